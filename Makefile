@@ -1,0 +1,22 @@
+# The one entry point: deps, build, test, demo.
+.PHONY: all deps build test demo clean
+
+all: build
+
+deps:
+	@sh tools/install-deps.sh
+
+build: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release
+
+test: deps
+	cmake --preset test >/dev/null
+	cmake --build --preset test
+	ctest --preset test
+
+demo: build
+	sh tools/demo.sh build/release/bin
+
+clean:
+	rm -rf build

@@ -1,0 +1,166 @@
+#include "engine/carve_candidate.h"
+
+#include <algorithm>
+
+namespace quenrift {
+namespace {
+
+int32_t GrowthStep(BufferForm form) {
+  switch (form) {
+    case BufferForm::InlineBuffered:
+    case BufferForm::LoadingDirect:
+      return 1048576;
+    case BufferForm::Loading:
+      return 65536;
+    case BufferForm::Unbuffered:
+      return 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+CarveCandidate::CarveCandidate(CarvingRun& run, int64_t startOffset, BufferForm form)
+    : run_(run), form_(form), startOffset_(startOffset), nextOffset_(startOffset) {
+  const int64_t bytesPerSector = run_.geometry().bytesPerSector;
+  const SectorNumber hitSector = startOffset / bytesPerSector;
+  if (run_.claims.IsClaimed(hitSector)) return;
+  started_ = true;
+
+  // The loading form reads its first sector into a 64 KiB block; every form
+  // starts with room for at least that one sector.
+  buffer_.resize(static_cast<size_t>(form == BufferForm::Loading ? std::max<int64_t>(65536, bytesPerSector)
+                                                                  : bytesPerSector));
+  claimed_.push_back(hitSector);
+  run_.claims.SetClaim(hitSector);
+  if (run_.source.ReadWindowed(buffer_.data(), static_cast<int32_t>(bytesPerSector), startOffset) != 0) {
+    FinishCandidate();
+    started_ = false;
+    return;
+  }
+  nextOffset_ += bytesPerSector;
+  loaded_ = static_cast<int32_t>(bytesPerSector);
+}
+
+CarveCandidate::~CarveCandidate() {
+  if (started_) FinishCandidate();
+}
+
+void CarveCandidate::Grow() {
+  const int64_t bytesPerSector = run_.geometry().bytesPerSector;
+  if (static_cast<int64_t>(buffer_.size()) < loaded_ + bytesPerSector) {
+    buffer_.resize(static_cast<size_t>(loaded_ + std::max<int64_t>(GrowthStep(form_), bytesPerSector)));
+  }
+}
+
+CarveCandidate::Take CarveCandidate::TakeNextSector(bool read) {
+  const VolumeGeometry& geometry = run_.geometry();
+  const int64_t bytesPerSector = geometry.bytesPerSector;
+  SectorNumber sector = nextOffset_ / bytesPerSector;
+  while (sector <= geometry.lastSector && run_.claims.IsClaimed(sector)) {
+    nextOffset_ += bytesPerSector;
+    sector = nextOffset_ / bytesPerSector;
+  }
+  if (sector > geometry.lastSector) return Take::EndOfSource;
+
+  claimed_.push_back(sector);
+  run_.claims.SetClaim(sector);
+  if (read) {
+    Grow();
+    if (run_.source.ReadWindowed(buffer_.data() + loaded_, static_cast<int32_t>(bytesPerSector), nextOffset_) != 0) {
+      return Take::ReadFailed;
+    }
+    loaded_ += static_cast<int32_t>(bytesPerSector);
+  }
+  nextOffset_ += bytesPerSector;
+  return Take::Taken;
+}
+
+bool CarveCandidate::EnsureLoaded(int64_t n) {
+  while (loaded_ < n) {
+    if (TakeNextSector(true) != Take::Taken) return false;
+    ReportCarveProgress(loaded_);
+  }
+  return true;
+}
+
+void CarveCandidate::ReportCarveProgress(int64_t count) {
+  const int64_t every = 200 * static_cast<int64_t>(run_.geometry().bytesPerSector);
+  if (count % every != 0) return;
+  run_.observer.CarverProgress(nextOffset_ / run_.geometry().bytesPerSector);
+  run_.observer.Pump();
+}
+
+std::optional<int64_t> CarveCandidate::ClaimAhead(int64_t length) {
+  const int64_t bytesPerSector = run_.geometry().bytesPerSector;
+  while (length >= 2 * bytesPerSector) {
+    if (TakeNextSector(false) != Take::Taken) return std::nullopt;
+    length -= bytesPerSector;
+  }
+  return length;
+}
+
+void CarveCandidate::CompactBuffer(int64_t& pos) {
+  const int64_t bytesPerSector = run_.geometry().bytesPerSector;
+  if (pos <= 60 * bytesPerSector) return;
+  const int64_t cut = (pos / bytesPerSector) * bytesPerSector;
+  std::copy(buffer_.begin() + cut, buffer_.begin() + loaded_, buffer_.begin());
+  pos -= cut;
+  loaded_ -= static_cast<int32_t>(cut);
+  run_.observer.CarverProgress(nextOffset_ / bytesPerSector);
+  run_.observer.Pump();
+}
+
+void CarveCandidate::ReleaseReadAhead(int64_t end) {
+  const int64_t bytesPerSector = run_.geometry().bytesPerSector;
+  const int64_t neededSectors = (end + bytesPerSector - 1) / bytesPerSector;
+  while (loaded_ / bytesPerSector > neededSectors && !claimed_.empty()) {
+    const SectorNumber newest = claimed_.back();
+    claimed_.pop_back();
+    run_.claims.ClearClaim(newest);
+    loaded_ -= static_cast<int32_t>(bytesPerSector);
+    nextOffset_ = newest * bytesPerSector;
+  }
+}
+
+void CarveCandidate::Truncate(int32_t bytes) { loaded_ = std::min(loaded_, bytes); }
+
+void CarveCandidate::Succeed() {
+  claimed_.clear();
+  succeeded_ = true;
+}
+
+std::vector<SectorRun> CarveCandidate::Runs() const {
+  std::vector<SectorRun> runs;
+  for (const SectorNumber sector : claimed_) {
+    if (!runs.empty() && runs.back().last + 1 == sector) {
+      runs.back().last = sector;
+    } else {
+      runs.push_back({sector, sector});
+    }
+  }
+  return runs;
+}
+
+void CarveCandidate::FinishCandidate() {
+  if (!claimed_.empty()) {
+    for (const SectorNumber sector : claimed_) run_.claims.ClearClaim(sector);
+  } else if (succeeded_) {
+    const VolumeGeometry& geometry = run_.geometry();
+    const int64_t bytesPerSector = geometry.bytesPerSector;
+    const int64_t sectorsPerCluster = geometry.sectorsPerCluster;
+    if (sectorsPerCluster > 1) {
+      while ((nextOffset_ / bytesPerSector - run_.clusterAlignment) % sectorsPerCluster > 0 &&
+             nextOffset_ / bytesPerSector <= geometry.lastSector) {
+        run_.claims.SetClaim(nextOffset_ / bytesPerSector);
+        nextOffset_ += bytesPerSector;
+      }
+    }
+  }
+  claimed_.clear();
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  started_ = false;
+}
+
+}  // namespace quenrift

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "source/volume_geometry.h"
+
+namespace quenrift {
+
+// A stretch of consecutive sectors, both ends included.
+struct SectorRun {
+  SectorNumber first = 0;
+  SectorNumber last = 0;
+  bool operator==(const SectorRun&) const = default;
+};
+
+// What the long loops of a rescue run tell the front end, at fixed points.
+// The window turns these into dialog labels and pumps its event queue in
+// Pump(); the command line draws a progress line; tests record the calls.
+// Every progress call is followed by one Pump() from the engine.
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+
+  // Survey (the walk dialog).
+  virtual void SurveyBegins(const std::string& /*sourceName*/) {}
+  virtual void SurveyProgress(SectorNumber /*current*/, const std::string& /*percent*/, uint32_t /*found*/) {}
+  virtual void SurveyEnds() {}
+
+  // Carving pass (the recovery dialog).
+  virtual void CarvingBegins(const std::string& /*sourceName*/) {}
+  // After each hit of a walk. sector is the hit's stored sector in the first
+  // walk and -1 in the second, which leaves the sector label alone.
+  virtual void CarvingProgress(uint32_t /*rescued*/, int /*percent*/, SectorNumber /*sector*/) {}
+  // Inside a carver: the next sector it will take.
+  virtual void CarverProgress(SectorNumber /*nextSector*/) {}
+  virtual void PdfWritten(const std::string& /*path*/, SectorNumber /*firstSector*/, int64_t /*bytes*/,
+                          const std::vector<SectorRun>& /*runs*/) {}
+  virtual void PdfWriteFailed(const std::string& /*path*/) {}
+  virtual void RunEnds(uint32_t /*rescuedCount*/) {}
+
+  // Lets the front end handle its input (Cancel, Pause, Stop) between steps.
+  virtual void Pump() {}
+};
+
+}  // namespace quenrift

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/volume.h"
+
+namespace quenrift {
+
+// What the system knows about an opened medium besides its bytes.
+struct VolumeIdentity {
+  bool isBlockDevice = false;
+  uint64_t device = 0;          // st_rdev of a block device, st_dev of the file holding an image
+  uint32_t logicalSectorSize = 0;  // BLKSSZGET for block devices; 0 when unknown
+};
+
+struct OpenedVolume {
+  std::unique_ptr<Volume> volume;  // null when the open failed
+  VolumeIdentity identity;
+  int error = 0;                   // errno of the failed open
+};
+
+// Opens an image file or a block device read-only. Never opens for writing.
+OpenedVolume OpenVolumeReadOnly(const std::string& path);
+
+// The device a folder lives on (st_dev), or nothing when the folder cannot be examined.
+bool DeviceOfPath(const std::string& path, uint64_t& device);
+
+// The system's text for an errno value.
+std::string SystemErrorText(int error);
+
+}  // namespace quenrift

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace quenrift {
+
+void SleepMilliseconds(int milliseconds);
+
+}  // namespace quenrift

@@ -1,0 +1,58 @@
+#include "source/boot_probe.h"
+
+#include <cstring>
+
+#include "support/endian.h"
+
+namespace quenrift {
+namespace {
+
+bool HasText(const uint8_t* sector, int offset, const char (&text)[9]) {
+  return std::memcmp(sector + offset, text, 8) == 0;
+}
+
+}  // namespace
+
+bool ProbeBootSectorBytes(const uint8_t* sector, VolumeGeometry& detected) {
+  uint8_t fsKind = 0;
+  uint32_t fatSize = 0;
+  if (HasText(sector, 54, "FAT12   ") || HasText(sector, 54, "FAT16   ")) {
+    fsKind = kFsFat;
+    fatSize = ReadLe16(sector + 22);
+  } else if (HasText(sector, 82, "FAT32   ")) {
+    fsKind = kFsFat32;
+    fatSize = ReadLe32(sector + 36);
+  } else if (HasText(sector, 3, "NTFS    ")) {
+    fsKind = kFsNtfs;
+  } else {
+    return false;
+  }
+
+  const uint32_t bytesPerSector = ReadLe16(sector + 11);
+  const uint32_t sectorsPerCluster = sector[13];
+  // Both fields divide below and later; a zero in either cannot describe a volume.
+  if (bytesPerSector == 0 || sectorsPerCluster == 0) return false;
+
+  int32_t alignOffset = 0;
+  if (fsKind != kFsNtfs) {
+    const uint32_t reserved = ReadLe16(sector + 14);
+    const uint32_t numberOfFats = sector[16];
+    const uint32_t rootEntries = ReadLe16(sector + 17);
+    // 32-bit arithmetic, root-directory term truncated, as FAT drivers compute it.
+    const uint32_t firstDataSector = reserved + numberOfFats * fatSize + (rootEntries * 32) / bytesPerSector;
+    alignOffset = static_cast<int32_t>(firstDataSector % sectorsPerCluster);
+  }
+  detected.bytesPerSector = bytesPerSector;
+  detected.sectorsPerCluster = sectorsPerCluster;
+  detected.alignOffset = alignOffset;
+  detected.fsKind = fsKind;
+  return true;
+}
+
+bool ProbeBootSector(Volume& volume, VolumeGeometry& detected) {
+  uint8_t sector[512];
+  if (volume.ReadAt(sector, sizeof sector, 0) != static_cast<int64_t>(sizeof sector)) return false;
+  return ProbeBootSectorBytes(sector, detected);
+}
+
+}  // namespace quenrift

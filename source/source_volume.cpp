@@ -1,0 +1,112 @@
+#include "source/source_volume.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/posix_volume.h"
+#include "source/boot_probe.h"
+
+namespace quenrift {
+namespace {
+
+constexpr int kTextFailedToOpenDrive = 16;
+constexpr int kTextFailedToOpenFile = 48;
+constexpr int kTextFailedToGetParameters = 63;
+
+}  // namespace
+
+SourceVolume::SourceVolume() : window_(kWindowBytes) {}
+SourceVolume::~SourceVolume() = default;
+
+void SourceVolume::Close() {
+  volume_.reset();
+  sourceDevice_.reset();
+  InvalidateWindow();
+}
+
+OpenOutcome SourceVolume::OpenPartition(const std::string& devicePath, const std::string& name) {
+  Close();
+  OpenedVolume opened = OpenVolumeReadOnly(devicePath);
+  if (!opened.volume) return {kTextFailedToOpenDrive, devicePath + ": " + SystemErrorText(opened.error)};
+  return Adopt(std::move(opened.volume), name, opened.identity.logicalSectorSize, opened.identity.device);
+}
+
+OpenOutcome SourceVolume::OpenImage(const std::string& path) {
+  Close();
+  OpenedVolume opened = OpenVolumeReadOnly(path);
+  if (!opened.volume) return {kTextFailedToOpenFile, path + ": " + SystemErrorText(opened.error)};
+  // A block device chosen as an image is still a device: keep its identity so
+  // that a target folder on it is refused.
+  std::optional<uint64_t> device;
+  if (opened.identity.isBlockDevice) device = opened.identity.device;
+  return Adopt(std::move(opened.volume), path, opened.identity.logicalSectorSize, device);
+}
+
+OpenOutcome SourceVolume::OpenMedium(std::unique_ptr<Volume> volume, const std::string& name) {
+  Close();
+  return Adopt(std::move(volume), name, 0, std::nullopt);
+}
+
+OpenOutcome SourceVolume::Adopt(std::unique_ptr<Volume> volume, const std::string& name,
+                                uint32_t systemSectorSize, std::optional<uint64_t> device) {
+  const int64_t length = volume->Length();
+  if (length < 0) return {kTextFailedToGetParameters, name + ": the length of the medium is unknown"};
+
+  OpenOutcome outcome;
+  outcome.recognised = ProbeBootSector(*volume, detectedGeometry);
+  if (!outcome.recognised) {
+    detectedGeometry.fsKind = kFsOther;
+    detectedGeometry.bytesPerSector = systemSectorSize != 0 ? systemSectorSize : 512;
+    detectedGeometry.sectorsPerCluster = 1;
+    detectedGeometry.alignOffset = -1;
+  }
+  // Every sector buffer of the engine holds at most this much; a larger
+  // sector size would let a read run past its buffer.
+  if (detectedGeometry.bytesPerSector > kMaxBytesPerSector) {
+    return {kTextFailedToGetParameters,
+            name + ": sector size " + std::to_string(detectedGeometry.bytesPerSector) + " is above " +
+                std::to_string(kMaxBytesPerSector) + " bytes"};
+  }
+  detectedGeometry.lastSector = length / detectedGeometry.bytesPerSector - 1;
+  activeGeometry = detectedGeometry;
+  volume_ = std::move(volume);
+  sourceName_ = name;
+  sourceDevice_ = device;
+  InvalidateWindow();
+  return outcome;
+}
+
+int32_t SourceVolume::ReadWindowed(uint8_t* destination, int32_t count, int64_t offset) {
+  while (true) {
+    if (windowValid_ && offset >= windowStart_ && offset < windowStart_ + windowLength_) {
+      const int64_t held = std::min<int64_t>(count, windowStart_ + windowLength_ - offset);
+      std::memcpy(destination, window_.data() + (offset - windowStart_), static_cast<size_t>(held));
+      destination += held;
+      offset += held;
+      count -= static_cast<int32_t>(held);
+    }
+    if (count == 0) return 0;
+    const int64_t sourceBytes = activeGeometry.SourceBytes();
+    if (volume_ == nullptr || offset >= sourceBytes) return count;
+    int64_t start = offset;
+    if (offset > sourceBytes - kWindowBytes) start = sourceBytes - kWindowBytes;
+    if (start < 0) start = 0;
+    // Only bytes actually read are ever served: a medium that came up short
+    // leaves the rest of the request undelivered.
+    const int64_t got = volume_->ReadAt(window_.data(), kWindowBytes, start);
+    // A failed read may have left part of the buffer overwritten.
+    windowValid_ = got > 0;
+    if (got < 0) return count;
+    windowStart_ = start;
+    windowLength_ = got;
+    if (start + got <= offset) return count;
+  }
+}
+
+bool SourceVolume::ReadSectorDirect(SectorNumber sector, uint8_t* destination) {
+  if (volume_ == nullptr) return false;
+  const int64_t bytes = activeGeometry.bytesPerSector;
+  return volume_->ReadAt(destination, bytes, sector * bytes) == bytes;
+}
+
+}  // namespace quenrift

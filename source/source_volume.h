@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/volume.h"
+#include "source/volume_geometry.h"
+
+namespace quenrift {
+
+// How an open went. textSlot is 0 on success, otherwise the catalogue text to
+// show (16, 48 or 63) with detail naming the path and the system's reason.
+struct OpenOutcome {
+  int textSlot = 0;
+  std::string detail;
+  bool recognised = false;  // the boot probe knew the file system
+  bool ok() const { return textSlot == 0; }
+};
+
+// The one medium the program reads: a partition or an image file, opened
+// read-only, with the geometry found at open and the geometry in force. Owns
+// the 64 KiB read window through which the engine and the backup read.
+class SourceVolume {
+ public:
+  static constexpr int32_t kWindowBytes = 65536;
+
+  SourceVolume();
+  ~SourceVolume();
+  SourceVolume(const SourceVolume&) = delete;
+  SourceVolume& operator=(const SourceVolume&) = delete;
+
+  // "Open Drive": a block device such as /dev/sdb1. name is what the
+  // progress dialogs show after "Source:".
+  OpenOutcome OpenPartition(const std::string& devicePath, const std::string& name);
+  // "Open IMG file".
+  OpenOutcome OpenImage(const std::string& path);
+  // For tests and fuzzers: a medium already in hand, taken as an image file.
+  OpenOutcome OpenMedium(std::unique_ptr<Volume> volume, const std::string& name);
+  void Close();
+
+  bool IsOpen() const { return volume_ != nullptr; }
+  const std::string& sourceName() const { return sourceName_; }
+  // The device the source lives on (a partition only): a target folder on it is refused.
+  std::optional<uint64_t> sourceDevice() const { return sourceDevice_; }
+
+  VolumeGeometry detectedGeometry;
+  VolumeGeometry activeGeometry;
+
+  // Copies count bytes at offset through the read window; returns the number
+  // of bytes not delivered (0 when all were).
+  int32_t ReadWindowed(uint8_t* destination, int32_t count, int64_t offset);
+  // Reads one whole sector straight from the medium, past the window.
+  bool ReadSectorDirect(SectorNumber sector, uint8_t* destination);
+  // Forgets what the window holds; done on every open and close.
+  void InvalidateWindow() { windowValid_ = false; }
+
+ private:
+  OpenOutcome Adopt(std::unique_ptr<Volume> volume, const std::string& name, uint32_t systemSectorSize,
+                    std::optional<uint64_t> device);
+
+  std::unique_ptr<Volume> volume_;
+  std::string sourceName_;
+  std::optional<uint64_t> sourceDevice_;
+  std::vector<uint8_t> window_;
+  int64_t windowStart_ = 0;
+  int64_t windowLength_ = 0;
+  bool windowValid_ = false;
+};
+
+}  // namespace quenrift

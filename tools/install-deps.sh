@@ -1,0 +1,20 @@
+#!/bin/sh
+# Installs every Debian package that building, testing and the demo need.
+# Quiet and quick when everything is there already.
+set -eu
+
+packages="g++ cmake ninja-build make pkg-config zlib1g-dev libgtest-dev libgmock-dev
+dosfstools mtools ntfs-3g zip unzip p7zip-full imagemagick libimage-exiftool-perl
+ffmpeg sox gcab qpdf msitools"
+
+missing=""
+for package in $packages; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
+    || missing="$missing $package"
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+echo "Installing:$missing"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
