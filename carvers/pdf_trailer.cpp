@@ -1,0 +1,115 @@
+#include "carvers/pdf_trailer.h"
+
+#include <cstring>
+
+namespace quenrift {
+namespace {
+
+enum State { kInLine, kLineStart, kAfterStartxref, kBeforeOffset, kInOffset, kAfterOffset, kAfterEof };
+
+bool IsLineEnd(uint8_t c) { return c == '\r' || c == '\n'; }
+bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+// Whether the k bytes at pos spell word, loading them first. Sets failed when
+// they could not be loaded.
+bool WordAt(LoadingBytes& bytes, int64_t pos, const char* word, int64_t k, bool& failed) {
+  if (!bytes.EnsureLoaded(pos + k)) {
+    failed = true;
+    return false;
+  }
+  return std::memcmp(bytes.Data() + pos, word, static_cast<size_t>(k)) == 0;
+}
+
+}  // namespace
+
+std::optional<int64_t> FindPdfEnd(LoadingBytes& bytes) {
+  int64_t pos = 20;  // the header is not examined
+  State state = kInLine;
+  bool offsetIsSingleZero = false;
+  bool failed = false;
+  while (true) {
+    if (!bytes.EnsureLoaded(pos + 1)) return std::nullopt;
+    const uint8_t c = bytes.Data()[pos];
+    const bool lineEnd = IsLineEnd(c);
+    switch (state) {
+      case kInLine:
+        if (lineEnd) {
+          ++pos;
+          state = kLineStart;
+        } else {
+          // Only a line end changes the state, so the rest of the line that is
+          // already loaded is skipped in one go.
+          const uint8_t* data = bytes.Data();
+          const int64_t loaded = bytes.Loaded();
+          ++pos;
+          while (pos < loaded && !IsLineEnd(data[pos])) ++pos;
+        }
+        break;
+      case kLineStart:
+        if (lineEnd) {
+          ++pos;
+        } else if (WordAt(bytes, pos, "startxref", 9, failed)) {
+          pos += 9;
+          state = kAfterStartxref;
+        } else {
+          if (failed) return std::nullopt;
+          ++pos;
+          state = kInLine;
+        }
+        break;
+      case kAfterStartxref:
+        if (lineEnd) {
+          ++pos;
+          state = kBeforeOffset;
+        } else {
+          state = kInLine;
+        }
+        break;
+      case kBeforeOffset:
+        ++pos;
+        if (IsDigit(c)) {
+          offsetIsSingleZero = c == '0';
+          state = kInOffset;
+        } else if (!lineEnd) {
+          state = kInLine;
+        }
+        break;
+      case kInOffset:
+        ++pos;
+        if (lineEnd) {
+          state = kAfterOffset;
+        } else if (IsDigit(c)) {
+          offsetIsSingleZero = false;
+        } else {
+          state = kInLine;
+        }
+        break;
+      case kAfterOffset:
+        if (lineEnd) {
+          ++pos;
+        } else if (!offsetIsSingleZero && WordAt(bytes, pos, "%%EOF", 5, failed)) {
+          pos += 5;
+          state = kAfterEof;
+        } else {
+          if (failed) return std::nullopt;
+          ++pos;
+          state = kInLine;
+        }
+        break;
+      case kAfterEof:
+        if (lineEnd) {
+          ++pos;
+        } else if (WordAt(bytes, pos, "xref", 4, failed)) {
+          pos += 4;
+          state = kInLine;
+        } else {
+          if (failed) return std::nullopt;
+          return pos;
+        }
+        break;
+    }
+    if (bytes.Loaded() > kPdfLoadLimit) return std::nullopt;
+  }
+}
+
+}  // namespace quenrift

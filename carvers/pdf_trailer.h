@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace quenrift {
+
+// Bytes of a document that are loaded on demand, sector by sector.
+class LoadingBytes {
+ public:
+  virtual ~LoadingBytes() = default;
+  // Makes at least n bytes available; false when the source ended or a read failed.
+  virtual bool EnsureLoaded(int64_t n) = 0;
+  virtual const uint8_t* Data() const = 0;
+  virtual int64_t Loaded() const = 0;
+};
+
+// The most a PDF may load before its final trailer is found.
+inline constexpr int64_t kPdfLoadLimit = 104857600;
+
+// Finds where a PDF ends: after the last trailer ("startxref", its offset
+// other than the single digit 0, "%%EOF", each at a line start) that is not
+// followed by another cross-reference section. Returns the document's length,
+// or nothing when the bytes ran out or the load limit was passed first.
+std::optional<int64_t> FindPdfEnd(LoadingBytes& bytes);
+
+}  // namespace quenrift

@@ -1,0 +1,73 @@
+#include "engine/carving_pass.h"
+
+#include "engine/type_codes.h"
+#include "platform/sleep.h"
+
+namespace quenrift {
+namespace {
+
+int PercentDone(size_t hits, int64_t index) {
+  return static_cast<int>((static_cast<int64_t>(hits) - index) * 100 / static_cast<int64_t>(hits));
+}
+
+void DispatchFirstWalk(CarvingRun& run, HitRecord& hit, const CarverDispatch& carvers) {
+  if (hit.typeCode == kTypeFatDirectory) {
+    ClaimDirectoryCluster(run, hit);
+    return;
+  }
+  if (hit.typeCode < 0 || hit.typeCode > kLastFileTypeCode) return;
+  const Carver carver = carvers.firstWalk[static_cast<size_t>(hit.typeCode)];
+  if (carver != nullptr) carver(run, hit.sector * run.geometry().bytesPerSector);
+}
+
+// One walk over the hits, last to first. A pause spins, then starts the walk
+// again at the last hit; files carved already are passed over by their claims.
+template <typename Visit>
+void Walk(CarvingRun& run, HitList& hits, RunFlags& flags, Visit visit) {
+  run.observer.Pump();
+  int64_t i = static_cast<int64_t>(hits.size()) - 1;
+  while (i >= 0) {
+    if (flags.recoveryControl == kRecoveryStop) return;
+    if (flags.recoveryControl == kRecoveryPause) {
+      SleepMilliseconds(1);
+      run.observer.Pump();
+      i = static_cast<int64_t>(hits.size()) - 1;
+      continue;
+    }
+    visit(hits[static_cast<size_t>(i)], PercentDone(hits.size(), i));
+    run.observer.Pump();
+    --i;
+  }
+}
+
+}  // namespace
+
+void ClaimDirectoryCluster(CarvingRun& run, HitRecord& hit) {
+  const VolumeGeometry& geometry = run.geometry();
+  const int64_t sectorsPerCluster = geometry.sectorsPerCluster;
+  do {
+    run.claims.SetClaim(hit.sector);
+    ++hit.sector;
+  } while ((hit.sector - run.clusterAlignment) % sectorsPerCluster != 0 && hit.sector <= geometry.lastSector);
+}
+
+uint32_t RunCarvingPass(CarvingRun& run, HitList& hits, RunFlags& flags, const CarverDispatch& carvers) {
+  run.observer.CarvingBegins(run.source.sourceName());
+  flags.recoveryControl = kRecoveryRun;
+  run.rescuedCount = 0;
+
+  Walk(run, hits, flags, [&](HitRecord& hit, int percent) {
+    DispatchFirstWalk(run, hit, carvers);
+    run.observer.CarvingProgress(run.rescuedCount, percent, hit.sector);
+  });
+  Walk(run, hits, flags, [&](HitRecord& hit, int percent) {
+    if (hit.typeCode == kTypeJpegOther && carvers.secondWalk != nullptr) {
+      carvers.secondWalk(run, hit.sector * run.geometry().bytesPerSector);
+    }
+    run.observer.CarvingProgress(run.rescuedCount, percent, -1);
+  });
+  run.observer.RunEnds(run.rescuedCount);
+  return run.rescuedCount;
+}
+
+}  // namespace quenrift

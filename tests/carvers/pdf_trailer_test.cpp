@@ -1,0 +1,110 @@
+#include "carvers/pdf_trailer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quenrift {
+namespace {
+
+// A document that becomes available 512 bytes at a time, as sectors do.
+class SectorBytes final : public LoadingBytes {
+ public:
+  explicit SectorBytes(std::string text) : all_(std::move(text)) {}
+  bool EnsureLoaded(int64_t n) override {
+    while (loaded_ < n) {
+      if (loaded_ >= static_cast<int64_t>(all_.size())) return false;
+      loaded_ += 512;
+    }
+    return true;
+  }
+  const uint8_t* Data() const override {
+    if (padded_.size() < all_.size() + 512) {
+      padded_ = all_;
+      padded_.resize(all_.size() + 512, '\0');
+    }
+    return reinterpret_cast<const uint8_t*>(padded_.data());
+  }
+  int64_t Loaded() const override { return loaded_; }
+
+ private:
+  std::string all_;
+  mutable std::string padded_;
+  int64_t loaded_ = 512;
+};
+
+const std::string kHeader = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< >>\nendobj\n";
+
+struct TrailerCase {
+  const char* name;
+  std::string document;  // what the recogniser must return as the document
+  std::string after;     // what follows it on the medium
+};
+
+class PdfTrailerEnds : public ::testing::TestWithParam<TrailerCase> {};
+
+TEST_P(PdfTrailerEnds, DocumentEndsAfterItsFinalTrailer) {
+  const TrailerCase& c = GetParam();
+  std::string medium = c.document + c.after;
+  medium.resize(((medium.size() + 511) / 512) * 512 + 512, '\0');
+  SectorBytes bytes(medium);
+  const std::optional<int64_t> end = FindPdfEnd(bytes);
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(*end, static_cast<int64_t>(c.document.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trailers, PdfTrailerEnds,
+    ::testing::Values(
+        TrailerCase{"LfTrailerFollowedByZeros", kHeader + "startxref\n1234\n%%EOF\n", std::string(8, '\0')},
+        TrailerCase{"CrLfTrailerThenIncrementalXref",
+                    kHeader + "startxref\r\n1234\r\n%%EOF\r\nxref\n0 1\ntrailer\n<<>>\nstartxref\n99\n%%EOF\n",
+                    "garbage"},
+        TrailerCase{"UpdateStartingWithAnObjectIsCutOff", kHeader + "startxref\n12\n%%EOF\n",
+                    "2 0 obj\n<<>>\nendobj\nstartxref\n99\n%%EOF\n"},
+        TrailerCase{"SingleZeroOffsetDoesNotEnd",
+                    kHeader + "startxref\n0\n%%EOF\n3 0 obj\nstartxref\n77\n%%EOF", "\x01"},
+        TrailerCase{"DoubleZeroOffsetEnds", kHeader + "startxref\n00\n%%EOF", "\x01more"},
+        TrailerCase{"SpaceBeforeStartxrefIsNoTrailer",
+                    kHeader + " startxref\n5\n%%EOF\nstartxref\n6\n%%EOF\n\r\n", "x"},
+        TrailerCase{"SpaceAfterOffsetIsNoTrailer", kHeader + "startxref\n5 \n%%EOF\nstartxref\n6\n%%EOF", "y"},
+        TrailerCase{"TrailerAcrossSectorBoundary",
+                    kHeader + std::string(500 - kHeader.size(), 'a') + "\nstartxref\n42\n%%EOF\n", "z"},
+        TrailerCase{"ManyLineEndsBetweenParts", kHeader + "startxref\r\n\r\n\n7\n\r\n%%EOF\r\n\r\n", "\x7f"}),
+    [](const ::testing::TestParamInfo<TrailerCase>& info) { return info.param.name; });
+
+TEST(PdfTrailer, EofAtTheVeryEndOfTheSourceFails) {
+  // Nothing follows "%%EOF": the byte that would show the end cannot be read.
+  const std::string trailer = "\nstartxref\n42\n%%EOF";
+  std::string medium = kHeader + std::string(512 - kHeader.size() - trailer.size(), 'b') + trailer;
+  ASSERT_EQ(medium.size() % 512, 0u);
+  SectorBytes bytes(medium);
+  EXPECT_FALSE(FindPdfEnd(bytes).has_value());
+}
+
+TEST(PdfTrailer, NoTrailerBeforeTheSourceEndsFails) {
+  SectorBytes bytes(kHeader + std::string(4096, 'x'));
+  EXPECT_FALSE(FindPdfEnd(bytes).has_value());
+}
+
+TEST(PdfTrailer, LoadingPastTheLimitFails) {
+  std::string medium(static_cast<size_t>(kPdfLoadLimit) + 1024, 'x');
+  medium.replace(0, kHeader.size(), kHeader);
+  medium += "\nstartxref\n1\n%%EOF\n ";
+  SectorBytes bytes(medium);
+  EXPECT_FALSE(FindPdfEnd(bytes).has_value());
+}
+
+TEST(PdfTrailer, TrailerJustInsideTheLimitEnds) {
+  std::string medium(static_cast<size_t>(kPdfLoadLimit) - 1024, 'x');
+  medium.replace(0, kHeader.size(), kHeader);
+  medium += "\nstartxref\n1\n%%EOF\n";
+  const int64_t expected = static_cast<int64_t>(medium.size());
+  medium += " ";
+  SectorBytes bytes(medium);
+  EXPECT_EQ(FindPdfEnd(bytes), expected);
+}
+
+}  // namespace
+}  // namespace quenrift
