@@ -1,25 +1,34 @@
 #include "textmodule/text_catalogue.h"
 
+#include <stdexcept>
+
 #include "platform/locale_code_page.h"
+#include "textmodule/catalogue_tables.h"
 
 namespace quenrift {
-namespace {
 
-// Filled in with the three languages' texts.
-const char* const kEmptySlots[kTextSlotCount] = {};
-
-}  // namespace
-
-TextCatalogue CatalogueForCodePage(uint32_t) { return {kEmptySlots, "Tahoma"}; }
+TextCatalogue CatalogueForCodePage(uint32_t codePage) {
+  switch (codePage) {
+    case 936:
+      return {kSimplifiedChineseTexts, kSimplifiedChineseFontName};
+    case 950:
+      return {kTraditionalChineseTexts, kTraditionalChineseFontName};
+    default:
+      return {kEnglishTexts, kEnglishFontName};
+  }
+}
 
 const TextCatalogue& Catalogue() {
+  // Chosen on first use and kept: the language never changes during a run.
   static const TextCatalogue chosen = CatalogueForCodePage(SystemCodePage());
   return chosen;
 }
 
 std::string Text(int slot) {
-  const char* text = Catalogue().slots[slot];
-  return text == nullptr ? std::string() : std::string(text);
+  if (slot < 0 || slot >= kTextSlotCount) {
+    throw std::out_of_range("text slot " + std::to_string(slot) + " does not exist");
+  }
+  return Catalogue().slots[slot];
 }
 
 }  // namespace quenrift
