@@ -125,6 +125,12 @@ void CarveCandidate::ReleaseReadAhead(int64_t end) {
 
 void CarveCandidate::Truncate(int32_t bytes) { loaded_ = std::min(loaded_, bytes); }
 
+std::vector<uint8_t> CarveCandidate::TakeBytes() {
+  buffer_.resize(static_cast<size_t>(loaded_));
+  loaded_ = 0;
+  return std::move(buffer_);
+}
+
 void CarveCandidate::Succeed() {
   claimed_.clear();
   succeeded_ = true;

@@ -66,6 +66,8 @@ class CarveCandidate {
   void ReleaseReadAhead(int64_t end);
   // Cuts the buffer to its first bytes (the file as carved).
   void Truncate(int32_t bytes);
+  // Hands over the loaded bytes; the buffer is empty afterwards.
+  std::vector<uint8_t> TakeBytes();
   // The attempt succeeded: its claims stay, and FinishCandidate claims the
   // rest of the last cluster.
   void Succeed();

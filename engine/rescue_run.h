@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "engine/carving_pass.h"
+#include "engine/hit_list.h"
+#include "engine/run_flags.h"
+#include "engine/run_observer.h"
+#include "engine/survey.h"
+#include "source/source_volume.h"
+#include "support/prompter.h"
+
+namespace quenrift {
+
+// A whole rescue run, as "Start Rescue" does it: the settings checks and the
+// survey, then the carving pass over the hits. The claim map lives only for
+// the run. Returns the number of PDFs written, or nothing when a settings
+// check failed (its message was shown through the prompter).
+std::optional<uint32_t> RunRescue(SourceVolume& source, const SurveySettings& settings, HitList& hits,
+                                  RunFlags& flags, RunObserver& observer, Prompter& prompter,
+                                  const CarverDispatch& carvers);
+
+}  // namespace quenrift

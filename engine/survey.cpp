@@ -1,0 +1,145 @@
+#include "engine/survey.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <vector>
+
+#include "engine/alignment_vote.h"
+#include "engine/classifier.h"
+#include "platform/posix_volume.h"
+#include "source/cluster_size.h"
+#include "support/percent.h"
+
+namespace quenrift {
+namespace {
+
+struct ScanRange {
+  SectorNumber first = 0;
+  SectorNumber last = 0;
+};
+
+// A signed decimal number and nothing else; -1 otherwise.
+SectorNumber ParseSectorNumber(const std::string& text) {
+  SectorNumber value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc{} || stop != end) return -1;
+  return value;
+}
+
+bool IsExistingDirectory(const std::string& path) {
+  std::error_code error;
+  return !path.empty() && std::filesystem::is_directory(path, error);
+}
+
+// Recovered files written onto the medium being read could overwrite the
+// very sectors still to be rescued.
+bool IsOnSourceDevice(const std::string& folder, const SourceVolume& source) {
+  const std::optional<uint64_t> sourceDevice = source.sourceDevice();
+  uint64_t folderDevice = 0;
+  return sourceDevice.has_value() && DeviceOfPath(folder, folderDevice) && folderDevice == *sourceDevice;
+}
+
+void ShowError(Prompter& prompter, int textSlot, const std::string& detail) {
+  prompter.Show(textSlot, kTextCaptionError, PromptButtons::Ok, detail);
+}
+
+// The checks before anything is allocated, in the order the user meets them.
+std::optional<ScanRange> CheckSettings(SourceVolume& source, const SurveySettings& settings, Prompter& prompter) {
+  if (settings.fileKindMask == 0) {
+    ShowError(prompter, kTextSelectFileType, "");
+    return std::nullopt;
+  }
+  if (!IsExistingDirectory(settings.targetFolder)) {
+    ShowError(prompter, kTextSelectTargetFolder, settings.targetFolder);
+    return std::nullopt;
+  }
+  if (IsOnSourceDevice(settings.targetFolder, source)) {
+    ShowError(prompter, kTextTargetOnSource, settings.targetFolder);
+    return std::nullopt;
+  }
+  VolumeGeometry& geometry = source.activeGeometry;
+  // The run uses the cluster size the list shows; where clusters begin stays as it is.
+  if (settings.clusterSizeItem >= 0 && settings.clusterSizeItem < kClusterSizeItems) {
+    geometry.sectorsPerCluster = SectorsPerClusterForItem(settings.clusterSizeItem, geometry.bytesPerSector);
+  }
+  const ScanRange range{ParseSectorNumber(settings.scanStartText), ParseSectorNumber(settings.scanEndText)};
+  if (range.first < 0 || range.first > range.last || range.last > geometry.lastSector) {
+    ShowError(prompter, kTextInvalidSectorRange,
+              settings.scanStartText + " to " + settings.scanEndText + ", last sector " +
+                  std::to_string(geometry.lastSector));
+    return std::nullopt;
+  }
+  return range;
+}
+
+std::string WithTrailingSlash(const std::string& folder) {
+  return folder.ends_with('/') ? folder : folder + "/";
+}
+
+// With a known alignment only the first sector of a cluster can start a file.
+// The offset is taken modulo the cluster size: a cluster size from the list
+// may be smaller than the one the offset was found for, and clusters then
+// still begin at sectors with that remainder.
+bool MayStartFile(const VolumeGeometry& geometry, SectorNumber sector) {
+  if (geometry.alignOffset == -1 || geometry.sectorsPerCluster <= 1) return true;
+  const int64_t clusterSectors = geometry.sectorsPerCluster;
+  return sector % clusterSectors == geometry.alignOffset % clusterSectors;
+}
+
+bool ReadSurveyedSector(SourceVolume& source, SectorNumber sector, uint8_t* buffer) {
+  const int32_t bytesPerSector = static_cast<int32_t>(source.activeGeometry.bytesPerSector);
+  if (source.ReadWindowed(buffer, bytesPerSector, sector * bytesPerSector) == 0) return true;
+  // A failed 64 KiB window read may hide good sectors next to a bad one.
+  return source.ReadSectorDirect(sector, buffer);
+}
+
+void SurveyRange(SourceVolume& source, const ScanRange& range, HitList& hits, RunFlags& flags,
+                 RunObserver& observer) {
+  const VolumeGeometry& geometry = source.activeGeometry;
+  // Sized from the sector size and never below what the classifier reads;
+  // bytes past a short sector stay zero.
+  std::vector<uint8_t> sector(std::max<size_t>(geometry.bytesPerSector, kClassifiedBytes), 0);
+  const int64_t total = range.last - range.first + 1;
+  uint32_t found = 0;
+  uint8_t quietCount = 0;
+  observer.Pump();
+  flags.cancelRequested = false;
+  for (SectorNumber current = range.first; !flags.cancelRequested && current <= range.last; ++current) {
+    if (!MayStartFile(geometry, current)) continue;
+    if (!ReadSurveyedSector(source, current, sector.data())) continue;
+    const TypeCode code = Classify(sector.data());
+    if (code != kTypeNone) {
+      hits.push_back({current, code});
+      if (code == kTypePdf) ++found;
+    } else if (++quietCount != 0) {
+      // An 8-bit count: it wraps to 0, and reports, every 256th quiet sector.
+      continue;
+    }
+    observer.SurveyProgress(current, Percent(current - range.first, total), found);
+    observer.Pump();
+  }
+}
+
+}  // namespace
+
+std::optional<SurveyResult> RunSurvey(SourceVolume& source, const SurveySettings& settings, HitList& hits,
+                                      RunFlags& flags, RunObserver& observer, Prompter& prompter) {
+  const std::optional<ScanRange> range = CheckSettings(source, settings, prompter);
+  if (!range) return std::nullopt;
+
+  SurveyResult result;
+  result.claims = std::make_unique<ClaimMap>(source.activeGeometry.lastSector);
+  result.targetFolder = WithTrailingSlash(settings.targetFolder);
+  observer.SurveyBegins(source.sourceName());
+  hits.clear();
+  SurveyRange(source, *range, hits, flags, observer);
+  // The walk dialog closes only with the flag set.
+  flags.cancelRequested = true;
+  observer.SurveyEnds();
+  result.clusterAlignment = SettleClusterAlignment(source.activeGeometry, hits);
+  return result;
+}
+
+}  // namespace quenrift

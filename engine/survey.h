@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/claim_map.h"
+#include "engine/hit_list.h"
+#include "engine/run_flags.h"
+#include "engine/run_observer.h"
+#include "source/source_volume.h"
+#include "support/prompter.h"
+
+namespace quenrift {
+
+// The messages of the settings checks, captioned kTextCaptionError.
+inline constexpr int kTextSelectFileType = 20;
+inline constexpr int kTextSelectTargetFolder = 21;
+inline constexpr int kTextTargetOnSource = 22;
+inline constexpr int kTextInvalidSectorRange = 23;
+
+// What the user set on the main window for a rescue run, as typed.
+struct SurveySettings {
+  uint32_t fileKindMask = 0;
+  std::string targetFolder;
+  std::string scanStartText;
+  std::string scanEndText;
+  int clusterSizeItem = 0;  // the entry of the cluster-size list; outside the list keeps the cluster size
+};
+
+// What the survey hands to the carving pass.
+struct SurveyResult {
+  std::unique_ptr<ClaimMap> claims;  // the whole source, nothing claimed
+  int32_t clusterAlignment = 0;
+  std::string targetFolder;  // ends with '/'
+};
+
+// The first phase of a rescue run. Checks the settings (a failure shows its
+// message and returns nothing, having allocated nothing and left hits alone),
+// takes the cluster size from the list into the active geometry, then reads
+// and classifies every sector of the range into hits and settles the cluster
+// alignment. flags.cancelRequested ends the survey early; the result then
+// holds the hits found so far, and the flag is left set.
+std::optional<SurveyResult> RunSurvey(SourceVolume& source, const SurveySettings& settings, HitList& hits,
+                                      RunFlags& flags, RunObserver& observer, Prompter& prompter);
+
+}  // namespace quenrift
