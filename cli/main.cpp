@@ -1,6 +1,40 @@
-#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
 
-int main() {
-  std::puts("quenrift-cli");
-  return 0;
+#include "cli/command_line.h"
+#include "cli/console_prompter.h"
+#include "cli/probe_command.h"
+#include "cli/rescue_command.h"
+
+#ifndef QUENRIFT_VERSION
+#define QUENRIFT_VERSION "0"
+#endif
+
+int main(int argc, char** argv) {
+  using namespace quenrift;
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const ParsedCommandLine parsed = ParseCommandLine(arguments);
+  if (!parsed.command) {
+    PrintError(parsed.error);
+    std::cerr << UsageText();
+    return 2;
+  }
+  try {
+    switch (parsed.command->kind) {
+      case CommandKind::Help:
+        std::cout << UsageText();
+        return 0;
+      case CommandKind::Version:
+        std::cout << "quenrift-cli " << QUENRIFT_VERSION << "\n";
+        return 0;
+      case CommandKind::Probe:
+        return RunProbeCommand(parsed.command->probe);
+      case CommandKind::Rescue:
+        return RunRescueCommand(parsed.command->rescue);
+    }
+  } catch (const std::exception& error) {
+    PrintError("stopped by an error", error.what());
+  }
+  return 1;
 }

@@ -79,6 +79,11 @@ OpenedVolume OpenVolumeReadOnly(const std::string& path) {
   return result;
 }
 
+bool IsBlockDevice(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISBLK(status.st_mode);
+}
+
 bool DeviceOfPath(const std::string& path, uint64_t& device) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return false;

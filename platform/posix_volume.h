@@ -24,6 +24,9 @@ struct OpenedVolume {
 // Opens an image file or a block device read-only. Never opens for writing.
 OpenedVolume OpenVolumeReadOnly(const std::string& path);
 
+// Whether path names a block device (a disk or a partition).
+bool IsBlockDevice(const std::string& path);
+
 // The device a folder lives on (st_dev), or nothing when the folder cannot be examined.
 bool DeviceOfPath(const std::string& path, uint64_t& device);
 

@@ -1,0 +1,63 @@
+#include "carvers/pdf.h"
+
+#include <cstring>
+
+#include "carvers/pdf_trailer.h"
+#include "engine/carve_candidate.h"
+#include "support/file_streams.h"
+#include "support/memory_stream.h"
+
+namespace quenrift {
+namespace {
+
+// The candidate's buffer, loaded sector by sector as the recogniser asks.
+class CandidateBytes final : public LoadingBytes {
+ public:
+  explicit CandidateBytes(CarveCandidate& candidate) : candidate_(candidate) {}
+  bool EnsureLoaded(int64_t n) override { return candidate_.EnsureLoaded(n); }
+  const uint8_t* Data() const override { return candidate_.Data(); }
+  int64_t Loaded() const override { return candidate_.loaded(); }
+
+ private:
+  CarveCandidate& candidate_;
+};
+
+}  // namespace
+
+std::string PdfFileName(int64_t startOffset) {
+  static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  uint64_t number = static_cast<uint64_t>(startOffset / 512);
+  std::string digits(7, '0');
+  for (int i = 6; i >= 0; --i) {
+    digits[static_cast<size_t>(i)] = kDigits[number % 36];
+    number /= 36;
+  }
+  return "TEST_" + digits + ".PDF";
+}
+
+void CarvePdf(CarvingRun& run, int64_t startOffset) {
+  CarveCandidate candidate(run, startOffset, BufferForm::Loading);
+  if (!candidate.Started()) return;
+  if (std::memcmp(candidate.Data(), "%PDF-", 5) != 0) return;
+
+  CandidateBytes bytes(candidate);
+  const std::optional<int64_t> end = FindPdfEnd(bytes);
+  if (!end) return;
+
+  candidate.ReleaseReadAhead(*end);
+  candidate.Truncate(static_cast<int32_t>(*end));
+  const std::string path = run.targetFolder + PdfFileName(startOffset);
+  // A document that could not be written is not counted: its sectors stay
+  // claimed (they are its own), and the front end is told which file failed.
+  const std::vector<SectorRun> runs = candidate.Runs();
+  TStrMemoryStream document(candidate.TakeBytes());
+  if (SaveStreamToFile(document, path)) {
+    ++run.rescuedCount;
+    run.observer.PdfWritten(path, startOffset / run.geometry().bytesPerSector, *end, runs);
+  } else {
+    run.observer.PdfWriteFailed(path);
+  }
+  candidate.Succeed();
+}
+
+}  // namespace quenrift

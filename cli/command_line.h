@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quenrift {
+
+struct ProbeOptions {
+  std::string source;
+  bool json = false;
+};
+
+struct RescueOptions {
+  std::string source;
+  std::string outDir;
+  std::optional<std::string> first;    // scan range, as typed
+  std::optional<std::string> last;
+  std::optional<std::string> reason;   // deleted | formatted | repartitioned
+  std::optional<std::string> fs;       // FAT | FAT32 | NTFS | OTHER
+  std::optional<std::string> cluster;  // 512 | 1K | ... | 32K
+  std::optional<std::string> report;   // JSON report file
+  bool quiet = false;
+};
+
+enum class CommandKind { Help, Version, Probe, Rescue };
+
+struct Command {
+  CommandKind kind = CommandKind::Help;
+  ProbeOptions probe;
+  RescueOptions rescue;
+};
+
+struct ParsedCommandLine {
+  std::optional<Command> command;
+  std::string error;  // what was wrong, when command is empty
+};
+
+// Reads the arguments after the program name.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+std::string UsageText();
+
+}  // namespace quenrift

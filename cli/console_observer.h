@@ -1,0 +1,71 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/run_flags.h"
+#include "engine/run_observer.h"
+
+namespace quenrift {
+
+enum class ProgressStyle { Redraw, Lines, Quiet };
+
+// A PDF the run wrote, for the report.
+struct WrittenPdf {
+  std::string name;
+  SectorNumber sector = 0;
+  int64_t bytes = 0;
+  std::vector<SectorRun> runs;
+};
+
+// The command line's side of a rescue run: a progress line on stderr, Ctrl-C
+// turned into Cancel and Stop, and what the report needs.
+class ConsoleObserver final : public RunObserver {
+ public:
+  ConsoleObserver(RunFlags& flags, ProgressStyle style, uint32_t bytesPerSector, SectorNumber scanStart);
+
+  void SurveyBegins(const std::string& sourceName) override;
+  void SurveyProgress(SectorNumber current, const std::string& percent, uint32_t found) override;
+  void SurveyEnds() override;
+  void CarvingBegins(const std::string& sourceName) override;
+  void CarvingProgress(uint32_t rescued, int percent, SectorNumber sector) override;
+  void CarverProgress(SectorNumber nextSector) override;
+  void PdfWritten(const std::string& path, SectorNumber firstSector, int64_t bytes,
+                  const std::vector<SectorRun>& runs) override;
+  void PdfWriteFailed(const std::string& path) override;
+  void RunEnds(uint32_t rescuedCount) override;
+  void Pump() override;
+
+  const std::vector<WrittenPdf>& written() const { return written_; }
+  const std::vector<std::string>& failedWrites() const { return failedWrites_; }
+  double surveySeconds() const { return surveySeconds_; }
+  double carveSeconds() const { return carveSeconds_; }
+  bool interrupted() const { return interrupted_; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  void Show(const std::string& line, bool force);
+  void EndLine();
+  double Since(Clock::time_point start) const;
+
+  RunFlags& flags_;
+  ProgressStyle style_;
+  uint32_t bytesPerSector_;
+  SectorNumber scanStart_;
+  std::string phase_;
+  uint32_t found_ = 0;
+  uint32_t rescued_ = 0;
+  Clock::time_point surveyStart_{};
+  Clock::time_point carveStart_{};
+  Clock::time_point lastShown_{};
+  bool lineOpen_ = false;
+  double surveySeconds_ = 0;
+  double carveSeconds_ = 0;
+  bool interrupted_ = false;
+  std::vector<WrittenPdf> written_;
+  std::vector<std::string> failedWrites_;
+};
+
+}  // namespace quenrift

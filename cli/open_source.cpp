@@ -1,0 +1,29 @@
+#include "cli/open_source.h"
+
+#include "cli/console_prompter.h"
+#include "platform/posix_volume.h"
+#include "textmodule/text_catalogue.h"
+
+namespace quenrift {
+
+bool OpenSourceOrReport(SourceVolume& source, const std::string& path, OpenOutcome& outcome) {
+  outcome = IsBlockDevice(path) ? source.OpenPartition(path, path) : source.OpenImage(path);
+  if (outcome.ok()) return true;
+  PrintError(Text(outcome.textSlot), outcome.detail);
+  return false;
+}
+
+std::string FileSystemName(uint8_t fsKind) {
+  switch (fsKind) {
+    case kFsFat:
+      return "FAT";
+    case kFsFat32:
+      return "FAT32";
+    case kFsNtfs:
+      return "NTFS";
+    default:
+      return "OTHER";
+  }
+}
+
+}  // namespace quenrift

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+#include "cli/console_observer.h"
+#include "engine/hit_list.h"
+
+namespace quenrift {
+
+// The JSON report of a finished run: PDFs written with the sector runs they
+// came from, hits per type code, and how long each phase took.
+std::string RescueReportJson(uint32_t rescued, const HitList& hits, const ConsoleObserver& observer);
+
+}  // namespace quenrift

@@ -1,0 +1,21 @@
+#include "platform/interrupt.h"
+
+#include <csignal>
+
+namespace quenrift {
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void OnInterrupt(int) { interrupted = 1; }
+
+}  // namespace
+
+void InstallInterruptHandler() {
+  std::signal(SIGINT, OnInterrupt);
+  std::signal(SIGTERM, OnInterrupt);
+}
+
+bool InterruptRequested() { return interrupted != 0; }
+
+}  // namespace quenrift

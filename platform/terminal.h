@@ -1,0 +1,8 @@
+#pragma once
+
+namespace quenrift {
+
+// Whether standard error is a terminal, where a progress line can redraw itself.
+bool StandardErrorIsTerminal();
+
+}  // namespace quenrift

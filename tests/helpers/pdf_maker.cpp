@@ -1,0 +1,69 @@
+#include "helpers/pdf_maker.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "helpers/scratch_dir.h"
+
+namespace quenrift {
+
+std::vector<uint8_t> MakeRealPdf(const std::string& folder, uint32_t seed, int pages, int imageBytes) {
+  std::mt19937 random(seed);
+  const int side = 64;
+  const int rows = std::max(1, imageBytes / (side * 3));
+  std::ostringstream ps;
+  ps << "%!PS\n/Helvetica findfont 14 scalefont setfont\n";
+  for (int page = 0; page < pages; ++page) {
+    ps << "72 720 moveto (Quenrift test document " << seed << " page " << page << ") show\n";
+    ps << "72 100 translate 400 400 scale\n" << side << ' ' << rows << " 8 [" << side << " 0 0 " << rows
+       << " 0 0] currentfile /ASCIIHexDecode filter false 3 colorimage\n";
+    for (int i = 0; i < side * rows * 3; ++i) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned>(random() & 0xFF));
+      ps << hex;
+      if (i % 40 == 39) ps << '\n';
+    }
+    ps << ">\nshowpage\n";
+  }
+  const std::string base = folder + "/doc" + std::to_string(seed);
+  {
+    std::ofstream out(base + ".ps");
+    out << ps.str();
+  }
+  const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dAutoFilterColorImages=false "
+                              "-sColorImageFilter=FlateEncode -o '" + base + ".pdf' '" + base + ".ps' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("gs could not make a PDF");
+  return ReadWholeFile(base + ".pdf");
+}
+
+std::vector<uint8_t> MakeSimplePdf(uint32_t seed, int streamBytes) {
+  std::mt19937 random(seed);
+  std::string body;
+  std::vector<size_t> offsets;
+  body += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+  offsets.push_back(body.size());
+  body += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+  offsets.push_back(body.size());
+  body += "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n";
+  offsets.push_back(body.size());
+  body += "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>\nendobj\n";
+  offsets.push_back(body.size());
+  body += "4 0 obj\n<< /Length " + std::to_string(streamBytes) + " >>\nstream\n";
+  for (int i = 0; i < streamBytes; ++i) body += static_cast<char>(random() & 0xFF);
+  body += "\nendstream\nendobj\n";
+  const size_t xref = body.size();
+  body += "xref\n0 5\n0000000000 65535 f \n";
+  for (const size_t offset : offsets) {
+    char line[24];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    body += line;
+  }
+  body += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return {body.begin(), body.end()};
+}
+
+}  // namespace quenrift

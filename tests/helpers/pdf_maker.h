@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quenrift {
+
+// A real PDF written by Ghostscript from a PostScript program: `pages` pages
+// of text that depends on seed, each with an image of noise that keeps its
+// Flate stream from shrinking, so the file grows by about imageBytes a page.
+std::vector<uint8_t> MakeRealPdf(const std::string& folder, uint32_t seed, int pages, int imageBytes);
+
+// A small hand-made PDF with a correct cross-reference table and one stream
+// of seeded bytes of the given length; quick for tests that need many.
+std::vector<uint8_t> MakeSimplePdf(uint32_t seed, int streamBytes);
+
+}  // namespace quenrift
