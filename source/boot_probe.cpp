@@ -11,6 +11,13 @@ bool HasText(const uint8_t* sector, int offset, const char (&text)[9]) {
   return std::memcmp(sector + offset, text, 8) == 0;
 }
 
+// FAT and NTFS only know power-of-two sectors of 512 bytes or more. Any other
+// value (0 among them, which would divide by zero) comes from a damaged boot
+// sector, and reading the medium in such steps would miss every file start.
+bool IsSectorSizeOfAVolume(uint32_t bytesPerSector) {
+  return bytesPerSector >= 512 && (bytesPerSector & (bytesPerSector - 1)) == 0;
+}
+
 }  // namespace
 
 bool ProbeBootSectorBytes(const uint8_t* sector, VolumeGeometry& detected) {
@@ -30,15 +37,16 @@ bool ProbeBootSectorBytes(const uint8_t* sector, VolumeGeometry& detected) {
 
   const uint32_t bytesPerSector = ReadLe16(sector + 11);
   const uint32_t sectorsPerCluster = sector[13];
-  // Both fields divide below and later; a zero in either cannot describe a volume.
-  if (bytesPerSector == 0 || sectorsPerCluster == 0) return false;
+  // The alignment below is taken modulo the cluster size: no cluster, no volume.
+  if (!IsSectorSizeOfAVolume(bytesPerSector) || sectorsPerCluster == 0) return false;
 
   int32_t alignOffset = 0;
   if (fsKind != kFsNtfs) {
     const uint32_t reserved = ReadLe16(sector + 14);
     const uint32_t numberOfFats = sector[16];
     const uint32_t rootEntries = ReadLe16(sector + 17);
-    // 32-bit arithmetic, root-directory term truncated, as FAT drivers compute it.
+    // 32-bit arithmetic (wrapping on absurd values), root-directory term
+    // truncated, as FAT drivers compute it.
     const uint32_t firstDataSector = reserved + numberOfFats * fatSize + (rootEntries * 32) / bytesPerSector;
     alignOffset = static_cast<int32_t>(firstDataSector % sectorsPerCluster);
   }

@@ -36,15 +36,17 @@ OpenOutcome SourceVolume::OpenImage(const std::string& path) {
   OpenedVolume opened = OpenVolumeReadOnly(path);
   if (!opened.volume) return {kTextFailedToOpenFile, path + ": " + SystemErrorText(opened.error)};
   // A block device chosen as an image is still a device: keep its identity so
-  // that a target folder on it is refused.
+  // that a target folder on it is refused. Its sector size is not asked for:
+  // an image without a known boot sector is read in 512-byte sectors.
   std::optional<uint64_t> device;
   if (opened.identity.isBlockDevice) device = opened.identity.device;
-  return Adopt(std::move(opened.volume), path, opened.identity.logicalSectorSize, device);
+  return Adopt(std::move(opened.volume), path, 0, device);
 }
 
-OpenOutcome SourceVolume::OpenMedium(std::unique_ptr<Volume> volume, const std::string& name) {
+OpenOutcome SourceVolume::OpenMedium(std::unique_ptr<Volume> volume, const std::string& name,
+                                      std::optional<uint64_t> device) {
   Close();
-  return Adopt(std::move(volume), name, 0, std::nullopt);
+  return Adopt(std::move(volume), name, 0, device);
 }
 
 OpenOutcome SourceVolume::Adopt(std::unique_ptr<Volume> volume, const std::string& name,
@@ -52,23 +54,25 @@ OpenOutcome SourceVolume::Adopt(std::unique_ptr<Volume> volume, const std::strin
   const int64_t length = volume->Length();
   if (length < 0) return {kTextFailedToGetParameters, name + ": the length of the medium is unknown"};
 
+  // Probed into a copy: a refused medium leaves the geometries of the last open alone.
+  VolumeGeometry geometry;
   OpenOutcome outcome;
-  outcome.recognised = ProbeBootSector(*volume, detectedGeometry);
+  outcome.recognised = ProbeBootSector(*volume, geometry);
   if (!outcome.recognised) {
-    detectedGeometry.fsKind = kFsOther;
-    detectedGeometry.bytesPerSector = systemSectorSize != 0 ? systemSectorSize : 512;
-    detectedGeometry.sectorsPerCluster = 1;
-    detectedGeometry.alignOffset = -1;
+    geometry.fsKind = kFsOther;
+    geometry.bytesPerSector = systemSectorSize != 0 ? systemSectorSize : 512;
+    geometry.sectorsPerCluster = 1;
+    geometry.alignOffset = -1;
   }
   // Every sector buffer of the engine holds at most this much; a larger
   // sector size would let a read run past its buffer.
-  if (detectedGeometry.bytesPerSector > kMaxBytesPerSector) {
-    return {kTextFailedToGetParameters,
-            name + ": sector size " + std::to_string(detectedGeometry.bytesPerSector) + " is above " +
-                std::to_string(kMaxBytesPerSector) + " bytes"};
+  if (geometry.bytesPerSector > kMaxBytesPerSector) {
+    return {kTextFailedToGetParameters, name + ": sector size " + std::to_string(geometry.bytesPerSector) +
+                                            " is above " + std::to_string(kMaxBytesPerSector) + " bytes"};
   }
-  detectedGeometry.lastSector = length / detectedGeometry.bytesPerSector - 1;
-  activeGeometry = detectedGeometry;
+  geometry.lastSector = length / geometry.bytesPerSector - 1;
+  detectedGeometry = geometry;
+  activeGeometry = geometry;
   volume_ = std::move(volume);
   sourceName_ = name;
   sourceDevice_ = device;
@@ -77,6 +81,9 @@ OpenOutcome SourceVolume::Adopt(std::unique_ptr<Volume> volume, const std::strin
 }
 
 int32_t SourceVolume::ReadWindowed(uint8_t* destination, int32_t count, int64_t offset) {
+  if (count <= 0) return 0;
+  if (offset < 0) return count;
+  const int64_t sourceBytes = activeGeometry.SourceBytes();
   while (true) {
     if (windowValid_ && offset >= windowStart_ && offset < windowStart_ + windowLength_) {
       const int64_t held = std::min<int64_t>(count, windowStart_ + windowLength_ - offset);
@@ -86,20 +93,19 @@ int32_t SourceVolume::ReadWindowed(uint8_t* destination, int32_t count, int64_t 
       count -= static_cast<int32_t>(held);
     }
     if (count == 0) return 0;
-    const int64_t sourceBytes = activeGeometry.SourceBytes();
     if (volume_ == nullptr || offset >= sourceBytes) return count;
     int64_t start = offset;
     if (offset > sourceBytes - kWindowBytes) start = sourceBytes - kWindowBytes;
     if (start < 0) start = 0;
-    // Only bytes actually read are ever served: a medium that came up short
-    // leaves the rest of the request undelivered.
     const int64_t got = volume_->ReadAt(window_.data(), kWindowBytes, start);
     // A failed read may have left part of the buffer overwritten.
     windowValid_ = got > 0;
-    if (got < 0) return count;
+    if (got <= 0) return count;
     windowStart_ = start;
-    windowLength_ = got;
-    if (start + got <= offset) return count;
+    // Only bytes read from the source are served: neither what lies past a
+    // short read nor the partial sector after the last whole one.
+    windowLength_ = std::min(got, sourceBytes - start);
+    if (start + windowLength_ <= offset) return count;
   }
 }
 

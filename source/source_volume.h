@@ -37,8 +37,10 @@ class SourceVolume {
   OpenOutcome OpenPartition(const std::string& devicePath, const std::string& name);
   // "Open IMG file".
   OpenOutcome OpenImage(const std::string& path);
-  // For tests and fuzzers: a medium already in hand, taken as an image file.
-  OpenOutcome OpenMedium(std::unique_ptr<Volume> volume, const std::string& name);
+  // For tests and fuzzers: a medium already in hand, taken as an image file,
+  // or as a partition of device when one is given.
+  OpenOutcome OpenMedium(std::unique_ptr<Volume> volume, const std::string& name,
+                         std::optional<uint64_t> device = std::nullopt);
   void Close();
 
   bool IsOpen() const { return volume_ != nullptr; }
@@ -50,7 +52,8 @@ class SourceVolume {
   VolumeGeometry activeGeometry;
 
   // Copies count bytes at offset through the read window; returns the number
-  // of bytes not delivered (0 when all were).
+  // of bytes not delivered (0 when all were). Only bytes of whole sectors of
+  // the current source are ever delivered.
   int32_t ReadWindowed(uint8_t* destination, int32_t count, int64_t offset);
   // Reads one whole sector straight from the medium, past the window.
   bool ReadSectorDirect(SectorNumber sector, uint8_t* destination);
