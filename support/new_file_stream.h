@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/file_system.h"
+#include "support/handle_stream.h"
+
+namespace quenrift {
+
+// Open modes. kFileModeCreate makes a new file or empties an existing one, for
+// reading and writing. Any other mode opens an existing file with the access
+// of bits 0-1 (0 read, 1 write, 2 both); bits 4-7 name the sharing (0 to 4),
+// which this system does not enforce.
+inline constexpr uint16_t kFileModeCreate = 0xFFFF;
+inline constexpr uint16_t kFileModeReadShareRead = 0x20;  // read; others may read but not write
+
+// A file stream that opens its file when made and closes it when it goes.
+// Making one never fails by itself: a failed open leaves IsOpen() false.
+class TNewFileStream : public TNTHandleStream {
+ public:
+  TNewFileStream(const std::string& path, uint16_t mode);
+
+  bool IsOpen() const { return openError_ == 0; }
+  // The errno of a failed open, 0 when the file is open.
+  int openError() const { return openError_; }
+
+ private:
+  explicit TNewFileStream(OpenedFile opened);
+
+  int openError_;
+};
+
+}  // namespace quenrift

@@ -1,0 +1,270 @@
+#include "support/file_streams.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "helpers/scratch_dir.h"
+#include "support/os_error.h"
+
+namespace quenrift {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t kGiB = int64_t{1} << 30;
+
+std::vector<uint8_t> PatternBytes(size_t count) {
+  std::vector<uint8_t> bytes(count);
+  for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  return bytes;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 07777;
+}
+
+size_t OpenDescriptorCount() {
+  return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+TEST(NewFileStream, CreateModeMakesANewFileOrEmptiesTheOldOne) {
+  ScratchDir scratch;
+  scratch.WriteFile("old.bin", PatternBytes(5000));
+  for (const char* name : {"new.bin", "old.bin"}) {
+    SCOPED_TRACE(name);
+    {
+      TNewFileStream file(scratch / name, kFileModeCreate);
+      ASSERT_TRUE(file.IsOpen());
+      EXPECT_EQ(file.openError(), 0);
+      EXPECT_EQ(file.GetSize64(), 0);
+      EXPECT_EQ(file.Write("abc", 3), 3);
+      file.SetPosition64(1);
+      char middle = 0;
+      EXPECT_EQ(file.Read(&middle, 1), 1);
+      EXPECT_EQ(middle, 'b');
+    }
+    EXPECT_EQ(scratch.ReadFile(name), (std::vector<uint8_t>{'a', 'b', 'c'}));
+  }
+}
+
+TEST(NewFileStream, OpenModesGiveTheAccessOfTheirLowBits) {
+  struct ModeCase {
+    uint16_t mode;
+    bool opens;
+    bool reads;
+    bool writes;
+  };
+  const ModeCase cases[] = {
+      {kFileModeReadShareRead, true, true, false},
+      {0x00, true, true, false},
+      {0x01, true, false, true},
+      {0x02, true, true, true},
+      {0x42, true, true, true},
+      {0x03, false, false, false},  // names no access
+      {0x50, false, false, false},  // names no sharing
+  };
+  for (const ModeCase& test : cases) {
+    SCOPED_TRACE(testing::Message() << "mode 0x" << std::hex << test.mode);
+    ScratchDir scratch;
+    scratch.WriteFile("data.bin", {1, 2, 3});
+    {
+      TNewFileStream file(scratch / "data.bin", test.mode);
+      EXPECT_EQ(file.IsOpen(), test.opens);
+      EXPECT_EQ(file.openError(), test.opens ? 0 : EINVAL);
+      uint8_t read[3] = {};
+      EXPECT_EQ(file.Read(read, 3), test.reads ? 3 : 0);
+      file.SetPosition64(0);
+      EXPECT_EQ(file.Write("xy", 2), test.writes ? 2 : 0);
+    }
+    const std::vector<uint8_t> expected =
+        test.writes ? std::vector<uint8_t>{'x', 'y', 3} : std::vector<uint8_t>{1, 2, 3};
+    EXPECT_EQ(scratch.ReadFile("data.bin"), expected);
+  }
+}
+
+TEST(NewFileStream, OpeningAMissingFileFailsQuietlyAndCreatesNothing) {
+  ScratchDir scratch;
+  TNewFileStream file(scratch / "missing.bin", kFileModeReadShareRead);
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(file.openError(), ENOENT);
+  uint8_t byte = 0;
+  EXPECT_EQ(file.Read(&byte, 1), 0);
+  EXPECT_EQ(file.Write(&byte, 1), 0);
+  EXPECT_EQ(file.Seek64(SeekOrigin::Begin, 0), -1);
+  EXPECT_THROW(file.SetSize64(10), EOSError);
+  EXPECT_FALSE(scratch.Exists("missing.bin"));
+}
+
+TEST(HandleStream, SizesAndPositionsBeyondFourGibibytes) {
+  ScratchDir scratch;
+  const int64_t size = 5 * kGiB + 3;
+  const int64_t farOffset = 4 * kGiB + 7;
+  {
+    TNewFileStream file(scratch / "big.img", kFileModeCreate);
+    ASSERT_TRUE(file.IsOpen());
+    file.SetSize64(size);
+    EXPECT_EQ(file.GetPosition64(), size);
+    file.SetPosition64(farOffset);
+    EXPECT_EQ(file.GetSize64(), size);
+    EXPECT_EQ(file.GetPosition64(), farOffset);
+    EXPECT_EQ(file.Write("far", 3), 3);
+    EXPECT_EQ(file.Seek64(SeekOrigin::Current, -3), farOffset);
+    char read[4] = {};
+    EXPECT_EQ(file.Read(read, 3), 3);
+    EXPECT_EQ(std::string(read), "far");
+    EXPECT_EQ(file.Seek64(SeekOrigin::End, -1), size - 1);
+    file.SetPosition64(0);
+    EXPECT_EQ(file.Write("near", 4), 4);
+  }
+  EXPECT_EQ(static_cast<int64_t>(fs::file_size(scratch / "big.img")), size);
+  TNewFileStream file(scratch / "big.img", kFileModeReadShareRead);
+  char start[5] = {};
+  EXPECT_EQ(file.Read(start, 4), 4);
+  EXPECT_EQ(std::string(start), "near");
+}
+
+TEST(HandleStream, SetSizeCutsTheFileAndRaisesTheSystemErrorWhenItCannot) {
+  ScratchDir scratch;
+  scratch.WriteFile("data.bin", PatternBytes(1000));
+  {
+    TNewFileStream file(scratch / "data.bin", 0x02);
+    file.SetSize64(10);
+    EXPECT_EQ(file.GetSize64(), 10);
+  }
+  EXPECT_EQ(scratch.ReadFile("data.bin"), PatternBytes(10));
+
+  TNewFileStream readOnly(scratch / "data.bin", kFileModeReadShareRead);
+  try {
+    readOnly.SetSize64(5000);
+    ADD_FAILURE() << "no EOSError";
+  } catch (const EOSError& error) {
+    EXPECT_NE(error.errorCode(), 0);
+    EXPECT_FALSE(std::string(error.what()).empty());
+  }
+  EXPECT_EQ(fs::file_size(scratch / "data.bin"), 10u);
+}
+
+TEST(FileStreams, OpenFileStreamGivesNothingForAFileThatCannotBeOpened) {
+  ScratchDir scratch;
+  fs::create_directory(scratch / "folder");
+  EXPECT_EQ(OpenFileStream(scratch / "missing.bin", kFileModeReadShareRead), nullptr);
+  EXPECT_EQ(OpenFileStream(scratch / "folder", kFileModeReadShareRead), nullptr);
+  EXPECT_EQ(OpenFileStream(scratch / "folder", kFileModeCreate), nullptr);
+  EXPECT_NE(OpenFileStream(scratch / "created.bin", kFileModeCreate), nullptr);
+  EXPECT_TRUE(scratch.Exists("created.bin"));
+}
+
+TEST(FileStreams, SaveWritesTheWholeSourceAndKeepsItsPosition) {
+  for (const size_t size : {size_t{0}, size_t{1}, size_t{65536}, size_t{3 * 1024 * 1024 + 1}}) {
+    SCOPED_TRACE(size);
+    ScratchDir scratch;
+    const std::string name = "TEST_0000A1Z_Überblick_文档.PDF";
+    TStrMemoryStream source(PatternBytes(size));
+    source.SetPosition64(static_cast<int64_t>(size / 2));
+    ASSERT_TRUE(SaveStreamToFile(source, scratch / name));
+    EXPECT_EQ(scratch.ReadFile(name), PatternBytes(size));
+    EXPECT_EQ(source.GetPosition64(), static_cast<int64_t>(size / 2));
+    EXPECT_EQ(ModeOf(scratch / name) & 0600, 0600u);
+  }
+}
+
+TEST(FileStreams, SaveReplacesAReadOnlyFile) {
+  ScratchDir scratch;
+  scratch.WriteFile("old.pdf", PatternBytes(9000));
+  ::chmod((scratch / "old.pdf").c_str(), 0444);
+  TStrMemoryStream source(std::vector<uint8_t>{'%', 'P', 'D', 'F'});
+  ASSERT_TRUE(SaveStreamToFile(source, scratch / "old.pdf"));
+  EXPECT_EQ(scratch.ReadFile("old.pdf"), (std::vector<uint8_t>{'%', 'P', 'D', 'F'}));
+  EXPECT_EQ(ModeOf(scratch / "old.pdf"), 0644u);
+}
+
+TEST(FileStreams, SaveNeverFollowsASymbolicLinkPlantedUnderTheName) {
+  ScratchDir scratch;
+  scratch.WriteFile("victim.bin", {7, 7, 7});
+  ::chmod((scratch / "victim.bin").c_str(), 0444);
+  fs::create_symlink("victim.bin", scratch / "TEST_0000001.PDF");
+  fs::create_symlink("planted.bin", scratch / "TEST_0000002.PDF");
+  TStrMemoryStream source(PatternBytes(100));
+  for (const char* name : {"TEST_0000001.PDF", "TEST_0000002.PDF"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(SaveStreamToFile(source, scratch / name));
+    EXPECT_TRUE(fs::is_symlink(scratch / name));
+  }
+  EXPECT_EQ(scratch.ReadFile("victim.bin"), (std::vector<uint8_t>{7, 7, 7}));
+  EXPECT_EQ(ModeOf(scratch / "victim.bin"), 0444u);
+  EXPECT_FALSE(scratch.Exists("planted.bin"));
+}
+
+TEST(FileStreams, SaveReportsAShortWriteAsFailureAndClosesTheFile) {
+  TStrMemoryStream source(PatternBytes(200000));
+  source.SetPosition64(123);
+  const size_t descriptorsBefore = OpenDescriptorCount();
+  EXPECT_FALSE(SaveStreamToFile(source, "/dev/full"));
+  EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
+  EXPECT_EQ(source.GetPosition64(), 123);
+}
+
+// A source whose reads fail once half of it has been handed out.
+class FailingHalfwayStream final : public TStrMemoryStream {
+ public:
+  explicit FailingHalfwayStream(std::vector<uint8_t>&& bytes) : TStrMemoryStream(std::move(bytes)) {}
+  int64_t Read(void* buffer, int64_t count) override {
+    if (GetPosition64() >= GetSize64() / 2) return 0;
+    return TStrMemoryStream::Read(buffer, std::min(count, GetSize64() / 2 - GetPosition64()));
+  }
+};
+
+TEST(FileStreams, SaveThatFailsPartwayLeavesNoPartialFile) {
+  ScratchDir scratch;
+  FailingHalfwayStream source(PatternBytes(200000));
+  EXPECT_FALSE(SaveStreamToFile(source, scratch / "half.pdf"));
+  EXPECT_FALSE(scratch.Exists("half.pdf"));
+}
+
+TEST(FileStreams, LoadReplacesTheDestinationWithTheWholeFile) {
+  ScratchDir scratch;
+  scratch.WriteFile("brand.dat", PatternBytes(70001));
+  scratch.WriteFile("empty.dat", {});
+  TStrMemoryStream destination(std::vector<uint8_t>{1, 2, 3});
+  destination.SetPosition64(2);
+  ASSERT_TRUE(LoadFileToStream(destination, scratch / "brand.dat"));
+  EXPECT_EQ(destination.Bytes(), PatternBytes(70001));
+  EXPECT_EQ(destination.GetPosition64(), 0);
+  ASSERT_TRUE(LoadFileToStream(destination, scratch / "empty.dat"));
+  EXPECT_TRUE(destination.Bytes().empty());
+  EXPECT_EQ(destination.GetPosition64(), 0);
+}
+
+TEST(FileStreams, LoadRefusesFilesOfTwoGibibytesOrMore) {
+  ScratchDir scratch;
+  scratch.WriteFile("huge.img", {});
+  fs::resize_file(scratch / "huge.img", static_cast<uintmax_t>(2 * kGiB));
+  TStrMemoryStream destination(std::vector<uint8_t>{4, 5});
+  EXPECT_FALSE(LoadFileToStream(destination, scratch / "huge.img"));
+  EXPECT_EQ(destination.Bytes(), (std::vector<uint8_t>{4, 5}));
+}
+
+// The one check of the retry: eleven attempts 100 ms apart before giving up.
+TEST(FileStreams, LoadGivesUpOnAMissingFileAfterAboutOneSecond) {
+  ScratchDir scratch;
+  TStrMemoryStream destination(std::vector<uint8_t>{4, 5});
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(LoadFileToStream(destination, scratch / "missing.dat"));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(950));
+  EXPECT_LT(waited, std::chrono::seconds(5));
+  EXPECT_EQ(destination.Bytes(), (std::vector<uint8_t>{4, 5}));
+  EXPECT_FALSE(scratch.Exists("missing.dat"));
+}
+
+}  // namespace
+}  // namespace quenrift
