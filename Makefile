@@ -1,5 +1,5 @@
 # The one entry point: deps, build, test, demo.
-.PHONY: all deps build test demo clean
+.PHONY: all deps build test demo bench clean
 
 all: build
 
@@ -17,6 +17,9 @@ test: deps
 
 demo: build
 	sh tools/demo.sh build/release/bin
+
+bench: build
+	sh bench/engine_bench.sh build/release/bin build/bench
 
 clean:
 	rm -rf build

@@ -1,8 +1,61 @@
 #!/bin/sh
-# The main job on a built-in sample: a FAT32 image made here, probed.
+# The main job on a built-in sample: PDFs are written to a fresh FAT32 volume
+# next to other files, deleted, and brought back by quenrift-cli.
 set -eu
-bin="$1"
+bin=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkfs.vfat -F 32 -C "$work/sample.img" 65536 >/dev/null
-"$bin/quenrift-cli" probe "$work/sample.img"
+cd "$work"
+
+# A PostScript document of a few pages of text, turned into a real PDF.
+make_pdf() {
+  name=$1 pages=$2
+  {
+    echo "%!PS"
+    echo "/Helvetica findfont 12 scalefont setfont"
+    page=1
+    while [ "$page" -le "$pages" ]; do
+      line=0
+      while [ "$line" -lt 50 ]; do
+        echo "60 $((760 - line * 14)) moveto ($name, page $page, line $line: quenrift demo text) show"
+        line=$((line + 1))
+      done
+      echo "showpage"
+      page=$((page + 1))
+    done
+  } > "$name.ps"
+  gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dCompressPages=false -o "$name.pdf" "$name.ps" >/dev/null
+}
+
+echo "== Making a 64 MiB FAT32 volume with three PDFs and other files"
+mkfs.vfat -F 32 -C sample.img 65536 >/dev/null
+make_pdf report 3
+make_pdf letter 1
+make_pdf manual 12
+head -c 20000 /dev/urandom > photo.raw
+seq 1 5000 > numbers.txt
+mcopy -i sample.img report.pdf numbers.txt letter.pdf photo.raw manual.pdf ::/
+mdir -i sample.img ::/ | grep -i -E 'pdf|txt|raw'
+
+echo "== Deleting the PDFs"
+mdel -i sample.img ::/report.pdf ::/letter.pdf ::/manual.pdf
+mdir -i sample.img ::/ | grep -i -E 'pdf|txt|raw' || true
+
+echo "== Probing and rescuing"
+"$bin/quenrift-cli" probe sample.img
+mkdir rescued
+"$bin/quenrift-cli" rescue sample.img --out rescued --report report.json --quiet
+ls -l rescued
+
+echo "== Comparing with the originals"
+for original in report.pdf letter.pdf manual.pdf; do
+  match=""
+  for rescued in rescued/*.PDF; do
+    if cmp -s "$original" "$rescued"; then match=$rescued; fi
+  done
+  if [ -z "$match" ]; then
+    echo "$original: NOT rescued" >&2
+    exit 1
+  fi
+  echo "$original: byte-identical to $match"
+done

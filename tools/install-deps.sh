@@ -5,7 +5,7 @@ set -eu
 
 packages="g++ cmake ninja-build make pkg-config zlib1g-dev libgtest-dev libgmock-dev
 dosfstools mtools ntfs-3g zip unzip p7zip-full imagemagick libimage-exiftool-perl
-ffmpeg sox gcab qpdf msitools"
+ffmpeg sox gcab qpdf msitools ghostscript bc time"
 
 missing=""
 for package in $packages; do

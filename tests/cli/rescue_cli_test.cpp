@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "helpers/pdf_maker.h"
+#include "helpers/scratch_dir.h"
+
+namespace quenrift {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliResult {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
+// Runs quenrift-cli in the scratch folder, in English.
+CliResult RunCli(const ScratchDir& scratch, const std::string& arguments) {
+  CliResult result;
+  result.status = scratch.Run("LC_ALL=C LANG=C " + std::string(QUENRIFT_CLI) + " " + arguments +
+                              " >cli.out 2>cli.err; status=$?; cat cli.err >&2; exit $status");
+  const auto out = scratch.ReadFile("cli.out");
+  const auto err = scratch.ReadFile("cli.err");
+  result.out.assign(out.begin(), out.end());
+  result.err.assign(err.begin(), err.end());
+  return result;
+}
+
+std::multiset<std::vector<uint8_t>> ContentsOfFolder(const std::string& folder) {
+  std::multiset<std::vector<uint8_t>> contents;
+  for (const auto& entry : fs::directory_iterator(folder)) contents.insert(ReadWholeFile(entry.path().string()));
+  return contents;
+}
+
+TEST(RescueCli, DeletedPdfsOnARealFat32VolumeComeBackByteIdentical) {
+  ScratchDir scratch;
+  std::multiset<std::vector<uint8_t>> originals;
+  scratch.RunOrFail("mkfs.vfat -F 32 -C volume.img 65536 >/dev/null");
+  for (uint32_t seed = 1; seed <= 3; ++seed) {
+    std::vector<uint8_t> pdf = MakeRealPdf(scratch.path(), seed, static_cast<int>(seed), 20000 * static_cast<int>(seed));
+    originals.insert(pdf);
+    scratch.WriteFile("paper" + std::to_string(seed) + ".pdf", pdf);
+    scratch.WriteFile("notes" + std::to_string(seed) + ".txt", std::vector<uint8_t>(3000 * seed, 'n'));
+    scratch.RunOrFail("mcopy -i volume.img paper" + std::to_string(seed) + ".pdf notes" + std::to_string(seed) +
+                      ".txt ::/");
+  }
+  scratch.RunOrFail("mdel -i volume.img ::/paper1.pdf ::/paper2.pdf ::/paper3.pdf");
+  scratch.RunOrFail("sha256sum volume.img > before.sha");
+  fs::create_directory(scratch / "out");
+
+  const CliResult result = RunCli(scratch, "rescue volume.img --out out --quiet --report report.json");
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "Rescued file 3\n");
+  EXPECT_EQ(ContentsOfFolder(scratch / "out"), originals);
+  // The source was only read.
+  scratch.RunOrFail("sha256sum -c before.sha");
+  const auto report = scratch.ReadFile("report.json");
+  const std::string text(report.begin(), report.end());
+  EXPECT_NE(text.find("\"rescued\":3"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"22\":3"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"runs\":[["), std::string::npos) << text;
+}
+
+TEST(RescueCli, PdfRunningPastTheEndOfTheSourceLeavesNoFile) {
+  ScratchDir scratch;
+  std::vector<uint8_t> image(512 * 64, 0);
+  std::vector<uint8_t> pdf = MakeSimplePdf(9, 40000);
+  std::copy(pdf.begin(), pdf.begin() + static_cast<std::ptrdiff_t>(image.size() - 512 * 8), image.begin() + 512 * 8);
+  scratch.WriteFile("cut.img", image);
+  fs::create_directory(scratch / "out");
+  const CliResult result = RunCli(scratch, "rescue cut.img --out out --quiet");
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "Rescued file 0\n");
+  EXPECT_TRUE(fs::is_empty(scratch / "out"));
+}
+
+struct ErrorCase {
+  const char* name;
+  std::string arguments;
+  int status;
+  std::string message;
+};
+
+TEST(RescueCli, ErrorsAreOneClearLineWithTheirStatus) {
+  ScratchDir scratch;
+  scratch.WriteFile("small.img", std::vector<uint8_t>(512 * 100, 0));
+  fs::create_directory(scratch / "out");
+  const ErrorCase cases[] = {
+      {"missing source", "rescue nowhere.img --out out", 1, "Failed to open file! (nowhere.img: No such file"},
+      {"missing target folder", "rescue small.img --out no-such-folder", 1, "Please select folder to save file!"},
+      {"range past the end", "rescue small.img --out out --last 100", 1, "invalid sector range!"},
+      {"range not a number", "rescue small.img --out out --first x", 1, "invalid sector range!"},
+      {"range backwards", "rescue small.img --out out --first 9 --last 3", 1, "invalid sector range!"},
+      {"no target folder given", "rescue small.img", 2, "rescue needs --out DIR"},
+      {"unknown reason", "rescue small.img --out out --reason lost", 2, "--reason must be"},
+      {"unknown cluster size", "rescue small.img --out out --reason formatted --cluster 3K", 2, "--cluster must be"},
+      {"cluster size locked by the reason", "rescue small.img --out out --reason deleted --cluster 4K", 2,
+       "only be chosen with --reason formatted"},
+      {"unknown command", "salvage small.img", 2, "unknown command: salvage"},
+      {"probe of a missing source", "probe nowhere.img", 1, "Failed to open file!"},
+  };
+  for (const ErrorCase& c : cases) {
+    const CliResult result = RunCli(scratch, c.arguments);
+    EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.err;
+    EXPECT_NE(result.err.find("quenrift-cli: "), std::string::npos) << c.name;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << c.name << "\n" << result.err;
+  }
+}
+
+TEST(RescueCli, TargetFolderOnTheSourceDeviceIsRefused) {
+  ScratchDir scratch;
+  scratch.RunOrFail("mkfs.vfat -C volume.img 8192 >/dev/null");
+  if (scratch.Run("losetup -f --show -r volume.img > loop.txt") != 0) {
+    GTEST_SKIP() << "no loop device can be attached here";
+  }
+  const auto name = scratch.ReadFile("loop.txt");
+  const std::string device(name.begin(), name.end() - 1);
+  const bool mounted = scratch.Run("mkdir mnt && mount -o ro " + device + " mnt") == 0;
+  CliResult result;
+  if (mounted) result = RunCli(scratch, "rescue " + device + " --out mnt");
+  scratch.Run("umount mnt; losetup -d " + device);
+  if (!mounted) GTEST_SKIP() << "the loop device cannot be mounted here";
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("Dest folder can't be on source drive!"), std::string::npos) << result.err;
+}
+
+TEST(ProbeCli, JsonGivesTheGeometryOfARealVolume) {
+  ScratchDir scratch;
+  scratch.RunOrFail("mkfs.vfat -F 16 -s 4 -C volume.img 32768 >/dev/null");
+  const CliResult result = RunCli(scratch, "probe --json volume.img");
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("\"bytesPerSector\":512,\"lastSector\":65535,\"sectorsPerCluster\":4,"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("\"fsKind\":0,\"fs\":\"FAT\"}"), std::string::npos) << result.out;
+}
+
+}  // namespace
+}  // namespace quenrift
