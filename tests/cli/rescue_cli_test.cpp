@@ -88,6 +88,7 @@ struct ErrorCase {
 TEST(RescueCli, ErrorsAreOneClearLineWithTheirStatus) {
   ScratchDir scratch;
   scratch.WriteFile("small.img", std::vector<uint8_t>(512 * 100, 0));
+  scratch.RunOrFail("mkfs.vfat -C fat.img 1024 >/dev/null");
   fs::create_directory(scratch / "out");
   const ErrorCase cases[] = {
       {"missing source", "rescue nowhere.img --out out", 1, "Failed to open file! (nowhere.img: No such file"},
@@ -98,7 +99,7 @@ TEST(RescueCli, ErrorsAreOneClearLineWithTheirStatus) {
       {"no target folder given", "rescue small.img", 2, "rescue needs --out DIR"},
       {"unknown reason", "rescue small.img --out out --reason lost", 2, "--reason must be"},
       {"unknown cluster size", "rescue small.img --out out --reason formatted --cluster 3K", 2, "--cluster must be"},
-      {"cluster size locked by the reason", "rescue small.img --out out --reason deleted --cluster 4K", 2,
+      {"cluster size locked by the reason", "rescue fat.img --out out --cluster 4K", 2,
        "only be chosen with --reason formatted"},
       {"unknown command", "salvage small.img", 2, "unknown command: salvage"},
       {"probe of a missing source", "probe nowhere.img", 1, "Failed to open file!"},
