@@ -69,6 +69,7 @@ truncate -s 1G sparse1.img
 truncate -s 4G sparse4.img
 peak1=$(peak_kib sparse1.img)
 peak4=$(peak_kib sparse4.img)
+peakpdf=$(peak_kib pdf.img)
 
 echo "| measure | value | reference | ratio |"
 echo "|---|---|---|---|"
@@ -77,6 +78,8 @@ printf '| survey of a cached 1 GiB image | %.3f s | cat: %.3f s | %.2f of cat sp
 printf '| carving a %d-byte PDF | %.3f s | | %.2f GB/s |\n' \
   "$pdf_bytes" "$best_carve" "$(echo "$pdf_bytes / $best_carve / 1000000000" | bc -l)"
 printf '| peak memory, 1 GiB sparse image | %d KiB | claim map 256 KiB | %.1f MiB above the map |\n' \
-  "$peak1" "$peak1" "$(echo "($peak1 - 256) / 1024" | bc -l)"
+  "$peak1" "$(echo "($peak1 - 256) / 1024" | bc -l)"
 printf '| peak memory, 4 GiB sparse image | %d KiB | claim map 1024 KiB | %.1f MiB above the map |\n' \
-  "$peak4" "$peak4" "$(echo "($peak4 - 1024) / 1024" | bc -l)"
+  "$peak4" "$(echo "($peak4 - 1024) / 1024" | bc -l)"
+printf '| peak memory, carving the PDF above | %d KiB | PDF %d bytes | %.1f MiB in all |\n' \
+  "$peakpdf" "$pdf_bytes" "$(echo "$peakpdf / 1024" | bc -l)"

@@ -36,7 +36,7 @@ std::string PdfFileName(int64_t startOffset) {
 }
 
 void CarvePdf(CarvingRun& run, int64_t startOffset) {
-  CarveCandidate candidate(run, startOffset, BufferForm::Loading);
+  CarveCandidate candidate(run, startOffset, BufferForm::Loading, kPdfLoadLimit + 2 * 65536);
   if (!candidate.Started()) return;
   if (std::memcmp(candidate.Data(), "%PDF-", 5) != 0) return;
 

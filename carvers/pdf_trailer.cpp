@@ -1,5 +1,6 @@
 #include "carvers/pdf_trailer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quenrift {
@@ -8,6 +9,40 @@ namespace {
 enum State { kInLine, kLineStart, kAfterStartxref, kBeforeOffset, kInOffset, kAfterOffset, kAfterEof };
 
 bool IsLineEnd(uint8_t c) { return c == '\r' || c == '\n'; }
+
+// Finds the next CR or LF of a document whose bytes only ever grow at the
+// end. Each of the two bytes is searched for with memchr and its next place
+// remembered, so long stretches without line ends (inside streams) cost a
+// vectorised scan and nothing per byte.
+class LineEndFinder {
+ public:
+  // The first CR or LF in [pos, end), or end.
+  int64_t Next(const uint8_t* data, int64_t pos, int64_t end) {
+    return std::min(cr_.Next(data, pos, end, '\r'), lf_.Next(data, pos, end, '\n'));
+  }
+
+ private:
+  struct Search {
+    int64_t found = -1;     // where the byte was last found
+    int64_t searchedTo = 0;  // bytes before this hold no byte after `found`
+
+    int64_t Next(const uint8_t* data, int64_t pos, int64_t end, uint8_t byte) {
+      if (found >= pos) return found;
+      const int64_t from = std::max(pos, searchedTo);
+      if (from >= end) return end;
+      const void* hit = std::memchr(data + from, byte, static_cast<size_t>(end - from));
+      if (hit == nullptr) {
+        searchedTo = end;
+        return end;
+      }
+      found = static_cast<const uint8_t*>(hit) - data;
+      searchedTo = found + 1;
+      return found;
+    }
+  };
+  Search cr_;
+  Search lf_;
+};
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 // Whether the k bytes at pos spell word, loading them first. Sets failed when
@@ -27,6 +62,7 @@ std::optional<int64_t> FindPdfEnd(LoadingBytes& bytes) {
   State state = kInLine;
   bool offsetIsSingleZero = false;
   bool failed = false;
+  LineEndFinder lineEnds;
   while (true) {
     if (!bytes.EnsureLoaded(pos + 1)) return std::nullopt;
     const uint8_t c = bytes.Data()[pos];
@@ -39,10 +75,7 @@ std::optional<int64_t> FindPdfEnd(LoadingBytes& bytes) {
         } else {
           // Only a line end changes the state, so the rest of the line that is
           // already loaded is skipped in one go.
-          const uint8_t* data = bytes.Data();
-          const int64_t loaded = bytes.Loaded();
-          ++pos;
-          while (pos < loaded && !IsLineEnd(data[pos])) ++pos;
+          pos = lineEnds.Next(bytes.Data(), pos + 1, bytes.Loaded());
         }
         break;
       case kLineStart:

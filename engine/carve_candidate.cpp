@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/memory_advice.h"
+
 namespace quenrift {
 namespace {
 
@@ -20,12 +22,16 @@ int32_t GrowthStep(BufferForm form) {
 
 }  // namespace
 
-CarveCandidate::CarveCandidate(CarvingRun& run, int64_t startOffset, BufferForm form)
+CarveCandidate::CarveCandidate(CarvingRun& run, int64_t startOffset, BufferForm form, int64_t reserveBytes)
     : run_(run), form_(form), startOffset_(startOffset), nextOffset_(startOffset) {
   const int64_t bytesPerSector = run_.geometry().bytesPerSector;
   const SectorNumber hitSector = startOffset / bytesPerSector;
   if (run_.claims.IsClaimed(hitSector)) return;
   started_ = true;
+  if (reserveBytes > 0) {
+    buffer_.reserve(static_cast<size_t>(reserveBytes));
+    PreferHugePages(buffer_.data(), buffer_.capacity());
+  }
 
   // The loading form reads its first sector into a 64 KiB block; every form
   // starts with room for at least that one sector.

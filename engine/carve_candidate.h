@@ -26,7 +26,10 @@ enum class BufferForm {
 //   candidate.Succeed();
 class CarveCandidate {
  public:
-  CarveCandidate(CarvingRun& run, int64_t startOffset, BufferForm form);
+  // reserveBytes: room to set aside at once for a carver that knows how
+  // large its buffer may grow, so a long file is never moved while it loads
+  // (untouched room costs no memory).
+  CarveCandidate(CarvingRun& run, int64_t startOffset, BufferForm form, int64_t reserveBytes = 0);
   ~CarveCandidate();
   CarveCandidate(const CarveCandidate&) = delete;
   CarveCandidate& operator=(const CarveCandidate&) = delete;

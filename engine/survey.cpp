@@ -88,11 +88,18 @@ bool MayStartFile(const VolumeGeometry& geometry, SectorNumber sector) {
   return sector % clusterSectors == geometry.alignOffset % clusterSectors;
 }
 
-bool ReadSurveyedSector(SourceVolume& source, SectorNumber sector, uint8_t* buffer) {
+// The bytes of one sector to classify: straight from the read window when
+// the sector holds all the classifier reads, otherwise copied into buffer.
+// Null when the sector cannot be read.
+const uint8_t* ReadSurveyedSector(SourceVolume& source, SectorNumber sector, uint8_t* buffer) {
   const int32_t bytesPerSector = static_cast<int32_t>(source.activeGeometry.bytesPerSector);
-  if (source.ReadWindowed(buffer, bytesPerSector, sector * bytesPerSector) == 0) return true;
+  const int64_t offset = sector * bytesPerSector;
+  if (bytesPerSector >= static_cast<int32_t>(kClassifiedBytes)) {
+    if (const uint8_t* held = source.PeekWindowed(bytesPerSector, offset)) return held;
+  }
+  if (source.ReadWindowed(buffer, bytesPerSector, offset) == 0) return buffer;
   // A failed 64 KiB window read may hide good sectors next to a bad one.
-  return source.ReadSectorDirect(sector, buffer);
+  return source.ReadSectorDirect(sector, buffer) ? buffer : nullptr;
 }
 
 void SurveyRange(SourceVolume& source, const ScanRange& range, HitList& hits, RunFlags& flags,
@@ -108,8 +115,9 @@ void SurveyRange(SourceVolume& source, const ScanRange& range, HitList& hits, Ru
   flags.cancelRequested = false;
   for (SectorNumber current = range.first; !flags.cancelRequested && current <= range.last; ++current) {
     if (!MayStartFile(geometry, current)) continue;
-    if (!ReadSurveyedSector(source, current, sector.data())) continue;
-    const TypeCode code = Classify(sector.data());
+    const uint8_t* bytes = ReadSurveyedSector(source, current, sector.data());
+    if (bytes == nullptr) continue;
+    const TypeCode code = Classify(bytes);
     if (code != kTypeNone) {
       hits.push_back({current, code});
       if (code == kTypePdf) ++found;

@@ -80,12 +80,32 @@ OpenOutcome SourceVolume::Adopt(std::unique_ptr<Volume> volume, const std::strin
   return outcome;
 }
 
+bool SourceVolume::WindowHolds(int64_t offset) const {
+  return windowValid_ && offset >= windowStart_ && offset < windowStart_ + windowLength_;
+}
+
+bool SourceVolume::RefillWindow(int64_t offset) {
+  const int64_t sourceBytes = activeGeometry.SourceBytes();
+  if (volume_ == nullptr || offset >= sourceBytes) return false;
+  int64_t start = offset;
+  if (offset > sourceBytes - kWindowBytes) start = sourceBytes - kWindowBytes;
+  if (start < 0) start = 0;
+  const int64_t got = volume_->ReadAt(window_.data(), kWindowBytes, start);
+  // A failed read may have left part of the buffer overwritten.
+  windowValid_ = got > 0;
+  if (got <= 0) return false;
+  windowStart_ = start;
+  // Only bytes read from the source are served: neither what lies past a
+  // short read nor the partial sector after the last whole one.
+  windowLength_ = std::min(got, sourceBytes - start);
+  return WindowHolds(offset);
+}
+
 int32_t SourceVolume::ReadWindowed(uint8_t* destination, int32_t count, int64_t offset) {
   if (count <= 0) return 0;
   if (offset < 0) return count;
-  const int64_t sourceBytes = activeGeometry.SourceBytes();
   while (true) {
-    if (windowValid_ && offset >= windowStart_ && offset < windowStart_ + windowLength_) {
+    if (WindowHolds(offset)) {
       const int64_t held = std::min<int64_t>(count, windowStart_ + windowLength_ - offset);
       std::memcpy(destination, window_.data() + (offset - windowStart_), static_cast<size_t>(held));
       destination += held;
@@ -93,20 +113,15 @@ int32_t SourceVolume::ReadWindowed(uint8_t* destination, int32_t count, int64_t 
       count -= static_cast<int32_t>(held);
     }
     if (count == 0) return 0;
-    if (volume_ == nullptr || offset >= sourceBytes) return count;
-    int64_t start = offset;
-    if (offset > sourceBytes - kWindowBytes) start = sourceBytes - kWindowBytes;
-    if (start < 0) start = 0;
-    const int64_t got = volume_->ReadAt(window_.data(), kWindowBytes, start);
-    // A failed read may have left part of the buffer overwritten.
-    windowValid_ = got > 0;
-    if (got <= 0) return count;
-    windowStart_ = start;
-    // Only bytes read from the source are served: neither what lies past a
-    // short read nor the partial sector after the last whole one.
-    windowLength_ = std::min(got, sourceBytes - start);
-    if (start + windowLength_ <= offset) return count;
+    if (!RefillWindow(offset)) return count;
   }
+}
+
+const uint8_t* SourceVolume::PeekWindowed(int32_t count, int64_t offset) {
+  if (count <= 0 || offset < 0) return nullptr;
+  if (!WindowHolds(offset) && !RefillWindow(offset)) return nullptr;
+  if (offset + count > windowStart_ + windowLength_) return nullptr;
+  return window_.data() + (offset - windowStart_);
 }
 
 bool SourceVolume::ReadSectorDirect(SectorNumber sector, uint8_t* destination) {

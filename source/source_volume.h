@@ -55,6 +55,10 @@ class SourceVolume {
   // of bytes not delivered (0 when all were). Only bytes of whole sectors of
   // the current source are ever delivered.
   int32_t ReadWindowed(uint8_t* destination, int32_t count, int64_t offset);
+  // The same bytes without the copy: a pointer into the window, valid until
+  // the next read, or null when they do not lie in one window (then
+  // ReadWindowed serves them in parts) or cannot be read.
+  const uint8_t* PeekWindowed(int32_t count, int64_t offset);
   // Reads one whole sector straight from the medium, past the window.
   bool ReadSectorDirect(SectorNumber sector, uint8_t* destination);
   // Forgets what the window holds; done on every open and close.
@@ -63,6 +67,9 @@ class SourceVolume {
  private:
   OpenOutcome Adopt(std::unique_ptr<Volume> volume, const std::string& name, uint32_t systemSectorSize,
                     std::optional<uint64_t> device);
+
+  bool WindowHolds(int64_t offset) const;
+  bool RefillWindow(int64_t offset);
 
   std::unique_ptr<Volume> volume_;
   std::string sourceName_;

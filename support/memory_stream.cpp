@@ -26,6 +26,12 @@ int64_t TStrMemoryStream::Write(const void* buffer, int64_t count) {
   return count;
 }
 
+bool TStrMemoryStream::WriteAllTo(TStream& destination) {
+  const int64_t size = static_cast<int64_t>(bytes_.size());
+  position_ = size;
+  return destination.Write(bytes_.data(), size) == size;
+}
+
 int64_t TStrMemoryStream::Seek64(SeekOrigin origin, int64_t offset) {
   if (origin == SeekOrigin::Begin) position_ = offset;
   if (origin == SeekOrigin::Current) position_ += offset;

@@ -21,6 +21,7 @@ class TStrMemoryStream : public TStream {
   int64_t Seek64(SeekOrigin origin, int64_t offset) override;
   // Keeps the position unless it lies past the new end, where it moves to the end.
   void SetSize64(int64_t size) override;
+  bool WriteAllTo(TStream& destination) override;
 
   // The stream's content; its size is the stream's size.
   std::vector<uint8_t>& Bytes() { return bytes_; }

@@ -17,15 +17,17 @@ int64_t TStream::GetSize64() {
   return size;
 }
 
-bool TStream::CopyFrom(TStream& source) {
-  const int64_t size = source.GetSize64();
+bool TStream::CopyFrom(TStream& source) { return source.WriteAllTo(*this); }
+
+bool TStream::WriteAllTo(TStream& destination) {
+  const int64_t size = GetSize64();
   if (size < 0) return false;
-  source.SetPosition64(0);
+  SetPosition64(0);
   std::vector<uint8_t> chunk(static_cast<size_t>(std::min(size, kCopyChunk)));
   for (int64_t left = size; left > 0;) {
     const int64_t count = std::min(left, kCopyChunk);
-    if (source.Read(chunk.data(), count) != count) return false;
-    if (Write(chunk.data(), count) != count) return false;
+    if (Read(chunk.data(), count) != count) return false;
+    if (destination.Write(chunk.data(), count) != count) return false;
     left -= count;
   }
   return true;

@@ -28,6 +28,11 @@ class TStream {
   // True only when every byte was read and written.
   bool CopyFrom(TStream& source);
 
+  // Writes this whole stream, from its beginning, to destination; true only
+  // when every byte was moved. Streams that hold their bytes in memory hand
+  // them over in one write instead of through a copy buffer.
+  virtual bool WriteAllTo(TStream& destination);
+
  protected:
   TStream() = default;
   TStream(const TStream&) = default;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -213,19 +215,31 @@ TEST(FileStreams, SaveReportsAShortWriteAsFailureAndClosesTheFile) {
   EXPECT_EQ(source.GetPosition64(), 123);
 }
 
-// A source whose reads fail once half of it has been handed out.
-class FailingHalfwayStream final : public TStrMemoryStream {
+// A source of size bytes whose reads fail once half of it has been handed out.
+class FailingHalfwayStream final : public TStream {
  public:
-  explicit FailingHalfwayStream(std::vector<uint8_t>&& bytes) : TStrMemoryStream(std::move(bytes)) {}
+  explicit FailingHalfwayStream(int64_t size) : size_(size) {}
   int64_t Read(void* buffer, int64_t count) override {
-    if (GetPosition64() >= GetSize64() / 2) return 0;
-    return TStrMemoryStream::Read(buffer, std::min(count, GetSize64() / 2 - GetPosition64()));
+    const int64_t moved = std::max<int64_t>(0, std::min(count, size_ / 2 - position_));
+    std::memset(buffer, 'h', static_cast<size_t>(moved));
+    position_ += moved;
+    return moved;
   }
+  int64_t Write(const void*, int64_t) override { return 0; }
+  int64_t Seek64(SeekOrigin origin, int64_t offset) override {
+    position_ = origin == SeekOrigin::Begin ? offset : origin == SeekOrigin::End ? size_ + offset : position_ + offset;
+    return position_;
+  }
+  void SetSize64(int64_t size) override { size_ = size; }
+
+ private:
+  int64_t size_;
+  int64_t position_ = 0;
 };
 
 TEST(FileStreams, SaveThatFailsPartwayLeavesNoPartialFile) {
   ScratchDir scratch;
-  FailingHalfwayStream source(PatternBytes(200000));
+  FailingHalfwayStream source(200000);
   EXPECT_FALSE(SaveStreamToFile(source, scratch / "half.pdf"));
   EXPECT_FALSE(scratch.Exists("half.pdf"));
 }
