@@ -1,0 +1,78 @@
+#include "carvers/png.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+
+#include "carvers/size_limit.h"
+#include "engine/carve_candidate.h"
+#include "support/endian.h"
+
+namespace quenrift {
+namespace {
+
+using Take = CarveCandidate::Take;
+
+// Data length plus CRC; larger chunks are taken for a false start.
+constexpr uint32_t kLargestChunkSpan = 1000000;
+
+bool IsAcceptedChunk(const uint8_t* type) {
+  static constexpr std::array<const char*, 7> kAccepted = {"IHDR", "sRGB", "gAMA", "cHRM", "PLTE", "IDAT", "IEND"};
+  return std::any_of(kAccepted.begin(), kAccepted.end(),
+                     [type](const char* accepted) { return std::memcmp(type, accepted, 4) == 0; });
+}
+
+// Takes sectors until the chunk's end at position end is held. The end of the
+// source only stops this: a final IEND may lack its CRC's sectors.
+bool LoadChunkEnd(CarveCandidate& candidate, int64_t end) {
+  while (candidate.loaded() < end) {
+    const Take take = candidate.TakeNextSector(true);
+    if (take == Take::ReadFailed) return false;
+    if (take == Take::EndOfSource) return true;
+    candidate.ReportCarveProgress(candidate.loaded());
+  }
+  return true;
+}
+
+// Steps over one chunk from its header at cursor. Returns whether it was IEND,
+// or nothing when the file cannot be followed.
+std::optional<bool> StepOverChunk(CarveCandidate& candidate, int32_t& cursor) {
+  while (candidate.loaded() - cursor < 8) {
+    if (candidate.TakeNextSector(true) != Take::Taken) return std::nullopt;
+  }
+  const uint8_t* header = candidate.Data() + cursor;
+  // 32-bit unsigned, as the length field is; a length near 2^32 wraps to a small span.
+  const uint32_t span = ReadBe32(header) + 4u;
+  if (!IsAcceptedChunk(header + 4)) return std::nullopt;
+  const bool isEnd = std::memcmp(header + 4, "IEND", 4) == 0;
+  cursor += 8;
+  if (span > kLargestChunkSpan) return std::nullopt;
+
+  // The middle of a long chunk is claimed unread; the held bytes then skip it.
+  const std::optional<int64_t> heldSpan = candidate.ClaimAhead(span);
+  if (!heldSpan) return std::nullopt;
+  const int64_t end = cursor + *heldSpan;
+  if (end > kLargestCarvedFile) return std::nullopt;
+  if (!LoadChunkEnd(candidate, end)) return std::nullopt;
+  cursor = static_cast<int32_t>(end);
+  return isEnd;
+}
+
+}  // namespace
+
+void CarvePng(CarvingRun& run, int64_t startOffset) {
+  CarveCandidate candidate(run, startOffset, BufferForm::InlineBuffered);
+  if (!candidate.Started()) return;
+  if (std::memcmp(candidate.Data(), "\x89PNG", 4) != 0) return;
+
+  int32_t cursor = 8;
+  for (;;) {
+    const std::optional<bool> wasEnd = StepOverChunk(candidate, cursor);
+    if (!wasEnd) return;
+    if (*wasEnd) break;
+  }
+  candidate.Succeed();
+}
+
+}  // namespace quenrift
