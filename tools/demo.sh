@@ -29,17 +29,28 @@ make_pdf() {
 
 echo "== Making a 64 MiB FAT32 volume with three PDFs and other files"
 mkfs.vfat -F 32 -C sample.img 65536 >/dev/null
-make_pdf report 3
+make_pdf report 12
 make_pdf letter 1
-make_pdf manual 12
-head -c 20000 /dev/urandom > photo.raw
+make_pdf manual 6
+convert -size 300x200 plasma:fractal -seed 7 photo.jpg
+head -c 3000 /dev/urandom > filler1.bin
+head -c 40000 /dev/urandom > filler2.bin
 seq 1 5000 > numbers.txt
-mcopy -i sample.img report.pdf numbers.txt letter.pdf photo.raw manual.pdf ::/
-mdir -i sample.img ::/ | grep -i -E 'pdf|txt|raw'
+# A small file, the photo, a larger file; deleting the two files leaves a hole
+# before the photo and one after it.
+mcopy -i sample.img filler1.bin photo.jpg filler2.bin ::/
+mdel -i sample.img ::/filler1.bin ::/filler2.bin
+# Forget the "next free cluster" hint so that new files fill the first holes,
+# as a long-used volume does: report.pdf then lies in two pieces around the photo.
+printf '\377\377\377\377' | dd of=sample.img bs=1 seek=$((512 + 492)) conv=notrunc status=none
+mcopy -i sample.img report.pdf numbers.txt letter.pdf manual.pdf ::/
+mdir -i sample.img ::/ | grep -i -E 'pdf|txt|jpg'
+echo "Clusters of report.pdf and of the photo:"
+mshowfat -i sample.img ::/report.pdf ::/photo.jpg
 
 echo "== Deleting the PDFs"
 mdel -i sample.img ::/report.pdf ::/letter.pdf ::/manual.pdf
-mdir -i sample.img ::/ | grep -i -E 'pdf|txt|raw' || true
+mdir -i sample.img ::/ | grep -i -E 'pdf|txt|jpg' || true
 
 echo "== Probing and rescuing"
 "$bin/quenrift-cli" probe sample.img
