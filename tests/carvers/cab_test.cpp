@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "carvers/cab.h"
+#include "helpers/seeded_bytes.h"
 #include "helpers/byte_writer.h"
 #include "helpers/carver_checks.h"
 #include "helpers/placed_carve.h"
@@ -14,13 +15,6 @@
 
 namespace quenrift {
 namespace {
-
-std::vector<uint8_t> NoiseBytes(size_t count, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::vector<uint8_t> bytes(count);
-  for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
-  return bytes;
-}
 
 // The first sector of a cabinet: signature, reserved, size, reserved, ...
 std::vector<uint8_t> CabinetHeader(uint32_t cabinetSize, uint32_t reservedAfterSize = 0) {
@@ -41,8 +35,8 @@ std::vector<uint8_t> CabinetHeader(uint32_t cabinetSize, uint32_t reservedAfterS
 
 TEST(CabCarver, RealCabinetIsClaimedExactlyAcrossForeignSectors) {
   ScratchDir dir;
-  dir.WriteFile("a.bin", NoiseBytes(3000, 1));
-  dir.WriteFile("b.bin", NoiseBytes(9000, 2));
+  dir.WriteFile("a.bin", SeededBytes(3000, 1));
+  dir.WriteFile("b.bin", SeededBytes(9000, 2));
   dir.RunOrFail("gcab -c out.cab a.bin b.bin");
   const std::vector<uint8_t> cabinet = dir.ReadFile("out.cab");
   ASSERT_EQ(ReadLe32(cabinet.data() + 8), cabinet.size());

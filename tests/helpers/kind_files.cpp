@@ -1,21 +1,13 @@
 #include "helpers/kind_files.h"
 
 #include <functional>
-#include <map>
-#include <random>
 #include <stdexcept>
 
 #include "helpers/byte_writer.h"
+#include "helpers/seeded_bytes.h"
 
 namespace quenrift {
 namespace {
-
-std::vector<uint8_t> Noise(size_t count, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::vector<uint8_t> bytes(count);
-  for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
-  return bytes;
-}
 
 std::vector<uint8_t> FromTool(const ScratchDir& dir, const std::string& command, const std::string& output) {
   if (dir.Run(command) != 0) throw std::runtime_error("could not make " + output + ": " + command);
@@ -27,7 +19,7 @@ const char* kFfmpeg = "ffmpeg -y -loglevel error -fflags +bitexact -f lavfi -i t
 // RAR 1.5-4.x blocks: marker, archive header, one file block whose packed
 // data follows its header, end of archive.
 std::vector<uint8_t> CraftRar() {
-  const std::vector<uint8_t> data = Noise(3000, 7);
+  const std::vector<uint8_t> data = SeededBytes(3000, 7);
   ByteWriter rar;
   rar.PutBytes({0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00});
   rar.PutLe16(0x90CF).PutBytes({0x73}).PutLe16(0x0000).PutLe16(13).PutLe16(0).PutLe32(0);
@@ -44,7 +36,7 @@ std::vector<uint8_t> CraftRar() {
 // Sigma X3F: the last four bytes point back at the directory section.
 std::vector<uint8_t> CraftX3f() {
   std::vector<uint8_t> file = ByteWriter().PutText("FOVb").PutLe32(0x00020002).PadTo(4096).bytes();
-  const std::vector<uint8_t> image = Noise(9000, 3);
+  const std::vector<uint8_t> image = SeededBytes(9000, 3);
   file.insert(file.end(), image.begin(), image.end());
   const uint32_t directoryAt = static_cast<uint32_t>(file.size());
   ByteWriter directory;
@@ -65,7 +57,7 @@ std::vector<uint8_t> CraftRaf() {
   raf.PadTo(68).PutBe32(rawBytes).PadTo(84).PutBe32(1024).PutBe32(1000).PadTo(100).PutBe32(rawAt).PutBe32(rawBytes);
   raf.PadTo(rawAt);
   std::vector<uint8_t> file = raf.bytes();
-  const std::vector<uint8_t> raw = Noise(rawBytes, 5);
+  const std::vector<uint8_t> raw = SeededBytes(rawBytes, 5);
   file.insert(file.end(), raw.begin(), raw.end());
   return file;
 }
@@ -74,7 +66,7 @@ std::vector<uint8_t> CraftRiff(const std::string& form, size_t payload) {
   ByteWriter riff;
   riff.PutText("RIFF").PutLe32(static_cast<uint32_t>(payload + 4)).PutText(form);
   std::vector<uint8_t> file = riff.bytes();
-  const std::vector<uint8_t> body = Noise(payload, 11);
+  const std::vector<uint8_t> body = SeededBytes(payload, 11);
   file.insert(file.end(), body.begin(), body.end());
   return file;
 }
@@ -96,13 +88,13 @@ const std::vector<std::pair<std::string, Maker>>& Makers() {
       {"bmp", [](const ScratchDir& d) { return FromTool(d, "convert -size 70x50 xc:gray +noise Random image.bmp", "image.bmp"); }},
       {"zip",
        [](const ScratchDir& d) {
-         d.WriteFile("a.bin", Noise(20000, 1));
+         d.WriteFile("a.bin", SeededBytes(20000, 1));
          return FromTool(d, "seq 1 4000 > b.txt && zip -q -X archive.zip a.bin b.txt", "archive.zip");
        }},
       {"ooxml",
        [](const ScratchDir& d) {
          d.RunOrFail("mkdir -p pkg/word/media");
-         d.WriteFile("pkg/word/media/image1.bin", Noise(15000, 2));
+         d.WriteFile("pkg/word/media/image1.bin", SeededBytes(15000, 2));
          return FromTool(d,
                          "cd pkg && printf '<?xml version=\"1.0\"?><Types/>' > '[Content_Types].xml' && "
                          "seq 1 2000 > word/document.xml && zip -q -X ../doc.docx '[Content_Types].xml' "
@@ -111,7 +103,7 @@ const std::vector<std::pair<std::string, Maker>>& Makers() {
        }},
       {"ole2",
        [](const ScratchDir& d) {
-         d.WriteFile("payload.bin", Noise(30000, 4));
+         d.WriteFile("payload.bin", SeededBytes(30000, 4));
          return FromTool(d, "msibuild setup.msi -s Quenrift && msibuild setup.msi -a payload payload.bin", "setup.msi");
        }},
       {"mp4", [](const ScratchDir& d) { return FromTool(d, std::string(kFfmpeg) + "-c:v mpeg4 clip.mp4", "clip.mp4"); }},
@@ -127,12 +119,12 @@ const std::vector<std::pair<std::string, Maker>>& Makers() {
       {"asf", [](const ScratchDir& d) { return FromTool(d, std::string(kFfmpeg) + "-c:v msmpeg4 -packet_size 1000 clip.wmv", "clip.wmv"); }},
       {"cab",
        [](const ScratchDir& d) {
-         d.WriteFile("c.bin", Noise(12000, 6));
+         d.WriteFile("c.bin", SeededBytes(12000, 6));
          return FromTool(d, "gcab -c pack.cab c.bin", "pack.cab");
        }},
       {"7z",
        [](const ScratchDir& d) {
-         d.WriteFile("s.bin", Noise(9000, 8));
+         d.WriteFile("s.bin", SeededBytes(9000, 8));
          std::vector<uint8_t> archive = FromTool(d, "7z a -bd -bso0 pack.7z s.bin", "pack.7z");
          // The 7z written here says format 0.4, which the carver leaves alone;
          // the layout it follows is that of format 0.3.

@@ -8,15 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "helpers/seeded_bytes.h"
+
 namespace quenrift {
 namespace {
-
-std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed) {
-  std::mt19937 generator(seed);
-  std::vector<uint8_t> bytes(count);
-  for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(generator());
-  return bytes;
-}
 
 // Text-like bytes that compress well but not to nothing.
 std::vector<uint8_t> TextBytes(size_t count) {
@@ -91,7 +86,7 @@ TEST(ZlibComponent, NewComponentCompressesAtZlibsDefaultLevelIntoAnEmptyOutput) 
 
 TEST(ZlibComponent, EveryLevelMakesZlibsOwnStreamAndRoundTrips) {
   const std::vector<std::vector<uint8_t>> inputs = {
-      {}, TextBytes(100), RandomBytes(300000, 7), TextBytes(6 * 1024 * 1024)};
+      {}, TextBytes(100), SeededBytes(300000, 7), TextBytes(6 * 1024 * 1024)};
   for (const LevelCase& level : kLevels) {
     for (const std::vector<uint8_t>& input : inputs) {
       SCOPED_TRACE(testing::Message() << "zlib level " << level.zlibLevel << ", " << input.size() << " bytes");
