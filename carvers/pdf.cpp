@@ -1,5 +1,6 @@
 #include "carvers/pdf.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "carvers/pdf_trailer.h"
@@ -36,7 +37,10 @@ std::string PdfFileName(int64_t startOffset) {
 }
 
 void CarvePdf(CarvingRun& run, int64_t startOffset) {
-  CarveCandidate candidate(run, startOffset, BufferForm::Loading, kPdfLoadLimit + 2 * 65536);
+  // No document loads more than the source holds from its start on, so a
+  // small source sets aside no more than it can fill.
+  const int64_t mostLoaded = std::min(kPdfLoadLimit, run.geometry().SourceBytes() - startOffset);
+  CarveCandidate candidate(run, startOffset, BufferForm::Loading, mostLoaded + 2 * 65536);
   if (!candidate.Started()) return;
   if (std::memcmp(candidate.Data(), "%PDF-", 5) != 0) return;
 
@@ -53,7 +57,9 @@ void CarvePdf(CarvingRun& run, int64_t startOffset) {
   TStrMemoryStream document(candidate.TakeBytes());
   if (SaveStreamToFile(document, path)) {
     ++run.rescuedCount;
-    run.observer.PdfWritten(path, startOffset / run.geometry().bytesPerSector, *end, runs);
+    const SectorNumber firstSector = startOffset / run.geometry().bytesPerSector;
+    run.written.push_back({path, firstSector, *end, runs});
+    run.observer.PdfWritten(path, firstSector, *end, runs);
   } else {
     run.observer.PdfWriteFailed(path);
   }

@@ -11,7 +11,6 @@ class ArgumentReader {
   explicit ArgumentReader(const std::vector<std::string>& arguments) : arguments_(arguments) {}
 
   bool Done() const { return index_ >= arguments_.size(); }
-  const std::string& Peek() const { return arguments_[index_]; }
 
   // Takes the next argument; for an option "--x=v" splits off v into inlineValue.
   std::string Next(std::optional<std::string>& inlineValue) {
@@ -36,61 +35,91 @@ class ArgumentReader {
   size_t index_ = 0;
 };
 
-std::string ParseProbe(ArgumentReader& reader, ProbeOptions& options) {
+// What one command accepts: options with a value, flags, and the plain
+// arguments it takes in order.
+struct ArgumentTable {
+  std::string verb;
+  std::map<std::string, std::optional<std::string>*> valued;
+  std::map<std::string, bool*> flags;
+  std::vector<std::string*> positionals;
+  std::string positionalNames;  // for the message when there is one too many
+};
+
+// Fills the table's targets from the arguments; returns what was wrong, or an empty text.
+std::string ReadArguments(ArgumentReader& reader, const ArgumentTable& table) {
+  size_t positional = 0;
   while (!reader.Done()) {
     std::optional<std::string> inlineValue;
     const std::string argument = reader.Next(inlineValue);
-    if (argument == "--json" && !inlineValue) {
-      options.json = true;
+    if (const auto flag = table.flags.find(argument); flag != table.flags.end() && !inlineValue) {
+      *flag->second = true;
+    } else if (const auto option = table.valued.find(argument); option != table.valued.end()) {
+      std::optional<std::string> value = reader.Value(inlineValue);
+      if (!value) return argument + " needs a value";
+      *option->second = *value;
     } else if (argument.rfind("--", 0) == 0) {
-      return "unknown option for probe: " + argument;
-    } else if (options.source.empty()) {
-      options.source = argument;
+      return "unknown option for " + table.verb + ": " + argument;
+    } else if (positional < table.positionals.size()) {
+      *table.positionals[positional++] = argument;
     } else {
-      return "probe takes one source, got another: " + argument;
+      return table.verb + " takes " + table.positionalNames + ", got another: " + argument;
     }
   }
-  return options.source.empty() ? "probe needs a SOURCE (an image file or a block device)" : "";
+  return "";
+}
+
+constexpr char kSourceNeeded[] = " needs a SOURCE (an image file or a block device)";
+
+std::string ParseProbe(ArgumentReader& reader, ProbeOptions& options) {
+  const std::string error =
+      ReadArguments(reader, {"probe", {}, {{"--json", &options.json}}, {&options.source}, "one source"});
+  if (!error.empty()) return error;
+  return options.source.empty() ? std::string("probe") + kSourceNeeded : "";
 }
 
 std::string ParseRescue(ArgumentReader& reader, RescueOptions& options) {
-  const std::map<std::string, std::optional<std::string>*> valued{
-      {"--out", nullptr},           {"--first", &options.first}, {"--last", &options.last},
-      {"--reason", &options.reason}, {"--fs", &options.fs},       {"--cluster", &options.cluster},
-      {"--report", &options.report}};
-  bool haveOut = false;
-  while (!reader.Done()) {
-    std::optional<std::string> inlineValue;
-    const std::string argument = reader.Next(inlineValue);
-    if (argument == "--quiet" && !inlineValue) {
-      options.quiet = true;
-      continue;
-    }
-    const auto option = valued.find(argument);
-    if (option != valued.end()) {
-      std::optional<std::string> value = reader.Value(inlineValue);
-      if (!value) return argument + " needs a value";
-      if (option->second == nullptr) {
-        options.outDir = *value;
-        haveOut = true;
-      } else {
-        *option->second = *value;
-      }
-    } else if (argument.rfind("--", 0) == 0) {
-      return "unknown option for rescue: " + argument;
-    } else if (options.source.empty()) {
-      options.source = argument;
-    } else {
-      return "rescue takes one source, got another: " + argument;
-    }
-  }
-  if (options.source.empty()) return "rescue needs a SOURCE (an image file or a block device)";
-  if (!haveOut || options.outDir.empty()) return "rescue needs --out DIR, the folder to save PDFs to";
+  std::optional<std::string> outDir;
+  const std::string error = ReadArguments(
+      reader, {"rescue",
+               {{"--out", &outDir},
+                {"--first", &options.first},
+                {"--last", &options.last},
+                {"--reason", &options.reason},
+                {"--fs", &options.fs},
+                {"--cluster", &options.cluster},
+                {"--report", &options.report}},
+               {{"--quiet", &options.quiet}, {"--no-rebuild", &options.noRebuild}},
+               {&options.source},
+               "one source"});
+  if (!error.empty()) return error;
+  if (options.source.empty()) return std::string("rescue") + kSourceNeeded;
+  if (!outDir || outDir->empty()) return "rescue needs --out DIR, the folder to save PDFs to";
+  options.outDir = *outDir;
   if (options.reason && *options.reason != "deleted" && *options.reason != "formatted" &&
       *options.reason != "repartitioned") {
     return "--reason must be deleted, formatted or repartitioned, not " + *options.reason;
   }
   return "";
+}
+
+std::string ParseView(ArgumentReader& reader, ViewOptions& options) {
+  const std::string error =
+      ReadArguments(reader, {"view", {}, {}, {&options.source, &options.sector}, "a source and a sector"});
+  if (!error.empty()) return error;
+  if (options.source.empty()) return std::string("view") + kSourceNeeded;
+  return options.sector.empty() ? "view needs a SECTOR, the number of the sector to show" : "";
+}
+
+std::string ParseBackup(ArgumentReader& reader, BackupOptions& options) {
+  const std::string error =
+      ReadArguments(reader, {"backup",
+                             {{"--first", &options.first}, {"--last", &options.last}},
+                             {},
+                             {&options.source, &options.image},
+                             "a source and an image file"});
+  if (!error.empty()) return error;
+  if (options.source.empty()) return std::string("backup") + kSourceNeeded;
+  return options.image.empty() ? "backup needs an IMAGE, the file to copy the sectors into" : "";
 }
 
 }  // namespace
@@ -116,6 +145,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   } else if (verb == "rescue") {
     command.kind = CommandKind::Rescue;
     error = ParseRescue(reader, command.rescue);
+  } else if (verb == "view") {
+    command.kind = CommandKind::View;
+    error = ParseView(reader, command.view);
+  } else if (verb == "backup") {
+    command.kind = CommandKind::Backup;
+    error = ParseBackup(reader, command.backup);
   } else {
     error = "unknown command: " + verb;
   }
@@ -132,13 +167,21 @@ std::string UsageText() {
          "  quenrift-cli probe [--json] SOURCE\n"
          "  quenrift-cli rescue SOURCE --out DIR [--first N] [--last N]\n"
          "               [--reason deleted|formatted|repartitioned] [--fs FAT|FAT32|NTFS|OTHER]\n"
-         "               [--cluster 512|1K|2K|4K|8K|16K|32K] [--report FILE] [--quiet]\n"
+         "               [--cluster 512|1K|2K|4K|8K|16K|32K] [--report FILE] [--quiet] [--no-rebuild]\n"
+         "  quenrift-cli view SOURCE SECTOR\n"
+         "  quenrift-cli backup SOURCE IMAGE [--first N] [--last N]\n"
          "  quenrift-cli --help | --version\n"
          "\n"
          "SOURCE is a raw image of a partition or a block device such as /dev/sdb1; it is only read.\n"
-         "rescue writes every PDF it brings back into DIR as TEST_xxxxxxx.PDF.\n"
-         "Exit status: 0 run completed, 1 run could not start or a PDF could not be written,\n"
-         "2 bad usage, 130 stopped by Ctrl-C (the PDFs written so far stay).\n";
+         "rescue writes every PDF it brings back into DIR as TEST_xxxxxxx.PDF, checks each against\n"
+         "its own cross-reference data and rebuilds a damaged one from its pieces on SOURCE\n"
+         "(--no-rebuild: check only, every PDF stays as carved).\n"
+         "view prints one sector as a hexadecimal and character dump.\n"
+         "backup copies the sectors --first to --last (the whole source by default) into IMAGE,\n"
+         "a new file, unreadable sectors as zeros; an existing IMAGE is never overwritten.\n"
+         "Exit status: 0 run completed, 1 run could not start, a PDF could not be written or the\n"
+         "image could not be made, 2 bad usage, 130 stopped by Ctrl-C (the PDFs written so far\n"
+         "and the unfinished image stay).\n";
 }
 
 }  // namespace quenrift

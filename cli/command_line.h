@@ -21,14 +21,29 @@ struct RescueOptions {
   std::optional<std::string> cluster;  // 512 | 1K | ... | 32K
   std::optional<std::string> report;   // JSON report file
   bool quiet = false;
+  bool noRebuild = false;  // check the written PDFs, but leave damaged ones as carved
 };
 
-enum class CommandKind { Help, Version, Probe, Rescue };
+struct ViewOptions {
+  std::string source;
+  std::string sector;  // as typed
+};
+
+struct BackupOptions {
+  std::string source;
+  std::string image;
+  std::optional<std::string> first;  // range to copy, as typed; the whole source by default
+  std::optional<std::string> last;
+};
+
+enum class CommandKind { Help, Version, Probe, Rescue, View, Backup };
 
 struct Command {
   CommandKind kind = CommandKind::Help;
   ProbeOptions probe;
   RescueOptions rescue;
+  ViewOptions view;
+  BackupOptions backup;
 };
 
 struct ParsedCommandLine {

@@ -1,16 +1,12 @@
 #include "cli/console_observer.h"
 
 #include <cstdio>
-#include <iostream>
 
 #include "cli/console_prompter.h"
 #include "platform/interrupt.h"
 
 namespace quenrift {
 namespace {
-
-constexpr std::chrono::milliseconds kRedrawEvery{200};
-constexpr std::chrono::seconds kLineEvery{10};
 
 std::string BaseName(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -21,30 +17,10 @@ std::string BaseName(const std::string& path) {
 
 ConsoleObserver::ConsoleObserver(RunFlags& flags, ProgressStyle style, uint32_t bytesPerSector,
                                  SectorNumber scanStart)
-    : flags_(flags), style_(style), bytesPerSector_(bytesPerSector), scanStart_(scanStart) {}
+    : flags_(flags), progress_(style), bytesPerSector_(bytesPerSector), scanStart_(scanStart) {}
 
 double ConsoleObserver::Since(Clock::time_point start) const {
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-void ConsoleObserver::Show(const std::string& line, bool force) {
-  if (style_ == ProgressStyle::Quiet) return;
-  const Clock::time_point now = Clock::now();
-  const auto every = style_ == ProgressStyle::Redraw ? std::chrono::duration_cast<Clock::duration>(kRedrawEvery)
-                                                     : std::chrono::duration_cast<Clock::duration>(kLineEvery);
-  if (!force && now - lastShown_ < every) return;
-  lastShown_ = now;
-  if (style_ == ProgressStyle::Redraw) {
-    std::cerr << '\r' << line << "\033[K" << std::flush;
-    lineOpen_ = true;
-  } else {
-    std::cerr << line << std::endl;
-  }
-}
-
-void ConsoleObserver::EndLine() {
-  if (lineOpen_) std::cerr << std::endl;
-  lineOpen_ = false;
 }
 
 void ConsoleObserver::SurveyBegins(const std::string&) {
@@ -60,12 +36,12 @@ void ConsoleObserver::SurveyProgress(SectorNumber current, const std::string& pe
   std::snprintf(line, sizeof line, "survey  sector %lld  %s  PDFs found %u  %.1f MB/s",
                 static_cast<long long>(current), percent.c_str(), found,
                 seconds > 0 ? megabytes / seconds : 0.0);
-  Show(line, false);
+  progress_.Show(line, false);
 }
 
 void ConsoleObserver::SurveyEnds() {
   surveySeconds_ = Since(surveyStart_);
-  EndLine();
+  progress_.End();
 }
 
 void ConsoleObserver::CarvingBegins(const std::string&) {
@@ -83,30 +59,60 @@ void ConsoleObserver::CarvingProgress(uint32_t rescued, int percent, SectorNumbe
     std::snprintf(line, sizeof line, "carve   second walk  %d%%  PDFs found %u  rescued %u", percent, found_,
                   rescued);
   }
-  Show(line, false);
+  progress_.Show(line, false);
 }
 
 void ConsoleObserver::CarverProgress(SectorNumber nextSector) {
   char line[160];
   std::snprintf(line, sizeof line, "carve   sector %lld  PDFs found %u  rescued %u",
                 static_cast<long long>(nextSector), found_, rescued_);
-  Show(line, false);
+  progress_.Show(line, false);
 }
 
 void ConsoleObserver::PdfWritten(const std::string& path, SectorNumber firstSector, int64_t bytes,
                                  const std::vector<SectorRun>& runs) {
-  written_.push_back({BaseName(path), firstSector, bytes, runs});
+  written_.push_back({BaseName(path), firstSector, bytes, runs, false, PdfState::Damaged, {}});
 }
 
 void ConsoleObserver::PdfWriteFailed(const std::string& path) {
   failedWrites_.push_back(path);
-  EndLine();
+  progress_.End();
   PrintError("could not write the rescued PDF", path);
 }
 
-void ConsoleObserver::RunEnds(uint32_t) {
+void ConsoleObserver::CheckBegins(uint32_t) {
   carveSeconds_ = Since(carveStart_);
-  EndLine();
+  checkStart_ = Clock::now();
+  checkRan_ = true;
+  phase_ = "check";
+}
+
+void ConsoleObserver::CheckProgress(uint32_t done, uint32_t pdfs, SectorNumber sector) {
+  char line[160];
+  std::snprintf(line, sizeof line, "check   PDF %u of %u  sector %lld", done, pdfs, static_cast<long long>(sector));
+  progress_.Show(line, false);
+}
+
+void ConsoleObserver::PdfChecked(const CheckedPdf& pdf) {
+  const std::string name = BaseName(pdf.path);
+  for (WrittenPdf& written : written_) {
+    if (written.name != name) continue;
+    written.checked = true;
+    written.state = pdf.state;
+    written.bytes = pdf.bytes;
+    written.runs = pdf.runs;
+    written.holes = pdf.holes;
+  }
+}
+
+void ConsoleObserver::CheckEnds(const PdfStateCounts& counts) {
+  checkSeconds_ = Since(checkStart_);
+  stateCounts_ = counts;
+}
+
+void ConsoleObserver::RunEnds(uint32_t) {
+  if (!checkRan_) carveSeconds_ = Since(carveStart_);
+  progress_.End();
 }
 
 void ConsoleObserver::Pump() {

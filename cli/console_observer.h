@@ -5,19 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "cli/progress_line.h"
 #include "engine/run_flags.h"
 #include "engine/run_observer.h"
 
 namespace quenrift {
-
-enum class ProgressStyle { Redraw, Lines, Quiet };
 
 // A PDF the run wrote, for the report.
 struct WrittenPdf {
   std::string name;
   SectorNumber sector = 0;
   int64_t bytes = 0;
-  std::vector<SectorRun> runs;
+  std::vector<SectorRun> runs;  // the final runs once checked
+  bool checked = false;
+  PdfState state = PdfState::Damaged;
+  std::vector<ByteRange> holes;
 };
 
 // The command line's side of a rescue run: a progress line on stderr, Ctrl-C
@@ -35,6 +37,10 @@ class ConsoleObserver final : public RunObserver {
   void PdfWritten(const std::string& path, SectorNumber firstSector, int64_t bytes,
                   const std::vector<SectorRun>& runs) override;
   void PdfWriteFailed(const std::string& path) override;
+  void CheckBegins(uint32_t pdfs) override;
+  void CheckProgress(uint32_t done, uint32_t pdfs, SectorNumber sector) override;
+  void PdfChecked(const CheckedPdf& pdf) override;
+  void CheckEnds(const PdfStateCounts& counts) override;
   void RunEnds(uint32_t rescuedCount) override;
   void Pump() override;
 
@@ -42,16 +48,16 @@ class ConsoleObserver final : public RunObserver {
   const std::vector<std::string>& failedWrites() const { return failedWrites_; }
   double surveySeconds() const { return surveySeconds_; }
   double carveSeconds() const { return carveSeconds_; }
+  double checkSeconds() const { return checkSeconds_; }
+  const PdfStateCounts& stateCounts() const { return stateCounts_; }
   bool interrupted() const { return interrupted_; }
 
  private:
   using Clock = std::chrono::steady_clock;
-  void Show(const std::string& line, bool force);
-  void EndLine();
   double Since(Clock::time_point start) const;
 
   RunFlags& flags_;
-  ProgressStyle style_;
+  ProgressLine progress_;
   uint32_t bytesPerSector_;
   SectorNumber scanStart_;
   std::string phase_;
@@ -59,10 +65,12 @@ class ConsoleObserver final : public RunObserver {
   uint32_t rescued_ = 0;
   Clock::time_point surveyStart_{};
   Clock::time_point carveStart_{};
-  Clock::time_point lastShown_{};
-  bool lineOpen_ = false;
   double surveySeconds_ = 0;
   double carveSeconds_ = 0;
+  Clock::time_point checkStart_{};
+  bool checkRan_ = false;
+  double checkSeconds_ = 0;
+  PdfStateCounts stateCounts_;
   bool interrupted_ = false;
   std::vector<WrittenPdf> written_;
   std::vector<std::string> failedWrites_;

@@ -2,10 +2,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/backup_command.h"
 #include "cli/command_line.h"
 #include "cli/console_prompter.h"
 #include "cli/probe_command.h"
 #include "cli/rescue_command.h"
+#include "cli/view_command.h"
+#include "platform/executable_path.h"
+#include "textmodule/text_catalogue.h"
 
 #ifndef QUENRIFT_VERSION
 #define QUENRIFT_VERSION "0"
@@ -13,6 +17,12 @@
 
 int main(int argc, char** argv) {
   using namespace quenrift;
+  // Every text the program shows comes from the text module.
+  std::string moduleError;
+  if (!LoadTextModule(ExecutablePath(), moduleError)) {
+    PrintError(moduleError);
+    return 1;
+  }
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const ParsedCommandLine parsed = ParseCommandLine(arguments);
   if (!parsed.command) {
@@ -32,6 +42,10 @@ int main(int argc, char** argv) {
         return RunProbeCommand(parsed.command->probe);
       case CommandKind::Rescue:
         return RunRescueCommand(parsed.command->rescue);
+      case CommandKind::View:
+        return RunViewCommand(parsed.command->view);
+      case CommandKind::Backup:
+        return RunBackupCommand(parsed.command->backup);
     }
   } catch (const std::exception& error) {
     PrintError("stopped by an error", error.what());

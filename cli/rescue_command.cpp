@@ -12,7 +12,8 @@
 #include "cli/rescue_report.h"
 #include "engine/rescue_run.h"
 #include "platform/interrupt.h"
-#include "platform/terminal.h"
+#include "rebuild/pdf_rebuild_stage.h"
+#include "rebuild/pdf_state_line.h"
 #include "source/scan_parameters.h"
 #include "textmodule/text_catalogue.h"
 
@@ -64,11 +65,6 @@ std::string ApplyScanOptions(const RescueOptions& options, ScanParameters& param
   return "";
 }
 
-ProgressStyle StyleFor(const RescueOptions& options) {
-  if (options.quiet) return ProgressStyle::Quiet;
-  return StandardErrorIsTerminal() ? ProgressStyle::Redraw : ProgressStyle::Lines;
-}
-
 bool WriteReport(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
@@ -97,13 +93,16 @@ int RunRescueCommand(const RescueOptions& options) {
   RunFlags flags;
   HitList hits;
   const SectorNumber scanStart = std::max<SectorNumber>(0, std::atoll(parameters.scanFirstText.c_str()));
-  ConsoleObserver observer(flags, StyleFor(options), source.activeGeometry.bytesPerSector, scanStart);
+  ConsoleObserver observer(flags, ProgressStyleForStandardError(options.quiet), source.activeGeometry.bytesPerSector,
+                           scanStart);
   InstallInterruptHandler();
+  PdfRebuildStage check(!options.noRebuild);
   const std::optional<uint32_t> rescued = RunRescue(source, settings, hits, flags, observer, prompter,
-                                                    CarverDispatch{FirstWalkCarvers(), SecondWalkCarver()});
+                                                    CarverDispatch{FirstWalkCarvers(), SecondWalkCarver()}, &check);
   if (!rescued) return 1;
 
   std::cout << Text(kTextRescuedFile) << *rescued << std::endl;
+  std::cout << PdfStateLine(observer.stateCounts()) << std::endl;
   if (options.report && !WriteReport(*options.report, RescueReportJson(*rescued, hits, observer))) {
     PrintError("could not write the report", *options.report);
     return 1;

@@ -5,6 +5,18 @@
 #include "cli/json_writer.h"
 
 namespace quenrift {
+namespace {
+
+const char* StateName(PdfState state) {
+  switch (state) {
+    case PdfState::Intact: return "intact";
+    case PdfState::Rebuilt: return "rebuilt";
+    case PdfState::Damaged: break;
+  }
+  return "damaged";
+}
+
+}  // namespace
 
 std::string RescueReportJson(uint32_t rescued, const HitList& hits, const ConsoleObserver& observer) {
   std::map<TypeCode, int64_t> hitsPerCode;
@@ -20,14 +32,22 @@ std::string RescueReportJson(uint32_t rescued, const HitList& hits, const Consol
     json.BeginObject()
         .Key("name").String(pdf.name)
         .Key("sector").Number(pdf.sector)
-        .Key("bytes").Number(pdf.bytes)
-        .Key("runs").BeginArray();
+        .Key("bytes").Number(pdf.bytes);
+    if (pdf.checked) json.Key("state").String(StateName(pdf.state));
+    json.Key("runs").BeginArray();
     for (const SectorRun& run : pdf.runs) json.BeginArray().Number(run.first).Number(run.last).EndArray();
-    json.EndArray().EndObject();
+    json.EndArray();
+    if (pdf.checked && pdf.state == PdfState::Damaged) {
+      json.Key("holes").BeginArray();
+      for (const ByteRange& hole : pdf.holes) json.BeginArray().Number(hole.first).Number(hole.last).EndArray();
+      json.EndArray();
+    }
+    json.EndObject();
   }
   json.EndArray();
   json.Key("surveySeconds").Number(observer.surveySeconds());
   json.Key("carveSeconds").Number(observer.carveSeconds());
+  json.Key("checkSeconds").Number(observer.checkSeconds());
   json.EndObject();
   return json.Text() + "\n";
 }

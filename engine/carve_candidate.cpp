@@ -20,6 +20,15 @@ int32_t GrowthStep(BufferForm form) {
   return 0;
 }
 
+// A sector through the read window or, when the window cannot be filled (a
+// bad sector elsewhere in its 64 KiB), straight from the medium as the survey
+// reads it: only a file's own unreadable sectors fail its attempt.
+bool ReadSector(SourceVolume& source, int64_t offset, uint8_t* destination) {
+  const uint32_t bytesPerSector = source.activeGeometry.bytesPerSector;
+  return source.ReadWindowed(destination, static_cast<int32_t>(bytesPerSector), offset) == 0 ||
+         source.ReadSectorDirect(offset / bytesPerSector, destination);
+}
+
 }  // namespace
 
 CarveCandidate::CarveCandidate(CarvingRun& run, int64_t startOffset, BufferForm form, int64_t reserveBytes)
@@ -39,7 +48,7 @@ CarveCandidate::CarveCandidate(CarvingRun& run, int64_t startOffset, BufferForm 
                                                                   : bytesPerSector));
   claimed_.push_back(hitSector);
   run_.claims.SetClaim(hitSector);
-  if (run_.source.ReadWindowed(buffer_.data(), static_cast<int32_t>(bytesPerSector), startOffset) != 0) {
+  if (!ReadSector(run_.source, startOffset, buffer_.data())) {
     FinishCandidate();
     started_ = false;
     return;
@@ -73,7 +82,7 @@ CarveCandidate::Take CarveCandidate::TakeNextSector(bool read) {
   run_.claims.SetClaim(sector);
   if (read) {
     Grow();
-    if (run_.source.ReadWindowed(buffer_.data() + loaded_, static_cast<int32_t>(bytesPerSector), nextOffset_) != 0) {
+    if (!ReadSector(run_.source, nextOffset_, buffer_.data() + loaded_)) {
       return Take::ReadFailed;
     }
     loaded_ += static_cast<int32_t>(bytesPerSector);

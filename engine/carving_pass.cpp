@@ -51,7 +51,8 @@ void ClaimDirectoryCluster(CarvingRun& run, HitRecord& hit) {
   } while ((hit.sector - run.clusterAlignment) % sectorsPerCluster != 0 && hit.sector <= geometry.lastSector);
 }
 
-uint32_t RunCarvingPass(CarvingRun& run, HitList& hits, RunFlags& flags, const CarverDispatch& carvers) {
+uint32_t RunCarvingPass(CarvingRun& run, HitList& hits, RunFlags& flags, const CarverDispatch& carvers,
+                        PostCarveStage* stage) {
   run.observer.CarvingBegins(run.source.sourceName());
   flags.recoveryControl = kRecoveryRun;
   run.rescuedCount = 0;
@@ -66,6 +67,7 @@ uint32_t RunCarvingPass(CarvingRun& run, HitList& hits, RunFlags& flags, const C
     }
     run.observer.CarvingProgress(run.rescuedCount, percent, -1);
   });
+  if (stage != nullptr) stage->Run(run, flags);
   run.observer.RunEnds(run.rescuedCount);
   return run.rescuedCount;
 }

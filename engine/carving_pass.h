@@ -6,6 +6,7 @@
 #include "engine/carver_table.h"
 #include "engine/carving_run.h"
 #include "engine/hit_list.h"
+#include "engine/post_carve_stage.h"
 #include "engine/run_flags.h"
 
 namespace quenrift {
@@ -20,8 +21,10 @@ struct CarverDispatch {
 // Walks the hits from the last to the first, carving each with its carver
 // and claiming FAT directory clusters, then walks them again for the JPEGs of
 // the second kind. Pause restarts a walk at the last hit; Stop ends the pass.
-// Returns the number of PDFs written.
-uint32_t RunCarvingPass(CarvingRun& run, HitList& hits, RunFlags& flags, const CarverDispatch& carvers);
+// A stage given runs after both walks, before the run ends, with the claims
+// still held. Returns the number of PDFs written.
+uint32_t RunCarvingPass(CarvingRun& run, HitList& hits, RunFlags& flags, const CarverDispatch& carvers,
+                        PostCarveStage* stage = nullptr);
 
 // Claims a FAT directory sector and the rest of its cluster, advancing the
 // hit's stored sector to the next cluster start.

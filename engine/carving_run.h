@@ -2,12 +2,21 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/claim_map.h"
 #include "engine/run_observer.h"
 #include "source/source_volume.h"
 
 namespace quenrift {
+
+// A PDF the carving pass wrote.
+struct WrittenPdfFile {
+  std::string path;
+  SectorNumber firstSector = 0;
+  int64_t bytes = 0;
+  std::vector<SectorRun> runs;
+};
 
 // What every carver works with during the carving pass.
 struct CarvingRun {
@@ -17,6 +26,7 @@ struct CarvingRun {
   RunObserver& observer;
   std::string targetFolder;   // ends with '/'
   uint32_t rescuedCount = 0;  // PDFs written in this run
+  std::vector<WrittenPdfFile> written{};  // in the order they were written
 
   const VolumeGeometry& geometry() const { return source.activeGeometry; }
 };

@@ -4,11 +4,11 @@ namespace quenrift {
 
 std::optional<uint32_t> RunRescue(SourceVolume& source, const SurveySettings& settings, HitList& hits,
                                   RunFlags& flags, RunObserver& observer, Prompter& prompter,
-                                  const CarverDispatch& carvers) {
+                                  const CarverDispatch& carvers, PostCarveStage* stage) {
   std::optional<SurveyResult> survey = RunSurvey(source, settings, hits, flags, observer, prompter);
   if (!survey) return std::nullopt;
   CarvingRun run{source, *survey->claims, survey->clusterAlignment, observer, survey->targetFolder, 0};
-  return RunCarvingPass(run, hits, flags, carvers);
+  return RunCarvingPass(run, hits, flags, carvers, stage);
 }
 
 }  // namespace quenrift

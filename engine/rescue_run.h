@@ -16,9 +16,10 @@ namespace quenrift {
 // A whole rescue run, as "Start Rescue" does it: the settings checks and the
 // survey, then the carving pass over the hits. The claim map lives only for
 // the run. Returns the number of PDFs written, or nothing when a settings
-// check failed (its message was shown through the prompter).
+// check failed (its message was shown through the prompter). A stage given
+// runs after the carving pass inside the same run (the PDF check and rebuild).
 std::optional<uint32_t> RunRescue(SourceVolume& source, const SurveySettings& settings, HitList& hits,
                                   RunFlags& flags, RunObserver& observer, Prompter& prompter,
-                                  const CarverDispatch& carvers);
+                                  const CarverDispatch& carvers, PostCarveStage* stage = nullptr);
 
 }  // namespace quenrift

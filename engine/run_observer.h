@@ -16,6 +16,34 @@ struct SectorRun {
   bool operator==(const SectorRun&) const = default;
 };
 
+// What the check after the carving pass found for a written PDF.
+enum class PdfState { Intact, Rebuilt, Damaged };
+
+// A stretch of file bytes, from first to last inclusive.
+struct ByteRange {
+  int64_t first = 0;
+  int64_t last = 0;
+  bool operator==(const ByteRange&) const = default;
+};
+
+// A written PDF once checked: its final sector runs and, when it stayed
+// damaged, the file ranges that could not be placed.
+struct CheckedPdf {
+  std::string path;
+  SectorNumber firstSector = 0;
+  int64_t bytes = 0;
+  PdfState state = PdfState::Damaged;
+  std::vector<SectorRun> runs;
+  std::vector<ByteRange> holes;
+};
+
+struct PdfStateCounts {
+  uint32_t intact = 0;
+  uint32_t rebuilt = 0;
+  uint32_t damaged = 0;
+  bool operator==(const PdfStateCounts&) const = default;
+};
+
 // What the long loops of a rescue run tell the front end, at fixed points.
 // The window turns these into dialog labels and pumps its event queue in
 // Pump(); the command line draws a progress line; tests record the calls.
@@ -39,6 +67,12 @@ class RunObserver {
   virtual void PdfWritten(const std::string& /*path*/, SectorNumber /*firstSector*/, int64_t /*bytes*/,
                           const std::vector<SectorRun>& /*runs*/) {}
   virtual void PdfWriteFailed(const std::string& /*path*/) {}
+  // The check of the written PDFs after the carving pass, and the rebuild of
+  // damaged ones. Progress comes per PDF and, inside a rebuild, as sectors read.
+  virtual void CheckBegins(uint32_t /*pdfs*/) {}
+  virtual void CheckProgress(uint32_t /*done*/, uint32_t /*pdfs*/, SectorNumber /*sector*/) {}
+  virtual void PdfChecked(const CheckedPdf& /*pdf*/) {}
+  virtual void CheckEnds(const PdfStateCounts& /*counts*/) {}
   virtual void RunEnds(uint32_t /*rescuedCount*/) {}
 
   // Lets the front end handle its input (Cancel, Pause, Stop) between steps.

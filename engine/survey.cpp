@@ -1,14 +1,14 @@
 #include "engine/survey.h"
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 #include <vector>
 
 #include "engine/alignment_vote.h"
 #include "engine/classifier.h"
-#include "platform/posix_volume.h"
 #include "source/cluster_size.h"
+#include "source/sector_number_text.h"
+#include "source/source_device.h"
 #include "support/percent.h"
 
 namespace quenrift {
@@ -19,26 +19,9 @@ struct ScanRange {
   SectorNumber last = 0;
 };
 
-// A signed decimal number and nothing else; -1 otherwise.
-SectorNumber ParseSectorNumber(const std::string& text) {
-  SectorNumber value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc{} || stop != end) return -1;
-  return value;
-}
-
 bool IsExistingDirectory(const std::string& path) {
   std::error_code error;
   return !path.empty() && std::filesystem::is_directory(path, error);
-}
-
-// Recovered files written onto the medium being read could overwrite the
-// very sectors still to be rescued.
-bool IsOnSourceDevice(const std::string& folder, const SourceVolume& source) {
-  const std::optional<uint64_t> sourceDevice = source.sourceDevice();
-  uint64_t folderDevice = 0;
-  return sourceDevice.has_value() && DeviceOfPath(folder, folderDevice) && folderDevice == *sourceDevice;
 }
 
 void ShowError(Prompter& prompter, int textSlot, const std::string& detail) {

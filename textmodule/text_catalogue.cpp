@@ -1,27 +1,45 @@
 #include "textmodule/text_catalogue.h"
 
+#include <optional>
 #include <stdexcept>
 
-#include "platform/locale_code_page.h"
-#include "textmodule/catalogue_tables.h"
+#include "platform/executable_path.h"
+#include "textmodule/embedded_text_module.h"
+#include "textmodule/text_module.h"
 
 namespace quenrift {
+namespace {
 
-TextCatalogue CatalogueForCodePage(uint32_t codePage) {
-  switch (codePage) {
-    case 936:
-      return {kSimplifiedChineseTexts, kSimplifiedChineseFontName};
-    case 950:
-      return {kTraditionalChineseTexts, kTraditionalChineseFontName};
-    default:
-      return {kEnglishTexts, kEnglishFontName};
-  }
+struct LoadOutcome {
+  std::optional<TextModule> module;
+  std::string error;
+};
+
+// The one load of this process. The language is chosen by that load and never
+// changes; the module is released when the program ends, after everything
+// that was set up later.
+const LoadOutcome& LoadOnce(const std::string& programPath) {
+  static const LoadOutcome outcome = [&programPath] {
+    LoadOutcome loaded;
+    loaded.module = TextModule::Load(EmbeddedTextModule(), programPath, loaded.error);
+    return loaded;
+  }();
+  return outcome;
+}
+
+}  // namespace
+
+bool LoadTextModule(const std::string& programPath, std::string& error) {
+  const LoadOutcome& outcome = LoadOnce(programPath);
+  if (!outcome.module) error = outcome.error;
+  return outcome.module.has_value();
 }
 
 const TextCatalogue& Catalogue() {
-  // Chosen on first use and kept: the language never changes during a run.
-  static const TextCatalogue chosen = CatalogueForCodePage(SystemCodePage());
-  return chosen;
+  // Resolved once; it only matters when LoadTextModule has not run first.
+  static const LoadOutcome& outcome = LoadOnce(ExecutablePath());
+  if (!outcome.module) throw std::runtime_error(outcome.error);
+  return outcome.module->catalogue();
 }
 
 std::string Text(int slot) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "helpers/cli_runner.h"
 #include "helpers/pdf_maker.h"
 #include "helpers/scratch_dir.h"
 
@@ -11,24 +12,6 @@ namespace quenrift {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CliResult {
-  int status = 0;
-  std::string out;
-  std::string err;
-};
-
-// Runs quenrift-cli in the scratch folder, in English.
-CliResult RunCli(const ScratchDir& scratch, const std::string& arguments) {
-  CliResult result;
-  result.status = scratch.Run("LC_ALL=C LANG=C " + std::string(QUENRIFT_CLI) + " " + arguments +
-                              " >cli.out 2>cli.err; status=$?; cat cli.err >&2; exit $status");
-  const auto out = scratch.ReadFile("cli.out");
-  const auto err = scratch.ReadFile("cli.err");
-  result.out.assign(out.begin(), out.end());
-  result.err.assign(err.begin(), err.end());
-  return result;
-}
 
 std::multiset<std::vector<uint8_t>> ContentsOfFolder(const std::string& folder) {
   std::multiset<std::vector<uint8_t>> contents;
@@ -54,7 +37,7 @@ TEST(RescueCli, DeletedPdfsOnARealFat32VolumeComeBackByteIdentical) {
 
   const CliResult result = RunCli(scratch, "rescue volume.img --out out --quiet --report report.json");
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out, "Rescued file 3\n");
+  EXPECT_EQ(result.out, "Rescued file 3\nIntact: 3, Rebuilt: 0, Damaged: 0\n");
   EXPECT_EQ(ContentsOfFolder(scratch / "out"), originals);
   // The source was only read.
   scratch.RunOrFail("sha256sum -c before.sha");
@@ -63,6 +46,7 @@ TEST(RescueCli, DeletedPdfsOnARealFat32VolumeComeBackByteIdentical) {
   EXPECT_NE(text.find("\"rescued\":3"), std::string::npos) << text;
   EXPECT_NE(text.find("\"22\":3"), std::string::npos) << text;
   EXPECT_NE(text.find("\"runs\":[["), std::string::npos) << text;
+  EXPECT_NE(text.find("\"state\":\"intact\""), std::string::npos) << text;
 }
 
 TEST(RescueCli, PdfRunningPastTheEndOfTheSourceLeavesNoFile) {
@@ -74,7 +58,7 @@ TEST(RescueCli, PdfRunningPastTheEndOfTheSourceLeavesNoFile) {
   fs::create_directory(scratch / "out");
   const CliResult result = RunCli(scratch, "rescue cut.img --out out --quiet");
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out, "Rescued file 0\n");
+  EXPECT_EQ(result.out, "Rescued file 0\nIntact: 0, Rebuilt: 0, Damaged: 0\n");
   EXPECT_TRUE(fs::is_empty(scratch / "out"));
 }
 

@@ -45,5 +45,27 @@ TEST(CarveCandidate, SuccessClaimsTheRestOfTheLastCluster) {
   }
 }
 
+// The read window takes 64 KiB at a time; a bad sector far inside it must not
+// cost the sectors around it, while the file's own bad sector still fails.
+TEST(CarveCandidate, OnlyTheFilesOwnUnreadableSectorsFailIt) {
+  TestMedium medium(256);
+  for (SectorNumber sector = 0; sector < 256; ++sector) medium.bytes()[sector * 512] = static_cast<uint8_t>(sector);
+  medium.volume().FailBytes(100 * 512, 100 * 512);
+  {
+    CarveCandidate candidate(medium.run(), 10 * 512, BufferForm::Loading);
+    ASSERT_TRUE(candidate.Started());
+    ASSERT_TRUE(candidate.EnsureLoaded(20 * 512));
+    for (int sector = 0; sector < 20; ++sector) EXPECT_EQ(candidate.Data()[sector * 512], 10 + sector);
+  }
+  {
+    CarveCandidate candidate(medium.run(), 98 * 512, BufferForm::Loading);
+    ASSERT_TRUE(candidate.Started());
+    EXPECT_TRUE(candidate.EnsureLoaded(2 * 512));
+    EXPECT_FALSE(candidate.EnsureLoaded(3 * 512));
+  }
+  CarveCandidate startingOnIt(medium.run(), 100 * 512, BufferForm::Unbuffered);
+  EXPECT_FALSE(startingOnIt.Started());
+}
+
 }  // namespace
 }  // namespace quenrift

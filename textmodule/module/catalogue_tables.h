@@ -1,6 +1,6 @@
 #pragma once
 
-#include "textmodule/text_catalogue.h"
+#include "textmodule/face_entry_points.h"
 
 namespace quenrift {
 

@@ -1,4 +1,4 @@
-#include "textmodule/catalogue_tables.h"
+#include "textmodule/module/catalogue_tables.h"
 
 namespace quenrift {
 
@@ -76,9 +76,9 @@ const char* const kTraditionalChineseTexts[kTextSlotCount] = {
     /* 68 */ "格式化",
     /* 69 */ "重新分區",
     /* 70 */ "未知分區類型, 不支持該選項!",
-    /* 71 */ "",
-    /* 72 */ "",
-    /* 73 */ "",
+    /* 71 */ "完好: ",
+    /* 72 */ "已重建: ",
+    /* 73 */ "已損壞: ",
     /* 74 */ "",
     /* 75 */ "1.37",
     /* 76 */ "",

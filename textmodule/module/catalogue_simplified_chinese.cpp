@@ -1,4 +1,4 @@
-#include "textmodule/catalogue_tables.h"
+#include "textmodule/module/catalogue_tables.h"
 
 namespace quenrift {
 
@@ -76,9 +76,9 @@ const char* const kSimplifiedChineseTexts[kTextSlotCount] = {
     /* 68 */ "格式化",
     /* 69 */ "重新分区",
     /* 70 */ "未知分区类型, 不支持该选项!",
-    /* 71 */ "",
-    /* 72 */ "",
-    /* 73 */ "",
+    /* 71 */ "完好: ",
+    /* 72 */ "已重建: ",
+    /* 73 */ "已损坏: ",
     /* 74 */ "",
     /* 75 */ "1.37",
     /* 76 */ "",

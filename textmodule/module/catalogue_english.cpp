@@ -1,4 +1,4 @@
-#include "textmodule/catalogue_tables.h"
+#include "textmodule/module/catalogue_tables.h"
 
 namespace quenrift {
 
@@ -76,9 +76,9 @@ const char* const kEnglishTexts[kTextSlotCount] = {
     /* 68 */ "Formatted",
     /* 69 */ "Repartitioned",
     /* 70 */ "Unknown file system, not support this option!",
-    /* 71 */ "",
-    /* 72 */ "",
-    /* 73 */ "",
+    /* 71 */ "Intact: ",
+    /* 72 */ "Rebuilt: ",
+    /* 73 */ "Damaged: ",
     /* 74 */ "",
     /* 75 */ "1.37",
     /* 76 */ "",

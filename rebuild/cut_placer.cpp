@@ -1,0 +1,292 @@
+#include "rebuild/cut_placer.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "rebuild/pdf_check.h"
+
+namespace quenrift {
+namespace {
+
+// Of the free clusters the stream inflates on, how many are followed as the
+// next piece (nearest first); the last few places each piece may end; and a
+// bound on how many pieces one stream is split into.
+constexpr size_t kContinuationsKept = 48;
+constexpr size_t kPieceEndsKept = 8;
+constexpr size_t kMaxPieces = 5;  // run A's part and four more
+
+}  // namespace
+
+CutPlacer::CutPlacer(const RebuildContext& context, const ClaimMap& claims,
+                     const std::map<int64_t, XrefEntry>& entries, ClusterPlan& plan, std::vector<uint8_t>& file,
+                     const Deadline& deadline)
+    : context_(context), claims_(claims), entries_(entries), plan_(plan), file_(file), deadline_(deadline) {
+  for (const auto& [number, entry] : entries_) {
+    if (entry.type == 1) objects_.push_back({entry.field2, number, entry.field3});
+  }
+  std::sort(objects_.begin(), objects_.end(), [](const ObjectRef& a, const ObjectRef& b) { return a.offset < b.offset; });
+  resolver_ = [this](int64_t number, int64_t generation) -> std::optional<int64_t> {
+    const auto found = entries_.find(number);
+    if (found == entries_.end() || found->second.type != 1) return std::nullopt;
+    return ReadIntegerObject(file_, found->second.field2, number, generation);
+  };
+}
+
+void CutPlacer::PlaceGaps(const std::vector<PlacedAnchor>& anchors) {
+  for (size_t i = 1; i < anchors.size(); ++i) {
+    const PlacedAnchor& a = anchors[i - 1];
+    const PlacedAnchor& b = anchors[i];
+    const Gap gap{plan_.ClusterOf(a.fileOffset), a.delta, a.fileOffset,
+                  plan_.ClusterOf(b.fileOffset), b.delta, b.fileOffset};
+    if (gap.lastCluster <= gap.firstCluster) continue;
+    if (!PlaceGap(gap)) Clear(gap);
+  }
+}
+
+void CutPlacer::Arrange(const Gap& gap, const std::vector<Piece>& pieces, int64_t runB) {
+  for (int64_t k = gap.firstCluster + 1; k < gap.lastCluster; ++k) {
+    int64_t delta = gap.lastDelta;
+    for (const Piece& piece : pieces) {
+      if (k >= piece.first && k < runB) delta = piece.delta;
+    }
+    plan_.Set(k, delta);
+  }
+  plan_.Fill(context_.reader, file_, gap.firstCluster + 1, gap.lastCluster - 1);
+}
+
+void CutPlacer::Arrange(const Gap& gap, int64_t cut) { Arrange(gap, {{gap.firstCluster + 1, gap.firstDelta}}, cut); }
+
+void CutPlacer::Clear(const Gap& gap) {
+  for (int64_t k = gap.firstCluster + 1; k < gap.lastCluster; ++k) plan_.Set(k, std::nullopt);
+  plan_.Fill(context_.reader, file_, gap.firstCluster + 1, gap.lastCluster - 1);
+}
+
+void CutPlacer::CollectUsed(const Gap& gap) {
+  used_.clear();
+  for (int64_t k = 0; k < plan_.clusterCount(); ++k) {
+    if ((k > gap.firstCluster && k < gap.lastCluster) || !plan_.delta(k)) continue;
+    used_.insert(context_.grid.StartOf(plan_.MediumPosition(k, *plan_.delta(k))));
+  }
+}
+
+bool CutPlacer::GapIsFree(const Gap& gap) const {
+  std::unordered_set<int64_t> taken;
+  for (int64_t k = gap.firstCluster + 1; k < gap.lastCluster; ++k) {
+    const int64_t position = plan_.MediumPosition(k, *plan_.delta(k));
+    const int64_t start = context_.grid.StartOf(position);
+    if (position < 0 || position >= context_.reader.size() || used_.count(start) != 0 || !taken.insert(start).second ||
+        !ClusterIsFree(claims_, context_.grid, position, context_.reader.size())) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<CutPlacer::ObjectRef> CutPlacer::FirstBadObject(int64_t first, int64_t last) {
+  auto it = std::lower_bound(objects_.begin(), objects_.end(), first,
+                             [](const ObjectRef& object, int64_t at) { return object.offset < at; });
+  for (; it != objects_.end() && it->offset < last; ++it) {
+    const ObjectVerdict verdict = CheckObject(file_, it->offset, it->number, it->generation, &resolver_);
+    const int64_t next = std::next(it) != objects_.end() ? std::min(std::next(it)->offset, last) : last;
+    if (!verdict.ok || !OnlyFillerBetween(verdict.end, next)) return *it;
+  }
+  return std::nullopt;
+}
+
+bool CutPlacer::OnlyFillerBetween(int64_t end, int64_t next) const {
+  PdfLexer lexer(file_, end);
+  lexer.SkipSpace();
+  if (lexer.pos() >= next) return true;
+  // What may stand between objects: an older revision's object or section.
+  const uint8_t c = file_[static_cast<size_t>(lexer.pos())];
+  if (c >= '0' && c <= '9') return true;
+  return lexer.TakeKeyword("xref") || lexer.TakeKeyword("trailer") || lexer.TakeKeyword("startxref");
+}
+
+bool CutPlacer::PlaceGap(const Gap& gap) {
+  if (gap.firstDelta == gap.lastDelta) {
+    Arrange(gap, gap.lastCluster);
+    return true;
+  }
+  CollectUsed(gap);
+  // Every cut is tried: when two that check out give different bytes (data
+  // no check can judge, such as an unfiltered stream) the gap stays open.
+  std::optional<int64_t> found;
+  std::vector<uint8_t> foundBytes;
+  const size_t from = static_cast<size_t>(plan_.ClusterBegin(gap.firstCluster + 1));
+  const size_t to = static_cast<size_t>(plan_.ClusterBegin(gap.lastCluster));
+  for (int64_t cut = gap.firstCluster + 1; cut <= gap.lastCluster && !deadline_.Passed(); ++cut) {
+    Arrange(gap, cut);
+    if (!GapIsFree(gap) || FirstBadObject(gap.firstOffset, gap.lastOffset)) continue;
+    std::vector<uint8_t> bytes(file_.begin() + static_cast<std::ptrdiff_t>(from),
+                               file_.begin() + static_cast<std::ptrdiff_t>(to));
+    if (!found) {
+      found = cut;
+      foundBytes = std::move(bytes);
+    } else if (bytes != foundBytes) {
+      return false;
+    }
+  }
+  if (found) {
+    Arrange(gap, *found);
+    return true;
+  }
+  return SearchStreamPiece(gap);
+}
+
+bool CutPlacer::Feed(StreamingInflater& inflater, int64_t cluster, int64_t delta, const Stream& stream) {
+  const int64_t first = std::max(stream.dataStart, plan_.ClusterBegin(cluster));
+  const int64_t last = std::min(stream.dataEnd, plan_.ClusterEnd(cluster));
+  if (first >= last) return inflater.status() != StreamingInflater::Status::Failed;
+  const std::vector<uint8_t> bytes = context_.reader.Read(plan_.header() + first + delta, last - first);
+  if (static_cast<int64_t>(bytes.size()) != last - first) return false;
+  return inflater.Feed(bytes) != StreamingInflater::Status::Failed;
+}
+
+void CutPlacer::CollectPieceStarts() {
+  pieceStarts_.clear();
+  const int64_t unit = context_.grid.unit;
+  for (int64_t position = context_.grid.StartOf(context_.windowFirst + unit - 1); position + unit <= context_.windowLast;
+       position += unit) {
+    // A piece inside a stream holds no object header, trailer or table.
+    const int64_t end = position + unit;
+    if (used_.count(position) != 0 || !ClusterIsFree(claims_, context_.grid, position, context_.reader.size()) ||
+        !context_.index.ObjectsIn(position, end).empty() || !context_.index.TrailersIn(position, end).empty() ||
+        !context_.index.XrefKeywordsIn(position, end).empty()) {
+      continue;
+    }
+    pieceStarts_.push_back(position);
+  }
+}
+
+std::vector<int64_t> CutPlacer::Continuations(const StreamingInflater& state, int64_t next, int64_t after,
+                                              const std::vector<Piece>& pieces, const Stream& stream) {
+  const int64_t first = std::max(stream.dataStart, plan_.ClusterBegin(next));
+  const int64_t length = std::min(stream.dataEnd, plan_.ClusterEnd(next)) - first;
+  const int64_t offsetInCluster = first - plan_.ClusterBegin(next);
+  std::vector<int64_t> survivors;
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(length, 0)));
+  for (int64_t position : pieceStarts_) {
+    if (deadline_.Passed()) break;
+    if (InPieces(pieces, next, position)) continue;
+    if (length > 0) {
+      context_.reader.ReadInto(bytes.data(), position + offsetInCluster, length);
+      StreamingInflater probe = state;
+      if (probe.Feed(bytes) == StreamingInflater::Status::Failed) continue;
+    }
+    survivors.push_back(position);
+  }
+  // Nearest first, those before the last piece counted farther, and farther
+  // still the clusters run B would take on its way back through the gap,
+  // which are seldom a piece of their own.
+  auto rank = [&](int64_t position) {
+    const int64_t distance = position >= after ? position - after : 4 * (after - position);
+    return runBExtension_.count(position) != 0 ? 8 * distance : distance;
+  };
+  std::sort(survivors.begin(), survivors.end(), [&](int64_t a, int64_t b) { return rank(a) < rank(b); });
+  if (survivors.size() > kContinuationsKept) survivors.resize(kContinuationsKept);
+  return survivors;
+}
+
+bool CutPlacer::SearchStreamPiece(const Gap& gap) {
+  Arrange(gap, gap.lastCluster);
+  const std::optional<ObjectRef> bad = FirstBadObject(gap.firstOffset, gap.lastOffset);
+  if (!bad) return false;
+  PdfLexer lexer(file_, bad->offset);
+  if (!TakeObjectHeader(lexer)) return false;
+  const std::optional<PdfValue> dictionary = lexer.TakeValue();
+  if (!dictionary || dictionary->kind != PdfValue::Kind::Dictionary || !FirstFilterIsFlate(*dictionary)) return false;
+  const std::optional<int64_t> dataStart = StreamDataStart(file_, lexer.pos());
+  const std::optional<int64_t> length = StreamLength(*dictionary, &resolver_);
+  if (!dataStart || !length) return false;
+  const Stream stream{*dataStart, *dataStart + *length};
+  const int64_t firstDataCluster = plan_.ClusterOf(stream.dataStart);
+  if (firstDataCluster >= gap.lastCluster || stream.dataEnd > plan_.fileLength() || !plan_.delta(firstDataCluster)) {
+    return false;
+  }
+  CollectPieceStarts();
+  runBExtension_.clear();
+  for (int64_t k = gap.firstCluster + 1; k < gap.lastCluster; ++k) {
+    runBExtension_.insert(context_.grid.StartOf(plan_.MediumPosition(k, gap.lastDelta)));
+  }
+  StreamingInflater inflater(false);
+  if (!Feed(inflater, firstDataCluster, *plan_.delta(firstDataCluster), stream)) return false;
+  // The state of the stream at each place a piece may begin: run A cannot
+  // reach past the cluster where its own inflate fails.
+  std::vector<std::pair<int64_t, StreamingInflater>> ends;
+  for (int64_t k = firstDataCluster + 1; k < gap.lastCluster && plan_.ClusterBegin(k) < stream.dataEnd; ++k) {
+    ends.emplace_back(k, inflater);
+    if (!Feed(inflater, k, gap.firstDelta, stream)) break;
+  }
+  // Run A's part of the gap is the first piece. Fewer pieces are tried
+  // everywhere before more: each added piece multiplies the search.
+  for (size_t most = 2; most <= kMaxPieces; ++most) {
+    std::vector<Piece> pieces = {{gap.firstCluster + 1, gap.firstDelta}};
+    for (auto it = ends.rbegin(); it != ends.rend() && !deadline_.Passed(); ++it) {
+      if (FollowPieces(gap, it->first, it->second, stream, pieces, most)) return true;
+    }
+  }
+  return false;
+}
+
+bool CutPlacer::FollowPieces(const Gap& gap, int64_t next, const StreamingInflater& state, const Stream& stream,
+                             std::vector<Piece>& pieces, size_t most) {
+  const int64_t after = plan_.MediumPosition(next - 1, pieces.back().delta) + context_.grid.unit;
+  for (int64_t start : Continuations(state, next, after, pieces, stream)) {
+    if (deadline_.Passed()) return false;
+    const int64_t previousEnd = next;
+    pieces.push_back({next, start - plan_.header() - plan_.ClusterBegin(next)});
+    StreamingInflater inflater = state;
+    // Where this piece may end while the stream still inflates.
+    std::deque<std::pair<int64_t, StreamingInflater>> ends;
+    for (int64_t end = next + 1; end <= gap.lastCluster && !deadline_.Passed(); ++end) {
+      const int64_t position = plan_.MediumPosition(end - 1, pieces.back().delta);
+      const std::vector<Piece> earlier(pieces.begin(), pieces.end() - 1);
+      if (position >= context_.reader.size() || used_.count(context_.grid.StartOf(position)) != 0 ||
+          !ClusterIsFree(claims_, context_.grid, position, context_.reader.size()) ||
+          InPieces(earlier, previousEnd, position) || !Feed(inflater, end - 1, pieces.back().delta, stream)) {
+        break;
+      }
+      if (FinishesWithRunB(gap, pieces, end, inflater, stream)) return true;
+      ends.emplace_back(end, inflater);
+      if (ends.size() > kPieceEndsKept) ends.pop_front();
+    }
+    if (pieces.size() < most) {
+      for (auto it = ends.rbegin(); it != ends.rend(); ++it) {
+        if (FollowPieces(gap, it->first, it->second, stream, pieces, most)) return true;
+      }
+    }
+    pieces.pop_back();
+  }
+  return false;
+}
+
+bool CutPlacer::FinishesWithRunB(const Gap& gap, const std::vector<Piece>& pieces, int64_t runB,
+                                 const StreamingInflater& state, const Stream& stream) {
+  Arrange(gap, pieces, runB);
+  // Run B must take the stream on from here to its exact end; its first
+  // cluster alone turns most wrong places down cheaply.
+  StreamingInflater finish = state;
+  const int64_t rest = std::max(plan_.ClusterBegin(runB), stream.dataStart);
+  const ByteView remainder =
+      rest < stream.dataEnd
+          ? ByteView(file_).subspan(static_cast<size_t>(rest), static_cast<size_t>(stream.dataEnd - rest))
+          : ByteView();
+  const size_t firstStep = std::min<size_t>(remainder.size(), static_cast<size_t>(context_.grid.unit));
+  if (finish.Feed(remainder.first(firstStep)) == StreamingInflater::Status::Failed) return false;
+  finish.Feed(remainder.subspan(firstStep));
+  if (finish.status() != StreamingInflater::Status::Ended) return false;
+  return GapIsFree(gap) && !FirstBadObject(gap.firstOffset, gap.lastOffset);
+}
+
+bool CutPlacer::InPieces(const std::vector<Piece>& pieces, int64_t end, int64_t position) const {
+  const int64_t start = context_.grid.StartOf(position);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const int64_t pieceEnd = i + 1 < pieces.size() ? pieces[i + 1].first : end;
+    const int64_t first = context_.grid.StartOf(plan_.MediumPosition(pieces[i].first, pieces[i].delta));
+    if (start >= first && start < first + (pieceEnd - pieces[i].first) * context_.grid.unit) return true;
+  }
+  return false;
+}
+
+}  // namespace quenrift

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/claim_map.h"
+#include "rebuild/cluster_plan.h"
+#include "rebuild/deadline.h"
+#include "rebuild/flate.h"
+#include "rebuild/stream_data.h"
+#include "rebuild/trailer_pairing.h"
+
+namespace quenrift {
+
+// An anchor whose place was chosen: file offset and delta.
+struct PlacedAnchor {
+  int64_t fileOffset = 0;
+  int64_t delta = 0;
+};
+
+// Places the clusters between runs of anchors. Between two runs with
+// different deltas, each cluster boundary is tried as the cut and kept when
+// the objects in between check out. When no single cut works, a piece with
+// no object header sits inside a Flate stream: the free clusters nearest
+// after the run are tried as that piece, followed while the stream inflates,
+// until the next run finishes the stream exactly.
+class CutPlacer {
+ public:
+  CutPlacer(const RebuildContext& context, const ClaimMap& claims, const std::map<int64_t, XrefEntry>& entries,
+            ClusterPlan& plan, std::vector<uint8_t>& file, const Deadline& deadline);
+
+  // anchors sorted by file offset, each in its own run or sharing its
+  // cluster's delta. Clusters of a gap that cannot be closed stay without a place.
+  void PlaceGaps(const std::vector<PlacedAnchor>& anchors);
+
+ private:
+  struct Gap {
+    int64_t firstCluster;  // the last cluster of run A
+    int64_t firstDelta;
+    int64_t firstOffset;   // the last anchor of run A
+    int64_t lastCluster;   // the first cluster of run B
+    int64_t lastDelta;
+    int64_t lastOffset;    // the first anchor of run B
+  };
+  struct ObjectRef {
+    int64_t offset;
+    int64_t number;
+    int64_t generation;
+  };
+
+  // A piece with no object header inside a stream: from file cluster first on
+  // it lies at delta.
+  struct Piece {
+    int64_t first;
+    int64_t delta;
+  };
+  struct Stream {
+    int64_t dataStart;
+    int64_t dataEnd;
+  };
+
+  bool PlaceGap(const Gap& gap);
+  bool SearchStreamPiece(const Gap& gap);
+  // Tries each free cluster near the end of the last piece as the start of a
+  // new piece at file cluster next, follows it while the stream inflates, and
+  // at each place tries to finish with run B or, while there are fewer than
+  // most pieces, another piece.
+  bool FollowPieces(const Gap& gap, int64_t next, const StreamingInflater& state, const Stream& stream,
+                    std::vector<Piece>& pieces, size_t most);
+  bool FinishesWithRunB(const Gap& gap, const std::vector<Piece>& pieces, int64_t runB,
+                        const StreamingInflater& state, const Stream& stream);
+  // True when position lies in one of the pieces, the last ending before file cluster end.
+  bool InPieces(const std::vector<Piece>& pieces, int64_t end, int64_t position) const;
+  // Sets the clusters of the gap: each piece from its first cluster on (the
+  // first is run A's part), run B from runB on; then fills the buffer.
+  void Arrange(const Gap& gap, const std::vector<Piece>& pieces, int64_t runB);
+  // A single cut: run A before it, run B from it on.
+  void Arrange(const Gap& gap, int64_t cut);
+  void Clear(const Gap& gap);
+  bool GapIsFree(const Gap& gap) const;
+  // The first object in [first, last) that does not check out, or nothing.
+  std::optional<ObjectRef> FirstBadObject(int64_t first, int64_t last);
+  // True when nothing but white space, comments or the start of something an
+  // older revision left lies between an object's end and the next object.
+  bool OnlyFillerBetween(int64_t end, int64_t next) const;
+  // The free clusters of the window that hold no object header, trailer or
+  // table: where a piece inside a stream may start.
+  void CollectPieceStarts();
+  // Those of them on which the stream in state inflates on as file cluster
+  // next, nearest to after first.
+  std::vector<int64_t> Continuations(const StreamingInflater& state, int64_t next, int64_t after,
+                                     const std::vector<Piece>& pieces, const Stream& stream);
+  bool Feed(StreamingInflater& inflater, int64_t cluster, int64_t delta, const Stream& stream);
+  void CollectUsed(const Gap& gap);
+
+  const RebuildContext& context_;
+  const ClaimMap& claims_;
+  const std::map<int64_t, XrefEntry>& entries_;
+  ClusterPlan& plan_;
+  std::vector<uint8_t>& file_;
+  const Deadline& deadline_;
+  std::vector<ObjectRef> objects_;  // type-1 entries by offset
+  LengthResolver resolver_;
+  std::unordered_set<int64_t> used_;  // medium cluster starts outside the gap in work
+  std::vector<int64_t> pieceStarts_;
+  std::unordered_set<int64_t> runBExtension_;  // where run B would lie on its way back through the gap
+};
+
+}  // namespace quenrift

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <utility>
+
+namespace quenrift {
+
+// The time one rebuild may take; searches ask it between steps and give up
+// once it has passed. Every so often it lets the front end handle its input
+// through between (which returns false once the run is stopped); time spent
+// there, such as a pause, is not counted.
+class Deadline {
+ public:
+  explicit Deadline(std::chrono::milliseconds budget, std::function<bool()> between = {})
+      : end_(Clock::now() + budget), between_(std::move(between)) {}
+
+  // A deadline for one of parts attempts that share what is left of this one.
+  Deadline Portion(int parts) const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - Clock::now());
+    Deadline portion(std::max(left, std::chrono::milliseconds(0)) / std::max(parts, 1), between_);
+    portion.stopped_ = stopped_;
+    return portion;
+  }
+
+  bool Passed() const {
+    if (stopped_) return true;
+    const Clock::time_point now = Clock::now();
+    if (between_ && now - lastBetween_ >= kBetweenEvery) {
+      stopped_ = !between_();
+      lastBetween_ = Clock::now();
+      end_ += lastBetween_ - now;
+    }
+    return stopped_ || Clock::now() >= end_;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kBetweenEvery{50};
+
+  mutable Clock::time_point end_;
+  std::function<bool()> between_;
+  mutable Clock::time_point lastBetween_ = Clock::now();
+  mutable bool stopped_ = false;
+};
+
+}  // namespace quenrift

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/claim_map.h"
+#include "source/source_volume.h"
+
+namespace quenrift {
+
+// Where clusters lie on the medium, in bytes: a cluster starts at every
+// position x with (x - base) mod unit = 0.
+struct ClusterGrid {
+  int64_t unit = 512;
+  int64_t base = 0;  // in [0, unit)
+  int64_t bytesPerSector = 512;
+
+  int64_t StartOf(int64_t position) const { return position - Remainder(position); }
+  bool IsStart(int64_t position) const { return Remainder(position) == 0; }
+  int64_t Remainder(int64_t position) const { return ((position - base) % unit + unit) % unit; }
+};
+
+ClusterGrid GridOf(const VolumeGeometry& geometry, int32_t clusterAlignment);
+
+// Reads bytes of the medium through the source's read window; what cannot be
+// read comes back as zeros, and bytes past the end are not returned.
+class MediumReader {
+ public:
+  explicit MediumReader(SourceVolume& source);
+  int64_t size() const { return size_; }
+  std::vector<uint8_t> Read(int64_t position, int64_t length);
+  // Copies into destination; false when some byte could not be read.
+  bool ReadInto(uint8_t* destination, int64_t position, int64_t length);
+
+ private:
+  SourceVolume& source_;
+  int64_t size_;
+};
+
+// True when no sector of the cluster holding position is claimed.
+bool ClusterIsFree(const ClaimMap& claims, const ClusterGrid& grid, int64_t position, int64_t mediumSize);
+
+}  // namespace quenrift

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+#include "rebuild/pdf_lexer.h"
+#include "rebuild/stream_data.h"
+
+namespace quenrift {
+
+// The verdict on a rescued document: intact only when every check passed.
+struct PdfVerdict {
+  bool intact = false;
+  int64_t firstBad = 0;  // for a damaged document, the first file offset found wrong
+};
+
+// Checks a whole document against its own cross-reference data: the last
+// trailer, every cross-reference section on its /Prev and /XRefStm chain,
+// every in-use object at its offset with its /Length, "endstream" and
+// "endobj", every Flate stream inflating to its end with a good Adler-32, and
+// every object-stream member at its place in its container.
+PdfVerdict CheckPdf(ByteView file);
+
+// The check of one object that should start at offset with the given number
+// and generation. ok with end just after "endobj", or not ok with the offset
+// where the object went wrong.
+struct ObjectVerdict {
+  bool ok = false;
+  int64_t end = 0;
+  int64_t bad = 0;
+};
+ObjectVerdict CheckObject(ByteView file, int64_t offset, int64_t number, int64_t generation,
+                          const LengthResolver* resolver);
+
+// The integer held by the object at offset ("n g obj 1234 endobj").
+std::optional<int64_t> ReadIntegerObject(ByteView file, int64_t offset, int64_t number, int64_t generation);
+
+}  // namespace quenrift

@@ -1,0 +1,146 @@
+#include "rebuild/pdf_rebuild_stage.h"
+
+#include <algorithm>
+
+#include "platform/sleep.h"
+#include "rebuild/index_pass.h"
+#include "rebuild/pdf_check.h"
+#include "rebuild/pdf_rebuilder.h"
+#include "support/file_streams.h"
+
+namespace quenrift {
+namespace {
+
+// Spins while the run is paused; false once it is stopped.
+bool Proceed(CarvingRun& run, const RunFlags& flags) {
+  while (flags.recoveryControl == kRecoveryPause) {
+    SleepMilliseconds(1);
+    run.observer.Pump();
+  }
+  return flags.recoveryControl != kRecoveryStop;
+}
+
+CheckedPdf CheckWritten(const WrittenPdfFile& written) {
+  CheckedPdf checked{written.path, written.firstSector, written.bytes, PdfState::Damaged, written.runs, {}};
+  TStrMemoryStream stream;
+  if (!LoadFileToStream(stream, written.path)) {
+    checked.holes = {{0, std::max<int64_t>(written.bytes - 1, 0)}};
+    return checked;
+  }
+  const std::vector<uint8_t>& bytes = stream.Bytes();
+  const PdfVerdict verdict = CheckPdf(bytes);
+  if (verdict.intact) {
+    checked.state = PdfState::Intact;
+  } else {
+    checked.holes = {{verdict.firstBad, std::max<int64_t>(static_cast<int64_t>(bytes.size()) - 1, verdict.firstBad)}};
+  }
+  return checked;
+}
+
+// Sets or clears every sector of the clusters the runs touch.
+void MarkClusters(CarvingRun& run, const std::vector<SectorRun>& runs, bool claim) {
+  const VolumeGeometry& geometry = run.geometry();
+  const int64_t perCluster = std::max<int64_t>(geometry.sectorsPerCluster, 1);
+  for (const SectorRun& sectors : runs) {
+    auto clusterStart = [&](SectorNumber s) {
+      return s - (((s - run.clusterAlignment) % perCluster) + perCluster) % perCluster;
+    };
+    const SectorNumber first = clusterStart(sectors.first);
+    const SectorNumber last = std::min<SectorNumber>(clusterStart(sectors.last) + perCluster - 1, geometry.lastSector);
+    for (SectorNumber s = std::max<SectorNumber>(first, 0); s <= last; ++s) {
+      if (claim) {
+        run.claims.SetClaim(s);
+      } else {
+        run.claims.ClearClaim(s);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void PdfRebuildStage::Run(CarvingRun& run, RunFlags& flags) {
+  const uint32_t count = static_cast<uint32_t>(run.written.size());
+  run.observer.CheckBegins(count);
+  std::vector<CheckedPdf> checked;
+  for (const WrittenPdfFile& written : run.written) {
+    // A stop ends the rebuilds, not the check: a state is owed for every file.
+    while (flags.recoveryControl == kRecoveryPause) {
+      SleepMilliseconds(1);
+      run.observer.Pump();
+    }
+    checked.push_back(CheckWritten(written));
+    run.observer.CheckProgress(static_cast<uint32_t>(checked.size()), count, written.firstSector);
+    run.observer.Pump();
+  }
+  const bool anyDamaged = std::any_of(checked.begin(), checked.end(),
+                                      [](const CheckedPdf& pdf) { return pdf.state == PdfState::Damaged; });
+  if (rebuild_ && anyDamaged && Proceed(run, flags)) RebuildDamaged(run, flags, checked);
+
+  PdfStateCounts counts;
+  for (const CheckedPdf& pdf : checked) {
+    ++(pdf.state == PdfState::Intact ? counts.intact : pdf.state == PdfState::Rebuilt ? counts.rebuilt : counts.damaged);
+    run.observer.PdfChecked(pdf);
+  }
+  run.observer.CheckEnds(counts);
+}
+
+void PdfRebuildStage::RebuildDamaged(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked) {
+  const int64_t bytesPerSector = run.geometry().bytesPerSector;
+  MediumReader reader(run.source);
+  // A damaged carve took clusters that may hold another PDF's pieces.
+  std::vector<std::pair<int64_t, int64_t>> windows;
+  for (const CheckedPdf& pdf : checked) {
+    if (pdf.state != PdfState::Damaged) continue;
+    MarkClusters(run, pdf.runs, false);
+    const int64_t header = pdf.firstSector * bytesPerSector;
+    const int64_t reach = std::max(limits_.windowBytes, limits_.windowFactor * pdf.bytes);
+    windows.emplace_back(header - reach, header + reach);
+  }
+  const uint32_t count = static_cast<uint32_t>(checked.size());
+  ObjectIndex index;
+  const bool indexed = BuildIndex(reader, MergeRanges(windows, reader.size()), index, [&](int64_t reached) {
+    run.observer.CheckProgress(0, count, reached / bytesPerSector);
+    run.observer.Pump();
+    return Proceed(run, flags);
+  });
+  uint32_t done = 0;
+  for (CheckedPdf& pdf : checked) {
+    ++done;
+    if (pdf.state != PdfState::Damaged || !indexed || !Proceed(run, flags)) continue;
+    const int64_t header = pdf.firstSector * bytesPerSector;
+    const int64_t reach = std::max(limits_.windowBytes, limits_.windowFactor * pdf.bytes);
+    RebuildContext context{index, reader, GridOf(run.geometry(), run.clusterAlignment), header,
+                           std::max<int64_t>(0, header - reach), std::min(reader.size(), header + reach)};
+    for (const CheckedPdf& other : checked) {
+      if (&other != &pdf) context.otherHeaders.push_back(other.firstSector * bytesPerSector);
+    }
+    const Deadline deadline(limits_.budget, [&] {
+      run.observer.CheckProgress(done - 1, count, pdf.firstSector);
+      run.observer.Pump();
+      return Proceed(run, flags);
+    });
+    RebuildOutcome outcome = RebuildPdf(context, run.claims, deadline);
+    if (outcome.rebuilt) {
+      TStrMemoryStream document(std::move(outcome.bytes));
+      if (SaveStreamToFile(document, pdf.path)) {
+        pdf.state = PdfState::Rebuilt;
+        pdf.bytes = static_cast<int64_t>(document.Bytes().size());
+        pdf.runs = outcome.runs;
+        pdf.holes.clear();
+        MarkClusters(run, pdf.runs, true);
+      } else {
+        run.observer.PdfWriteFailed(pdf.path);
+      }
+    } else if (!outcome.holes.empty()) {
+      pdf.holes = outcome.holes;
+    }
+    run.observer.CheckProgress(done, count, pdf.firstSector);
+    run.observer.Pump();
+  }
+  for (const CheckedPdf& pdf : checked) {
+    if (pdf.state == PdfState::Damaged) MarkClusters(run, pdf.runs, true);
+  }
+}
+
+}  // namespace quenrift

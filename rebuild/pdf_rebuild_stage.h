@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "engine/post_carve_stage.h"
+
+namespace quenrift {
+
+// Bounds of the rebuild of one PDF: the medium searched around its header
+// (at least windowBytes, or windowFactor times the carved size, each way)
+// and the time its search may take.
+struct RebuildLimits {
+  int64_t windowBytes = int64_t{64} << 20;
+  int64_t windowFactor = 8;
+  std::chrono::milliseconds budget{4000};
+};
+
+// After the carving pass: checks every PDF the pass wrote and, when asked,
+// rebuilds the damaged ones from their own cross-reference data. A rebuild
+// that checks out replaces the damaged file under the same name and its
+// clusters are claimed; a PDF that stays damaged keeps the carve as written.
+// The index of the medium is built only when some PDF is damaged.
+class PdfRebuildStage final : public PostCarveStage {
+ public:
+  explicit PdfRebuildStage(bool rebuild, RebuildLimits limits = {}) : rebuild_(rebuild), limits_(limits) {}
+  void Run(CarvingRun& run, RunFlags& flags) override;
+
+ private:
+  void RebuildDamaged(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked);
+
+  bool rebuild_;
+  RebuildLimits limits_;
+};
+
+}  // namespace quenrift

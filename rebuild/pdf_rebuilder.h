@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/claim_map.h"
+#include "engine/run_observer.h"
+#include "rebuild/deadline.h"
+#include "rebuild/trailer_pairing.h"
+
+namespace quenrift {
+
+// A damaged PDF rebuilt from its own cross-reference data, or the holes that
+// could not be placed. bytes is set only when the rebuild passes the whole
+// check.
+struct RebuildOutcome {
+  bool rebuilt = false;
+  std::vector<uint8_t> bytes;
+  std::vector<SectorRun> runs;
+  std::vector<ByteRange> holes;
+};
+
+// Pairs the header with its trailers, chooses the offset map over the
+// anchors, places the cuts between them, and checks the result; tries the few
+// best trailers and keeps the first rebuild that checks out. Clusters claimed
+// in claims belong to other files and are never used.
+RebuildOutcome RebuildPdf(const RebuildContext& context, const ClaimMap& claims, const Deadline& deadline);
+
+}  // namespace quenrift

@@ -1,0 +1,12 @@
+#include "rebuild/pdf_state_line.h"
+
+#include "textmodule/text_catalogue.h"
+
+namespace quenrift {
+
+std::string PdfStateLine(const PdfStateCounts& counts) {
+  return Text(kTextIntact) + std::to_string(counts.intact) + ", " + Text(kTextRebuilt) +
+         std::to_string(counts.rebuilt) + ", " + Text(kTextDamaged) + std::to_string(counts.damaged);
+}
+
+}  // namespace quenrift

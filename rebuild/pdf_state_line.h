@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "engine/run_observer.h"
+
+namespace quenrift {
+
+// The catalogue's prefixes for the counts of checked PDFs.
+inline constexpr int kTextIntact = 71;
+inline constexpr int kTextRebuilt = 72;
+inline constexpr int kTextDamaged = 73;
+
+// The line that follows "Rescued file N" at the end of a run: how many of the
+// written PDFs were intact, rebuilt and damaged, in the chosen language.
+std::string PdfStateLine(const PdfStateCounts& counts);
+
+}  // namespace quenrift

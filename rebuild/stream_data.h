@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "rebuild/pdf_lexer.h"
+
+namespace quenrift {
+
+// Where a stream's data lies: from dataStart, length bytes, and the
+// "endstream" keyword ending before end.
+struct StreamSpan {
+  int64_t dataStart = 0;
+  int64_t length = 0;
+  int64_t end = 0;  // just after "endstream"
+};
+
+// Gives the value of an indirect /Length: the integer object number gen.
+using LengthResolver = std::function<std::optional<int64_t>(int64_t number, int64_t generation)>;
+
+// Reads the length a stream dictionary gives, resolving an indirect one
+// through resolver (none: an indirect length cannot be read).
+std::optional<int64_t> StreamLength(const PdfValue& dictionary, const LengthResolver* resolver);
+
+// After a dictionary that ends at pos: "stream", its line end, length bytes of
+// data, optional white space and "endstream". Nothing when any of it is missing.
+std::optional<StreamSpan> LocateStreamData(ByteView bytes, int64_t pos, const PdfValue& dictionary,
+                                           const LengthResolver* resolver);
+
+// True when "stream" follows the dictionary that ends at pos.
+bool StreamFollows(ByteView bytes, int64_t pos);
+
+}  // namespace quenrift
+
+namespace quenrift {
+
+// True when the stream's first filter is FlateDecode: its data must inflate.
+bool FirstFilterIsFlate(const PdfValue& dictionary);
+
+// Where the data of the stream whose dictionary ends at pos starts, when
+// "stream" and its line end follow.
+std::optional<int64_t> StreamDataStart(ByteView bytes, int64_t pos);
+
+}  // namespace quenrift

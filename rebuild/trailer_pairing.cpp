@@ -1,0 +1,254 @@
+#include "rebuild/trailer_pairing.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "rebuild/stream_data.h"
+
+namespace quenrift {
+namespace {
+
+// How far before its trailer a cross-reference section is looked for, and
+// how much of a section is read at most.
+constexpr int64_t kSectionSearch = 8 << 20;
+constexpr int64_t kSectionRead = 16 << 20;
+constexpr size_t kTriesPerSection = 8;
+
+struct Located {
+  XrefSection section;
+  std::vector<FixedAnchor> fixed;
+  std::optional<int64_t> trailerDelta;  // known when the section was joined to the trailer's piece
+};
+
+// A section read from the medium: where it ends there, and its delta.
+struct SectionEnd {
+  int64_t mediumEnd = 0;
+  int64_t delta = 0;
+};
+
+// The trailer sits in the piece of the section that ends right before its
+// "startxref" (a linearized file's last offset points to the section at its
+// start, not to the one before the trailer).
+std::optional<int64_t> TrailerDelta(const RebuildContext& context, const std::vector<SectionEnd>& ends,
+                                    const ObjectIndex::Trailer& trailer) {
+  for (const SectionEnd& end : ends) {
+    if (end.mediumEnd > trailer.position || trailer.position - end.mediumEnd > 64) continue;
+    const std::vector<uint8_t> between = context.reader.Read(end.mediumEnd, trailer.position - end.mediumEnd);
+    if (std::all_of(between.begin(), between.end(), IsPdfWhiteSpace)) return end.delta;
+  }
+  return std::nullopt;
+}
+
+// Candidate medium positions of the section at fileOffset, the likeliest first:
+// where a known delta puts it, then the nearest to near.
+std::vector<int64_t> SectionCandidates(const RebuildContext& context, int64_t fileOffset, int64_t first, int64_t last,
+                                       int64_t near, const std::vector<FixedAnchor>& known) {
+  auto indexed = [&](int64_t p) {
+    return !context.index.XrefKeywordsIn(p, p + 1).empty() || !context.index.ObjectsIn(p, p + 1).empty();
+  };
+  std::vector<int64_t> ordered;
+  for (const FixedAnchor& anchor : known) {
+    const int64_t p = context.header + fileOffset + anchor.delta;
+    if (p >= context.windowFirst && p < context.windowLast && indexed(p) &&
+        std::find(ordered.begin(), ordered.end(), p) == ordered.end()) {
+      ordered.push_back(p);
+    }
+  }
+  std::vector<int64_t> positions = context.index.XrefKeywordsIn(first, last);
+  for (const ObjectIndex::Object& object : context.index.ObjectsIn(first, last)) positions.push_back(object.position);
+  std::erase_if(positions, [&](int64_t p) { return !Congruent(context.grid, p, context.header, fileOffset); });
+  std::sort(positions.begin(), positions.end(), [&](int64_t a, int64_t b) {
+    return std::llabs(a - near) < std::llabs(b - near);
+  });
+  for (int64_t p : positions) {
+    if (ordered.size() >= kTriesPerSection) break;
+    if (std::find(ordered.begin(), ordered.end(), p) == ordered.end()) ordered.push_back(p);
+  }
+  return ordered;
+}
+
+// A cross-reference stream cut by a piece boundary: the head (from the
+// object header) and the tail (ending with "endstream" before the trailer)
+// are two fixed points; every cluster cut between them is tried.
+std::optional<Located> RepairSplitStream(const RebuildContext& context, int64_t object, const ObjectIndex::Trailer& trailer) {
+  const std::vector<uint8_t> head = context.reader.Read(object, 4096);
+  PdfLexer lexer(head, 0);
+  if (!TakeObjectHeader(lexer)) return std::nullopt;
+  const std::optional<PdfValue> dictionary = lexer.TakeValue();
+  if (!dictionary || dictionary->kind != PdfValue::Kind::Dictionary) return std::nullopt;
+  const PdfValue* type = dictionary->Find("Type");
+  const std::optional<int64_t> length = dictionary->IntegerAt("Length");
+  if (type == nullptr || !type->IsName("XRef") || !length) return std::nullopt;
+  std::optional<int64_t> headData = StreamDataStart(head, lexer.pos());
+  if (!headData) return std::nullopt;
+  int64_t dataStart = *headData;
+  dataStart += object;
+
+  const std::vector<uint8_t> end = context.reader.Read(trailer.position - 64, 64);
+  const std::string_view text(reinterpret_cast<const char*>(end.data()), end.size());
+  const size_t keyword = text.rfind("endstream");
+  if (keyword == std::string_view::npos) return std::nullopt;
+  const int64_t dataEnd = trailer.position - 64 + static_cast<int64_t>(keyword);
+  for (int lineEnds = 0; lineEnds <= 2; ++lineEnds) {
+    const int64_t tailEnd = dataEnd - lineEnds;
+    for (int64_t cut = context.grid.StartOf(dataStart) + context.grid.unit; cut < dataStart + *length;
+         cut += context.grid.unit) {
+      const int64_t tailStart = tailEnd - (*length - (cut - dataStart));
+      const bool apart = tailStart >= cut || trailer.end <= object;
+      if (!context.grid.IsStart(tailStart) || tailStart < 0 || !apart) continue;
+      std::vector<uint8_t> joined = context.reader.Read(object, cut - object);
+      const std::vector<uint8_t> tail = context.reader.Read(tailStart, trailer.end - tailStart);
+      joined.insert(joined.end(), tail.begin(), tail.end());
+      std::optional<XrefSection> section = ParseXrefSection(joined, 0);
+      if (!section) continue;
+      Located located;
+      located.section = std::move(*section);
+      const int64_t headDelta = object - context.header - trailer.offset;
+      const int64_t tailFileOffset = trailer.offset + (cut - object);
+      located.fixed = {{trailer.offset, headDelta}, {tailFileOffset, tailStart - context.header - tailFileOffset}};
+      located.trailerDelta = located.fixed.back().delta;
+      return located;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Located> LocateLastSection(const RebuildContext& context, const ObjectIndex::Trailer& trailer) {
+  const int64_t first = std::max(context.windowFirst, trailer.position - kSectionSearch);
+  // Where the header's piece would hold it (a linearized file's last offset
+  // points near its start), then the nearest before the trailer.
+  const std::vector<int64_t> candidates =
+      SectionCandidates(context, trailer.offset, first, trailer.position, trailer.position, {{0, 0}});
+  for (int64_t p : candidates) {
+    const std::vector<uint8_t> bytes = context.reader.Read(p, trailer.end - p);
+    std::optional<XrefSection> section = ParseXrefSection(bytes, 0);
+    if (!section) continue;
+    const int64_t delta = p - context.header - trailer.offset;
+    return Located{std::move(*section), {{trailer.offset, delta}}, std::nullopt};
+  }
+  for (int64_t p : candidates) {
+    if (std::optional<Located> repaired = RepairSplitStream(context, p, trailer)) return repaired;
+  }
+  return std::nullopt;
+}
+
+void TakeEntries(const XrefSection& section, PairedTrailer& paired) {
+  for (const auto& [number, entry] : section.entries) {
+    if (entry.type != 0) paired.entries.emplace(number, entry);
+  }
+}
+
+// Reads the older sections on the chain; one that cannot be found is left out.
+void FollowChain(const RebuildContext& context, const XrefSection& last, PairedTrailer& paired,
+                 std::vector<SectionEnd>& ends) {
+  std::vector<int64_t> pending;
+  auto queue = [&](const XrefSection& section) {
+    if (section.prev) pending.push_back(*section.prev);
+    if (section.xrefStm) pending.push_back(*section.xrefStm);
+  };
+  queue(last);
+  std::set<int64_t> seen(paired.sectionOffsets.begin(), paired.sectionOffsets.end());
+  while (!pending.empty() && seen.size() < 256) {
+    const int64_t offset = pending.back();
+    pending.pop_back();
+    if (!seen.insert(offset).second) continue;
+    const int64_t first = std::max(context.windowFirst, paired.position - 2 * kSectionSearch);
+    const int64_t last = std::min(context.windowLast, paired.position + kSectionSearch);
+    for (int64_t p : SectionCandidates(context, offset, first, last, paired.position, paired.fixed)) {
+      const std::vector<uint8_t> bytes = context.reader.Read(p, std::min(kSectionRead, context.windowLast - p));
+      const std::optional<XrefSection> section = ParseXrefSection(bytes, 0);
+      if (!section) continue;
+      paired.sectionOffsets.push_back(offset);
+      paired.fixed.push_back({offset, p - context.header - offset});
+      ends.push_back({p + section->end, p - context.header - offset});
+      TakeEntries(*section, paired);
+      queue(*section);
+      break;
+    }
+  }
+}
+
+bool FirstClusterInPlace(const RebuildContext& context, const PairedTrailer& paired) {
+  const int64_t firstClusterEnd = context.grid.unit - context.grid.Remainder(context.header);
+  for (const auto& [number, entry] : paired.entries) {
+    if (entry.type != 1 || entry.field2 >= firstClusterEnd) continue;
+    if (!context.index.HasObjectAt(context.header + entry.field2, number, entry.field3)) return false;
+  }
+  return true;
+}
+
+int64_t EntriesInPlace(const RebuildContext& context, const PairedTrailer& paired, int64_t header) {
+  std::vector<std::pair<int64_t, int64_t>> byOffset;  // offset, number
+  for (const auto& [number, entry] : paired.entries) {
+    if (entry.type == 1) byOffset.emplace_back(entry.field2, number);
+  }
+  std::sort(byOffset.begin(), byOffset.end());
+  int64_t count = 0;
+  for (const auto& [offset, number] : byOffset) {
+    if (!context.index.HasObjectAt(header + offset, number, paired.entries.at(number).field3)) break;
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+bool Congruent(const ClusterGrid& grid, int64_t medium, int64_t header, int64_t fileOffset) {
+  return ((medium - header - fileOffset) % grid.unit + grid.unit) % grid.unit == 0;
+}
+
+std::vector<PairedTrailer> PairTrailers(const RebuildContext& context) {
+  std::vector<PairedTrailer> paired;
+  for (const ObjectIndex::Trailer& trailer : context.index.TrailersIn(context.windowFirst, context.windowLast)) {
+    if (trailer.offset <= 0) continue;
+    std::optional<Located> located = LocateLastSection(context, trailer);
+    if (!located) continue;
+    PairedTrailer candidate;
+    candidate.position = trailer.position;
+    candidate.fixed = {{0, 0}};
+    candidate.fixed.insert(candidate.fixed.end(), located->fixed.begin(), located->fixed.end());
+    candidate.sectionOffsets.push_back(trailer.offset);
+    TakeEntries(located->section, candidate);
+    const int64_t lastDelta = located->fixed.front().delta;
+    std::vector<SectionEnd> ends = {{context.header + trailer.offset + lastDelta + located->section.end, lastDelta}};
+    FollowChain(context, located->section, candidate, ends);
+    const int64_t trailerDelta =
+        located->trailerDelta.value_or(TrailerDelta(context, ends, trailer).value_or(lastDelta));
+    candidate.fileLength = trailer.end - context.header - trailerDelta;
+    candidate.fixed.push_back({trailer.position - context.header - trailerDelta, trailerDelta});
+    // A document longer than the window searched cannot be placed in it.
+    const bool fits = candidate.fileLength > trailer.offset &&
+                      candidate.fileLength <= context.windowLast - context.windowFirst;
+    if (!fits || candidate.entries.empty() || !FirstClusterInPlace(context, candidate)) {
+      continue;
+    }
+    candidate.inPlace = EntriesInPlace(context, candidate, context.header);
+    // A trailer that fits another PDF's header as well belongs to that one
+    // (or cannot be told apart from it, as with copies).
+    const bool othersToo = std::any_of(context.otherHeaders.begin(), context.otherHeaders.end(), [&](int64_t other) {
+      return EntriesInPlace(context, candidate, other) >= candidate.inPlace;
+    });
+    if (!othersToo) paired.push_back(std::move(candidate));
+  }
+  // An older revision's trailer is on a newer one's chain; only the newest is wanted.
+  std::vector<PairedTrailer> newest;
+  for (const PairedTrailer& older : paired) {
+    const bool onAnotherChain = std::any_of(paired.begin(), paired.end(), [&](const PairedTrailer& newer) {
+      return &newer != &older && std::find(newer.sectionOffsets.begin() + 1, newer.sectionOffsets.end(),
+                                           older.sectionOffsets.front()) != newer.sectionOffsets.end();
+    });
+    if (!onAnotherChain) newest.push_back(older);
+  }
+  paired = std::move(newest);
+  std::stable_sort(paired.begin(), paired.end(), [&](const PairedTrailer& a, const PairedTrailer& b) {
+    if (a.inPlace != b.inPlace) return a.inPlace > b.inPlace;
+    const bool aAfter = a.position >= context.header;
+    const bool bAfter = b.position >= context.header;
+    if (aAfter != bAfter) return aAfter;
+    return std::llabs(a.position - context.header) < std::llabs(b.position - context.header);
+  });
+  return paired;
+}
+
+}  // namespace quenrift

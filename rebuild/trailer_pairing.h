@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "rebuild/medium_reader.h"
+#include "rebuild/object_index.h"
+#include "rebuild/xref_parser.h"
+
+namespace quenrift {
+
+// A file offset whose medium position is known: the file's first byte, and
+// each cross-reference section found for it.
+struct FixedAnchor {
+  int64_t fileOffset = 0;
+  int64_t delta = 0;  // medium position - header - fileOffset
+};
+
+// What the rebuild of one PDF starts from.
+struct RebuildContext {
+  const ObjectIndex& index;
+  MediumReader& reader;
+  ClusterGrid grid;
+  int64_t header = 0;  // medium position of "%PDF-"
+  int64_t windowFirst = 0;
+  int64_t windowLast = 0;
+  std::vector<int64_t> otherHeaders{};  // where the other PDFs of the run start
+};
+
+// A trailer on the medium that pairs with the header, with the
+// cross-reference data read from its /Prev and /XRefStm chain.
+struct PairedTrailer {
+  int64_t position = 0;    // of its "startxref" on the medium
+  int64_t fileLength = 0;  // the document ends after its "%%EOF"
+  std::map<int64_t, XrefEntry> entries;
+  std::vector<int64_t> sectionOffsets;
+  std::vector<FixedAnchor> fixed;
+  int64_t inPlace = 0;  // xref entries in place reading forward from the header
+};
+
+// The trailers that pair with the header (each offset lands on its section
+// modulo the cluster size, and every object of the header's first cluster is
+// where the xref says), best first: most entries in place, then the nearest
+// trailer after the header. A trailer whose section lies on another's /Prev
+// chain (an older revision), or that fits one of the other headers as well
+// as this one, is left out.
+std::vector<PairedTrailer> PairTrailers(const RebuildContext& context);
+
+// True when (medium - header - fileOffset) is a whole number of clusters.
+bool Congruent(const ClusterGrid& grid, int64_t medium, int64_t header, int64_t fileOffset);
+
+}  // namespace quenrift

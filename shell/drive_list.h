@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QComboBox>
+#include <string>
+#include <vector>
+
+#include "platform/block_devices.h"
+
+namespace quenrift {
+
+// How the drive list names a device: its path, size and, where known, label
+// and mount point, e.g. "/dev/sdb1  7.5 GiB  STICK  /media/stick".
+std::string DescribeBlockDevice(const BlockDevice& device);
+
+// A size in bytes with one decimal in the largest binary unit that keeps it at 1 or more.
+std::string ReadableSize(int64_t bytes);
+
+// Fills the drive list, one entry per device, each holding its device path.
+void FillDriveList(QComboBox& driveList, const std::vector<BlockDevice>& devices);
+
+}  // namespace quenrift

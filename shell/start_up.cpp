@@ -1,0 +1,21 @@
+#include "shell/start_up.h"
+
+namespace quenrift {
+namespace {
+
+constexpr int kTextBrandingFileError = 34;
+
+}  // namespace
+
+std::unique_ptr<TForm1> StartUp(const std::string& exeDir, WindowPrompter& prompter, ShellServices& services) {
+  auto form = std::make_unique<TForm1>(exeDir, prompter, services);
+  form->ApplyTexts();
+  const std::string brandingPath = exeDir + kBrandingFileName;
+  if (!ReadBrandingFile(brandingPath, form->branding)) {
+    prompter.Show(kTextBrandingFileError, kTextNoCaption, PromptButtons::Ok, brandingPath);
+    return nullptr;
+  }
+  return form;
+}
+
+}  // namespace quenrift

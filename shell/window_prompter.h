@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "support/prompter.h"
+
+namespace quenrift {
+
+// Slot 0 is empty in every language: a caption of it gives a plain dialog.
+inline constexpr int kTextNoCaption = 0;
+
+// The window's message boxes. Beside the plain text slots of every prompter,
+// a few messages carry a value right after their text: the number of files
+// rescued, the names of files that could not be written.
+class WindowPrompter : public Prompter {
+ public:
+  // Text slot textSlot followed directly by suffix, captioned with text slot
+  // captionSlot, OK button only.
+  virtual void ShowWithSuffix(int textSlot, const std::string& suffix, int captionSlot) = 0;
+};
+
+}  // namespace quenrift

@@ -1,0 +1,71 @@
+#include "shell/window_run_observer.h"
+
+#include <QCoreApplication>
+
+#include "shell/texts.h"
+
+namespace quenrift {
+namespace {
+
+constexpr int kTextSearching = 49;
+constexpr int kTextSurveySector = 50;
+constexpr int kTextSurveyPercent = 51;
+constexpr int kTextFound = 52;
+constexpr int kTextRescuing = 24;
+constexpr int kTextSuccess = 25;
+constexpr int kTextProgress = 65;
+constexpr int kTextSector = 41;
+constexpr int kTextSource = 77;
+constexpr int kTextPause = 53;
+constexpr int kTextStop = 54;
+
+}  // namespace
+
+WindowRunObserver::WindowRunObserver(QWidget& mainWindow, TForm2& recoveryDialog, TForm3& walkDialog)
+    : mainWindow_(mainWindow), recoveryDialog_(recoveryDialog), walkDialog_(walkDialog) {}
+
+void WindowRunObserver::SurveyBegins(const std::string& sourceName) {
+  mainWindow_.hide();
+  walkDialog_.Prepare(QText(kTextSearching), sourceName, QText(kTextSurveySector) + "0",
+                      QText(kTextSurveyPercent) + "0");
+  walkDialog_.Present();
+}
+
+void WindowRunObserver::SurveyProgress(SectorNumber current, const std::string& percent, uint32_t found) {
+  walkDialog_.Label1->setText(QText(kTextSurveySector) + QString::number(current));
+  walkDialog_.Label2->setText(QText(kTextSurveyPercent) + QStr(percent));
+  walkDialog_.Label3->setText(QText(kTextFound) + QString::number(found));
+}
+
+void WindowRunObserver::SurveyEnds() { walkDialog_.close(); }
+
+void WindowRunObserver::CarvingBegins(const std::string& sourceName) {
+  recoveryDialog_.setWindowTitle(QText(kTextRescuing));
+  recoveryDialog_.Label4->setText(QText(kTextSource) + QStr(sourceName));
+  recoveryDialog_.Label1->setText(QText(kTextSuccess));
+  recoveryDialog_.Label2->setText(QText(kTextProgress));
+  recoveryDialog_.Label3->setText(QText(kTextSector));
+  recoveryDialog_.SpeedButton1->setText(QText(kTextPause));
+  recoveryDialog_.SpeedButton1->setChecked(false);
+  recoveryDialog_.Button2->setText(QText(kTextStop));
+  recoveryDialog_.Present();
+}
+
+void WindowRunObserver::CarvingProgress(uint32_t rescued, int percent, SectorNumber sector) {
+  recoveryDialog_.Label1->setText(QText(kTextSuccess) + QString::number(rescued));
+  recoveryDialog_.Label2->setText(QText(kTextProgress) + QString::number(percent) + "%");
+  // The second walk leaves the sector line alone.
+  if (sector >= 0) recoveryDialog_.Label3->setText(QText(kTextSector) + QString::number(sector));
+}
+
+void WindowRunObserver::CarverProgress(SectorNumber nextSector) {
+  recoveryDialog_.Label3->setText(QText(kTextSector) + QString::number(nextSector));
+}
+
+void WindowRunObserver::PdfWriteFailed(const std::string& path) { failedWrites_.push_back(path); }
+
+void WindowRunObserver::RunEnds(uint32_t) { recoveryDialog_.close(); }
+
+void WindowRunObserver::Pump() { QCoreApplication::processEvents(); }
+
+}  // namespace quenrift

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "engine/run_observer.h"
+#include "shell/form2.h"
+#include "shell/form3.h"
+
+namespace quenrift {
+
+// The window's side of a rescue run: the main window hides when the survey
+// begins, the walk dialog shows the survey and the recovery dialog the
+// carving pass; pending input (Cancel, Pause, Stop) is handled in Pump().
+class WindowRunObserver final : public RunObserver {
+ public:
+  WindowRunObserver(QWidget& mainWindow, TForm2& recoveryDialog, TForm3& walkDialog);
+
+  void SurveyBegins(const std::string& sourceName) override;
+  void SurveyProgress(SectorNumber current, const std::string& percent, uint32_t found) override;
+  void SurveyEnds() override;
+  void CarvingBegins(const std::string& sourceName) override;
+  void CarvingProgress(uint32_t rescued, int percent, SectorNumber sector) override;
+  void CarverProgress(SectorNumber nextSector) override;
+  void PdfWriteFailed(const std::string& path) override;
+  void RunEnds(uint32_t rescuedCount) override;
+  void Pump() override;
+
+  // The PDFs that were carved but could not be written.
+  const std::vector<std::string>& failedWrites() const { return failedWrites_; }
+
+ private:
+  QWidget& mainWindow_;
+  TForm2& recoveryDialog_;
+  TForm3& walkDialog_;
+  std::vector<std::string> failedWrites_;
+};
+
+}  // namespace quenrift

@@ -1,0 +1,206 @@
+#include "source/image_backup.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "platform/disk_space.h"
+#include "platform/file_system.h"
+#include "platform/posix_volume.h"
+#include "source/sector_number_text.h"
+#include "source/source_device.h"
+#include "support/new_file_stream.h"
+#include "support/os_error.h"
+#include "support/percent.h"
+#include "textmodule/text_catalogue.h"
+
+namespace quenrift {
+namespace {
+
+constexpr int32_t kCopyBufferBytes = 65536;
+
+void ShowError(Prompter& prompter, int textSlot, const std::string& detail) {
+  prompter.Show(textSlot, kTextCaptionError, PromptButtons::Ok, detail);
+}
+
+bool IsOnSource(const SourceVolume& source, const SectorRange& range) {
+  return range.first >= 0 && range.first <= range.last && range.last <= source.activeGeometry.lastSector;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return folder.empty() ? "." : folder;
+}
+
+// The image file, created and given its full length, positioned at its
+// start; nothing, after text slot 40, when that cannot be done. A file that
+// was created stays, as the user chose its name.
+std::unique_ptr<TNewFileStream> CreateSizedImage(const std::string& path, int64_t bytes, BackupObserver& observer,
+                                                 Prompter& prompter) {
+  auto image = std::make_unique<TNewFileStream>(path, kFileModeCreate);
+  if (!image->IsOpen()) {
+    ShowError(prompter, kTextNoFreeSpace, path + ": " + SystemErrorText(image->openError()));
+    return nullptr;
+  }
+  observer.Pump();
+  // Setting the length here reserves no blocks; they come with the writes.
+  // Asking for the space first finds a lack of it before any data is copied.
+  const std::optional<int64_t> free = FreeBytesAt(path);
+  if (free && *free < bytes) {
+    ShowError(prompter, kTextNoFreeSpace,
+              path + ": " + std::to_string(bytes) + " bytes needed, " + std::to_string(*free) + " free");
+    return nullptr;
+  }
+  try {
+    image->SetSize64(bytes);
+  } catch (const EOSError& error) {
+    ShowError(prompter, kTextNoFreeSpace, path + ": " + error.what());
+    return nullptr;
+  }
+  image->SetPosition64(0);
+  return image;
+}
+
+// The copy loop: one batch per step, read through the window, or sector by
+// sector when the batch cannot be read whole.
+class SectorCopy {
+ public:
+  SectorCopy(SourceVolume& source, const SectorRange& range, TStream& image, BackupObserver& observer)
+      : source_(source),
+        image_(image),
+        observer_(observer),
+        bytesPerSector_(static_cast<int32_t>(source.activeGeometry.bytesPerSector)),
+        buffer_(kCopyBufferBytes) {
+    status_.range = range;
+    status_.current = range.first;
+  }
+
+  // Copies until the range is done, the flag is set or a write fails.
+  void Run(bool& cancelRequested) {
+    const SectorRange& range = status_.range;
+    const int64_t total = range.last - range.first + 1;
+    const int64_t batchSectors = kCopyBufferBytes / bytesPerSector_;
+    cancelRequested = false;
+    while (!cancelRequested && !writeFailed_ && status_.current <= range.last) {
+      status_.percent = Percent(status_.current - range.first, total);
+      observer_.BackupProgress(status_);
+      observer_.Pump();
+      const int64_t count = std::min(batchSectors, range.last + 1 - status_.current);
+      const int32_t bytes = static_cast<int32_t>(count) * bytesPerSector_;
+      if (source_.ReadWindowed(buffer_.data(), bytes, status_.current * bytesPerSector_) == 0) {
+        if (Write(bytes)) status_.current += count;
+      } else {
+        CopyOneByOne(count);
+      }
+    }
+  }
+
+  int64_t unreadable() const { return status_.unreadable; }
+  bool writeFailed() const { return writeFailed_; }
+  SectorNumber current() const { return status_.current; }
+
+ private:
+  // A bad sector costs one batch of single reads; the good sectors next to
+  // it keep their bytes, the bad one becomes zeros at its place.
+  void CopyOneByOne(int64_t count) {
+    for (int64_t i = 0; i < count && !writeFailed_; ++i) {
+      if (!source_.ReadSectorDirect(status_.current, buffer_.data())) {
+        std::fill_n(buffer_.begin(), bytesPerSector_, uint8_t{0});
+        ++status_.unreadable;
+      }
+      if (Write(bytesPerSector_)) ++status_.current;
+    }
+  }
+
+  bool Write(int32_t bytes) {
+    writeFailed_ = image_.Write(buffer_.data(), bytes) != bytes;
+    return !writeFailed_;
+  }
+
+  SourceVolume& source_;
+  TStream& image_;
+  BackupObserver& observer_;
+  int32_t bytesPerSector_;
+  std::vector<uint8_t> buffer_;
+  BackupStatus status_;
+  bool writeFailed_ = false;
+};
+
+// The message at the end of a copy that ran.
+BackupOutcome ReportCopy(const SectorCopy& copy, bool cancelRequested, const std::string& path, Prompter& prompter) {
+  BackupOutcome outcome;
+  outcome.unreadable = copy.unreadable();
+  if (copy.writeFailed()) {
+    // The length was set beforehand, but the blocks behind it can still run
+    // out (or the medium fail): a copy with a hole is not "Finished!".
+    outcome.end = BackupEnd::Failed;
+    ShowError(prompter, kTextNoFreeSpace, path + ": writing failed at sector " + std::to_string(copy.current()));
+  } else if (cancelRequested) {
+    outcome.end = BackupEnd::Cancelled;
+    if (prompter.Show(kTextDeleteUnfinishedImage, kTextCaptionPrompt, PromptButtons::YesNo, path) ==
+        PromptAnswer::Yes) {
+      outcome.imageDeleted = RemoveFile(path) == 0;
+    }
+  } else if (copy.unreadable() > 0) {
+    outcome.end = BackupEnd::Finished;
+    prompter.Show(kTextFinishedWithBadSectors, kTextCaptionPrompt, PromptButtons::Ok,
+                  std::to_string(copy.unreadable()) + " unreadable sectors written as zeros");
+  } else {
+    outcome.end = BackupEnd::Finished;
+    prompter.Show(kTextFinished, kTextCaptionPrompt, PromptButtons::Ok, path);
+  }
+  return outcome;
+}
+
+}  // namespace
+
+std::string BackupStatus::SectorLabel() const { return Text(kTextBackupSector) + std::to_string(current); }
+
+std::string BackupStatus::PercentLabel() const { return Text(kTextBackupPercent) + percent; }
+
+std::string BackupStatus::UnreadableLabel() const {
+  return unreadable > 0 ? Text(kTextBackupUnreadable) + std::to_string(unreadable) : std::string();
+}
+
+std::optional<SectorRange> CheckBackupRange(const SourceVolume& source, const std::string& firstText,
+                                            const std::string& lastText, Prompter& prompter) {
+  if (!source.IsOpen()) return std::nullopt;
+  const SectorRange range{ParseSectorNumber(firstText), ParseSectorNumber(lastText)};
+  if (!IsOnSource(source, range)) {
+    ShowError(prompter, kTextBackupInvalidRange,
+              firstText + " to " + lastText + ", last sector " + std::to_string(source.activeGeometry.lastSector));
+    return std::nullopt;
+  }
+  return range;
+}
+
+BackupOutcome RunImageBackup(SourceVolume& source, const SectorRange& range, const std::string& imagePath,
+                             bool& cancelRequested, BackupObserver& observer, Prompter& prompter) {
+  if (!source.IsOpen()) return {};
+  if (!IsOnSource(source, range)) {
+    ShowError(prompter, kTextBackupInvalidRange, "last sector " + std::to_string(source.activeGeometry.lastSector));
+    return {};
+  }
+  if (IsTheSource(imagePath, source) || IsOnSourceDevice(FolderOf(imagePath), source)) {
+    ShowError(prompter, kTextImageOnSource, imagePath);
+    return {};
+  }
+
+  observer.BackupBegins(source.sourceName());
+  BackupOutcome outcome{BackupEnd::Failed};
+  const int64_t imageBytes =
+      (range.last - range.first + 1) * static_cast<int64_t>(source.activeGeometry.bytesPerSector);
+  if (std::unique_ptr<TNewFileStream> image = CreateSizedImage(imagePath, imageBytes, observer, prompter)) {
+    SectorCopy copy(source, range, *image, observer);
+    copy.Run(cancelRequested);
+    image.reset();
+    outcome = ReportCopy(copy, cancelRequested, imagePath, prompter);
+  }
+  // The walk dialog closes only with the flag set.
+  cancelRequested = true;
+  observer.BackupEnds();
+  return outcome;
+}
+
+}  // namespace quenrift

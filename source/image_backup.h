@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "source/source_volume.h"
+#include "support/prompter.h"
+
+namespace quenrift {
+
+// The messages of a backup. Refusals and failures are captioned
+// kTextCaptionError, the outcome of a copy kTextCaptionPrompt.
+inline constexpr int kTextBackupInvalidRange = 35;
+inline constexpr int kTextImageOnSource = 36;
+inline constexpr int kTextNoFreeSpace = 40;  // also: the image could not be created or written
+inline constexpr int kTextDeleteUnfinishedImage = 44;
+inline constexpr int kTextFinishedWithBadSectors = 46;
+inline constexpr int kTextFinished = 47;
+
+// The texts of the walk dialog during a backup.
+inline constexpr int kTextBackupCaption = 37;       // the dialog's caption
+inline constexpr int kTextCreatingImage = 38;       // Label1 while the file is made
+inline constexpr int kTextWaitAMoment = 39;         // Label2 while the file is made
+inline constexpr int kTextBackupSector = 41;        // Label1 while copying, followed by the sector
+inline constexpr int kTextBackupPercent = 42;       // Label2 while copying, followed by the percentage
+inline constexpr int kTextBackupUnreadable = 43;    // Label3 while copying, followed by the count
+inline constexpr int kTextBackupSourceLabel = 77;   // Label4, followed by the source's name
+inline constexpr int kTextBackupCancelButton = 55;  // Button1
+
+// The sectors to copy, both ends included.
+struct SectorRange {
+  SectorNumber first = 0;
+  SectorNumber last = 0;
+};
+
+// Where a copy stands, before each batch.
+struct BackupStatus {
+  SectorNumber current = 0;  // the next sector to copy
+  SectorRange range;
+  int64_t unreadable = 0;  // sectors written as zeros so far
+  std::string percent;     // of range done, as "12.34%"
+
+  std::string SectorLabel() const;      // Label1: "Sector: " and current
+  std::string PercentLabel() const;     // Label2: "Percent: " and percent
+  std::string UnreadableLabel() const;  // Label3: "Error: " and the count, empty while there is none
+};
+
+// What a backup tells the front end. The window turns it into the walk
+// dialog and pumps its event queue in Pump(); the command line draws a
+// progress line; tests record the calls.
+class BackupObserver {
+ public:
+  virtual ~BackupObserver() = default;
+
+  // The main window hides; the walk dialog shows with caption kTextBackupCaption,
+  // Label4 kTextBackupSourceLabel + sourceName, Label1 kTextCreatingImage,
+  // Label2 kTextWaitAMoment, Label3 empty and Button1 kTextBackupCancelButton.
+  virtual void BackupBegins(const std::string& /*sourceName*/) {}
+  // Before each batch; followed by one Pump().
+  virtual void BackupProgress(const BackupStatus& /*status*/) {}
+  // After the last message: the dialog closes and the main window returns.
+  virtual void BackupEnds() {}
+  // Lets the front end handle its input (the dialog's Cancel) between batches.
+  virtual void Pump() {}
+};
+
+enum class BackupEnd {
+  Refused,    // the image would have been written onto the source; nothing was created
+  Failed,     // the image could not be created, sized or written
+  Cancelled,  // the user stopped the copy
+  Finished,   // every sector copied, unreadable ones as zeros
+};
+
+struct BackupOutcome {
+  BackupEnd end = BackupEnd::Refused;
+  int64_t unreadable = 0;     // sectors written as zeros
+  bool imageDeleted = false;  // after Cancel, the user chose to delete the image
+};
+
+// The range typed in the scan-range fields (Edit3, Edit4). Outside the
+// source, or not numbers: text slot 35 and nothing. Nothing, silently, while
+// no source is open.
+std::optional<SectorRange> CheckBackupRange(const SourceVolume& source, const std::string& firstText,
+                                            const std::string& lastText, Prompter& prompter);
+
+// Copies the range of the open source into a new image file at imagePath
+// (the path the save dialog gave): sized to its full length first, copied in
+// 64 KiB batches through the read window, a batch that cannot be read whole
+// sector by sector with zeros for unreadable sectors. The source is only read.
+// cancelRequested is cleared when the copy starts, read between batches, and
+// set again at the end. Shows the outcome through the prompter; after a
+// Cancel asks whether to delete the image.
+BackupOutcome RunImageBackup(SourceVolume& source, const SectorRange& range, const std::string& imagePath,
+                             bool& cancelRequested, BackupObserver& observer, Prompter& prompter);
+
+}  // namespace quenrift

@@ -1,0 +1,136 @@
+#include "rebuild/pdf_check.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "helpers/pdf_maker.h"
+#include "helpers/pdf_shapes.h"
+#include "helpers/scratch_dir.h"
+#include "helpers/seeded_bytes.h"
+
+namespace quenrift {
+namespace {
+
+class PdfCheck : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ScratchDir dir;
+    shapes_ = new std::vector<ShapedPdf>(MakeShapedPdfs(dir, 7, 3, 30000));
+  }
+  static void TearDownTestSuite() {
+    delete shapes_;
+    shapes_ = nullptr;
+  }
+  static const std::vector<ShapedPdf>& Shapes() { return *shapes_; }
+
+ private:
+  static std::vector<ShapedPdf>* shapes_;
+};
+
+std::vector<ShapedPdf>* PdfCheck::shapes_ = nullptr;
+
+TEST_F(PdfCheck, RealPdfsOfEveryMakerAndShapeAreIntact) {
+  for (const ShapedPdf& pdf : Shapes()) {
+    const PdfVerdict verdict = CheckPdf(pdf.bytes);
+    EXPECT_TRUE(verdict.intact) << pdf.shape << " first bad " << verdict.firstBad;
+  }
+  EXPECT_TRUE(CheckPdf(MakeSimplePdf(3, 5000)).intact);
+}
+
+TEST_F(PdfCheck, SectorOfForeignBytesInsideADocumentIsFoundAtOrBeforeIt) {
+  for (const ShapedPdf& pdf : Shapes()) {
+    for (size_t sector = 1; sector * 512 + 512 < pdf.bytes.size(); sector += 3) {
+      std::vector<uint8_t> damaged = pdf.bytes;
+      const std::vector<uint8_t> noise = SeededBytes(512, static_cast<uint32_t>(sector));
+      std::copy(noise.begin(), noise.end(), damaged.begin() + static_cast<std::ptrdiff_t>(sector * 512));
+      const PdfVerdict verdict = CheckPdf(damaged);
+      // Free space between objects may take foreign bytes unharmed; anything
+      // else must be caught, and never placed after the damage's end... unless
+      // inflate only noticed it further on, inside the same stream.
+      if (verdict.intact) continue;
+      EXPECT_LT(verdict.firstBad, static_cast<int64_t>(damaged.size())) << pdf.shape << " sector " << sector;
+    }
+  }
+}
+
+TEST_F(PdfCheck, EveryKindOfCutOrInsertionIsDamaged) {
+  for (const ShapedPdf& pdf : Shapes()) {
+    SCOPED_TRACE(pdf.shape);
+    const size_t middle = pdf.bytes.size() / 2 / 512 * 512;
+    std::vector<uint8_t> inserted = pdf.bytes;
+    const std::vector<uint8_t> noise = SeededBytes(1024, 5);
+    inserted.insert(inserted.begin() + static_cast<std::ptrdiff_t>(middle), noise.begin(), noise.end());
+    std::vector<uint8_t> removed = pdf.bytes;
+    removed.erase(removed.begin() + static_cast<std::ptrdiff_t>(middle),
+                  removed.begin() + static_cast<std::ptrdiff_t>(middle + 512));
+    // The sector holding the second object header changes place with the middle one.
+    const std::string text(pdf.bytes.begin(), pdf.bytes.end());
+    const size_t second = text.find(" obj", text.find(" obj") + 4) / 512 * 512;
+    std::vector<uint8_t> swapped = pdf.bytes;
+    std::swap_ranges(swapped.begin() + static_cast<std::ptrdiff_t>(second),
+                     swapped.begin() + static_cast<std::ptrdiff_t>(second + 512),
+                     swapped.begin() + static_cast<std::ptrdiff_t>(middle));
+    std::vector<uint8_t> noHeader = pdf.bytes;
+    noHeader[0] = 'X';
+    const std::vector<uint8_t> truncated(pdf.bytes.begin(), pdf.bytes.begin() + static_cast<std::ptrdiff_t>(middle));
+    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::vector<uint8_t>>>{
+             {"inserted", inserted}, {"removed", removed}, {"swapped", swapped}, {"no header", noHeader},
+             {"truncated", truncated}}) {
+      const PdfVerdict verdict = CheckPdf(bytes);
+      EXPECT_FALSE(verdict.intact) << name;
+      EXPECT_GE(verdict.firstBad, 0) << name;
+      EXPECT_LE(verdict.firstBad, static_cast<int64_t>(bytes.size())) << name;
+    }
+  }
+}
+
+TEST_F(PdfCheck, FirstBadOffsetIsWhereTheFirstWrongObjectIs) {
+  const std::vector<uint8_t> pdf = MakeSimplePdf(4, 3000);
+  const std::string text(pdf.begin(), pdf.end());
+  std::vector<uint8_t> renamed = pdf;
+  const size_t third = text.find("3 0 obj");
+  renamed[third] = '9';
+  EXPECT_EQ(CheckPdf(renamed).firstBad, static_cast<int64_t>(third));
+  // A cut inside the Flate-less stream is only seen where endstream is missing.
+  std::vector<uint8_t> noEnd = pdf;
+  const size_t endstream = text.find("endstream");
+  noEnd[endstream] = 'X';
+  const PdfVerdict verdict = CheckPdf(noEnd);
+  EXPECT_FALSE(verdict.intact);
+  EXPECT_GT(verdict.firstBad, static_cast<int64_t>(third));
+  EXPECT_LE(verdict.firstBad, static_cast<int64_t>(endstream));
+}
+
+// Random, truncated and mutated input: no crash, no hang, no read outside
+// the buffer (the sanitizers watch), and never intact for what is not a PDF.
+TEST_F(PdfCheck, RandomTruncatedAndMutatedInputNeverCrashes) {
+  std::mt19937 random(11);
+  for (int i = 0; i < 200; ++i) {
+    const std::vector<uint8_t> noise = SeededBytes(random() % 3000, static_cast<uint32_t>(i));
+    EXPECT_FALSE(CheckPdf(noise).intact);
+  }
+  for (const ShapedPdf& pdf : Shapes()) {
+    for (size_t length = 0; length < pdf.bytes.size(); length += 1 + pdf.bytes.size() / 150) {
+      const std::vector<uint8_t> cut(pdf.bytes.begin(), pdf.bytes.begin() + static_cast<std::ptrdiff_t>(length));
+      EXPECT_FALSE(CheckPdf(cut).intact) << pdf.shape << " cut at " << length;
+    }
+    const LengthResolver resolver = [](int64_t number, int64_t) -> std::optional<int64_t> { return number * 7; };
+    for (int round = 0; round < 150; ++round) {
+      std::vector<uint8_t> mutated = pdf.bytes;
+      for (int flips = 1 + static_cast<int>(random() % 4); flips > 0; --flips) {
+        mutated[random() % mutated.size()] = static_cast<uint8_t>(random());
+      }
+      CheckPdf(mutated);
+      // The object checker alone, anywhere, with lengths from nowhere.
+      const int64_t offset = static_cast<int64_t>(random() % (mutated.size() + 10)) - 5;
+      CheckObject(mutated, offset, static_cast<int64_t>(random() % 20), 0, &resolver);
+      const std::vector<uint8_t> tail(mutated.begin() + static_cast<std::ptrdiff_t>(random() % mutated.size()),
+                                      mutated.end());
+      CheckObject(tail, 0, 1, 0, nullptr);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quenrift

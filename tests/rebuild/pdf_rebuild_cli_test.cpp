@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "carvers/pdf.h"
+#include "helpers/cli_runner.h"
+#include "helpers/pdf_maker.h"
+#include "helpers/pdf_shapes.h"
+#include "helpers/raw_image.h"
+#include "helpers/scratch_dir.h"
+
+namespace quenrift {
+namespace {
+
+constexpr size_t kSector = 512;
+
+// What a rescue run left for one PDF: the file and its entry in the report.
+struct Rescued {
+  std::vector<uint8_t> bytes;
+  std::string entry;  // the report's object for the file
+  std::string out;    // what the command printed
+};
+
+size_t RoundDown(size_t value, size_t unit) { return value / unit * unit; }
+
+class PdfRebuild : public ::testing::Test {
+ protected:
+  // Rescues the image into out/ and returns the PDF whose header is at
+  // headerOffset.
+  Rescued RescueAt(const std::vector<uint8_t>& image, size_t headerOffset, const std::string& options = "") {
+    std::filesystem::remove_all(dir / "out");
+    std::filesystem::create_directory(dir / "out");
+    dir.WriteFile("image.img", image);
+    const CliResult result = RunCli(dir, "rescue image.img --out out --quiet --report report.json " + options);
+    EXPECT_EQ(result.status, 0) << result.err;
+    Rescued rescued;
+    rescued.out = result.out;
+    const std::string name = PdfFileName(static_cast<int64_t>(headerOffset));
+    if (dir.Exists("out/" + name)) rescued.bytes = dir.ReadFile("out/" + name);
+    const std::vector<uint8_t> report = dir.ReadFile("report.json");
+    const std::string text(report.begin(), report.end());
+    const size_t at = text.find("\"name\":\"" + name + "\"");
+    if (at != std::string::npos) rescued.entry = text.substr(at, text.find('}', at) - at);
+    return rescued;
+  }
+
+  ScratchDir dir;
+  ScratchDir tools;
+};
+
+bool Has(const Rescued& rescued, const std::string& part) { return rescued.entry.find(part) != std::string::npos; }
+
+// The three thirds of a document, cut on sector boundaries.
+struct Thirds {
+  std::vector<uint8_t> first, second, third;
+};
+Thirds CutInThirds(const std::vector<uint8_t>& pdf, size_t unit = kSector) {
+  const size_t a = RoundDown(pdf.size() / 3, unit);
+  const size_t b = RoundDown(pdf.size() * 2 / 3, unit);
+  return {Slice(pdf, 0, a), Slice(pdf, a, b), Slice(pdf, b, pdf.size())};
+}
+
+// Pieces apart, in order and out of order, with stale random bytes and
+// files no carver follows (text, GIF) between them: every maker and shape
+// comes back byte for byte, reported rebuilt, from exactly its own sectors.
+// QDF keeps its streams unfiltered, so no check can tell where in them a cut
+// lies: such a file is rebuilt byte for byte or reported damaged, never
+// rebuilt with foreign bytes.
+TEST_F(PdfRebuild, PiecesApartInAndOutOfOrderComeBackIdenticalForEveryShape) {
+  tools.RunOrFail("convert -size 90x60 xc:gray +noise Random picture.gif");
+  const std::vector<uint8_t> gif = tools.ReadFile("picture.gif");
+  const std::vector<uint8_t> text(3000, 't');
+  for (const ShapedPdf& pdf : MakeShapedPdfs(tools, 1, 3, 20000)) {
+    const Thirds thirds = CutInThirds(pdf.bytes);
+    const bool unfiltered = pdf.shape == "qpdf qdf";
+    for (const bool inOrder : {true, false}) {
+      SCOPED_TRACE(pdf.shape + (inOrder ? ", in order" : ", out of order"));
+      RawImage image;
+      image.AppendNoise(2, 1);
+      const size_t header = image.Append(thirds.first);
+      image.AppendNoise(5, 2);
+      const size_t second = image.Append(inOrder ? thirds.second : thirds.third);
+      image.Append(gif);
+      image.AppendNoise(1, 3);
+      const size_t third = image.Append(inOrder ? thirds.third : thirds.second);
+      image.Append(text);
+      const Rescued rescued = RescueAt(image.Finish(8), header);
+      if (unfiltered && Has(rescued, "\"state\":\"damaged\"")) {
+        EXPECT_EQ(rescued.out, "Rescued file 1\nIntact: 0, Rebuilt: 0, Damaged: 1\n");
+        continue;
+      }
+      EXPECT_EQ(rescued.bytes, pdf.bytes);
+      EXPECT_TRUE(Has(rescued, "\"state\":\"rebuilt\"")) << rescued.entry;
+      const size_t secondStart = (inOrder ? second : third) / kSector;
+      const size_t thirdStart = (inOrder ? third : second) / kSector;
+      const std::string runs = "\"runs\":[[" + std::to_string(header / kSector) + "," +
+                               std::to_string((header + thirds.first.size()) / kSector - 1) + "],[" +
+                               std::to_string(secondStart) + "," +
+                               std::to_string(secondStart + thirds.second.size() / kSector - 1) + "],[" +
+                               std::to_string(thirdStart) + ",";
+      EXPECT_TRUE(Has(rescued, runs)) << rescued.entry << "\nwanted " << runs;
+      EXPECT_EQ(rescued.out, "Rescued file 1\nIntact: 0, Rebuilt: 1, Damaged: 0\n");
+    }
+  }
+}
+
+// Clusters of 4 KiB: pieces start on cluster boundaries, and the rebuild
+// moves cluster by cluster.
+TEST_F(PdfRebuild, PiecesOnFourKilobyteClustersComeBackIdentical) {
+  const std::vector<uint8_t> pdf = MakeRealPdf(tools.path(), 2, 3, 30000);
+  const Thirds thirds = CutInThirds(pdf, 4096);
+  RawImage image(4096);
+  image.AppendNoise(1, 4);
+  const size_t header = image.Append(thirds.first);
+  image.AppendNoise(2, 5);
+  image.Append(thirds.third);
+  image.AppendNoise(1, 6);
+  image.Append(thirds.second);
+  const Rescued rescued = RescueAt(image.Finish(4), header, "--reason formatted --fs OTHER --cluster 4K");
+  EXPECT_EQ(rescued.bytes, pdf);
+  EXPECT_TRUE(Has(rescued, "\"state\":\"rebuilt\"")) << rescued.entry;
+}
+
+// The offset of the data of the object whose dictionary holds marker, and
+// where that data ends.
+std::pair<size_t, size_t> StreamDataOf(const std::vector<uint8_t>& pdf, const std::string& marker) {
+  const std::string text(pdf.begin(), pdf.end());
+  const size_t at = text.find(marker);
+  const size_t keyword = text.find("stream", at);
+  size_t data = keyword + 6;
+  if (text[data] == '\r') ++data;
+  if (text[data] == '\n') ++data;
+  return {data, text.find("endstream", data)};
+}
+
+// A cross-reference stream whose data is cut by a piece boundary does not
+// inflate where it lies; its head and tail are joined at every cluster cut
+// until it does.
+TEST_F(PdfRebuild, CrossReferenceStreamCutByAPieceBoundaryIsJoined) {
+  const std::vector<uint8_t> classic = MakeRealPdf(tools.path(), 3, 150, 300);
+  tools.WriteFile("many.pdf", classic);
+  tools.RunOrFail("qpdf --object-streams=generate many.pdf streams.pdf");
+  const std::vector<uint8_t> pdf = tools.ReadFile("streams.pdf");
+  const auto [data, end] = StreamDataOf(pdf, "/Type /XRef");
+  const size_t cut = RoundDown(data, kSector) + kSector;
+  ASSERT_LT(cut, end) << "the cross-reference stream must cross a sector boundary";
+  RawImage image;
+  const size_t header = image.Append(Slice(pdf, 0, cut));
+  image.AppendNoise(3, 7);
+  image.Append(Slice(pdf, cut, pdf.size()));
+  const Rescued rescued = RescueAt(image.Finish(4), header);
+  EXPECT_EQ(rescued.bytes, pdf);
+  EXPECT_TRUE(Has(rescued, "\"state\":\"rebuilt\"")) << rescued.entry;
+}
+
+// A piece with no object header at all, from the middle of an image's Flate
+// stream, lying apart from both its neighbours, before or after the last piece.
+TEST_F(PdfRebuild, PieceWithNoObjectHeaderInsideAFlateStreamIsFound) {
+  const std::vector<uint8_t> pdf = MakeRealPdf(tools.path(), 4, 1, 60000);
+  const auto [data, end] = StreamDataOf(pdf, "/Subtype/Image");
+  const size_t a = RoundDown(data, kSector) + 10 * kSector;
+  const size_t b = a + 30 * kSector;
+  ASSERT_LT(b, end);
+  for (const bool middleFirst : {true, false}) {
+    SCOPED_TRACE(middleFirst ? "middle piece before the last" : "middle piece after the last");
+    RawImage image;
+    const size_t header = image.Append(Slice(pdf, 0, a));
+    image.AppendNoise(3, 8);
+    image.Append(Slice(pdf, middleFirst ? a : b, middleFirst ? b : pdf.size()));
+    image.AppendNoise(2, 9);
+    image.Append(Slice(pdf, middleFirst ? b : a, middleFirst ? pdf.size() : b));
+    const Rescued rescued = RescueAt(image.Finish(4), header);
+    EXPECT_EQ(rescued.bytes, pdf);
+    EXPECT_TRUE(Has(rescued, "\"state\":\"rebuilt\"")) << rescued.entry;
+  }
+}
+
+// A piece that is not on the medium: the PDF stays damaged, keeps the carve
+// as written (the same bytes a check-only run writes), and its holes are told.
+TEST_F(PdfRebuild, MissingPieceStaysDamagedWithItsHoles) {
+  const std::vector<uint8_t> pdf = MakeRealPdf(tools.path(), 5, 3, 20000);
+  const Thirds thirds = CutInThirds(pdf);
+  RawImage image;
+  const size_t header = image.Append(thirds.first);
+  image.AppendNoise(4, 10);
+  image.Append(thirds.third);
+  const std::vector<uint8_t> bytes = image.Finish(4);
+  const Rescued checkOnly = RescueAt(bytes, header, "--no-rebuild");
+  const Rescued rebuilt = RescueAt(bytes, header);
+  EXPECT_FALSE(checkOnly.bytes.empty());
+  EXPECT_EQ(rebuilt.bytes, checkOnly.bytes);
+  for (const Rescued& rescued : {checkOnly, rebuilt}) {
+    EXPECT_TRUE(Has(rescued, "\"state\":\"damaged\"")) << rescued.entry;
+    EXPECT_TRUE(Has(rescued, "\"holes\":[[")) << rescued.entry;
+    EXPECT_EQ(rescued.out, "Rescued file 1\nIntact: 0, Rebuilt: 0, Damaged: 1\n");
+  }
+}
+
+// --no-rebuild leaves the carve exactly as written even when a rebuild would
+// succeed, and still reports the check.
+TEST_F(PdfRebuild, NoRebuildKeepsTheCarveAndReportsTheCheck) {
+  const std::vector<uint8_t> pdf = MakeRealPdf(tools.path(), 6, 2, 20000);
+  const Thirds thirds = CutInThirds(pdf);
+  RawImage image;
+  const size_t header = image.Append(thirds.first);
+  image.AppendNoise(3, 11);
+  image.Append(thirds.second);
+  image.Append(thirds.third);
+  const std::vector<uint8_t> bytes = image.Finish(4);
+  // The carve reads straight on through the stale bytes to the trailer.
+  const std::string text(bytes.begin(), bytes.end());
+  const std::vector<uint8_t> carve = Slice(bytes, header, text.rfind("%%EOF") + 6);
+  const Rescued rescued = RescueAt(bytes, header, "--no-rebuild");
+  EXPECT_EQ(rescued.bytes, carve);
+  EXPECT_TRUE(Has(rescued, "\"state\":\"damaged\"")) << rescued.entry;
+  EXPECT_EQ(RescueAt(bytes, header).bytes, pdf);
+}
+
+// Two copies of one document that differ only in their dates, interleaved
+// piece by piece: each is rebuilt from its own clusters or honestly damaged.
+TEST_F(PdfRebuild, InterleavedNearIdenticalCopiesAreEachRebuiltFromTheirOwnClusters) {
+  ScratchDir other;
+  const std::vector<uint8_t> first = MakeRealPdf(tools.path(), 8, 3, 20000);
+  std::vector<uint8_t> second = MakeRealPdf(other.path(), 8, 3, 20000);
+  ASSERT_EQ(first.size(), second.size());
+  const Thirds a = CutInThirds(first);
+  const Thirds b = CutInThirds(second);
+  RawImage image;
+  const size_t firstHeader = image.Append(a.first);
+  const size_t secondHeader = image.Append(b.first);
+  image.Append(a.second);
+  image.Append(b.second);
+  image.Append(a.third);
+  image.Append(b.third);
+  const std::vector<uint8_t> bytes = image.Finish(4);
+  for (const auto& [header, original] : {std::pair{firstHeader, first}, std::pair{secondHeader, second}}) {
+    const Rescued rescued = RescueAt(bytes, header);
+    ASSERT_FALSE(rescued.entry.empty());
+    if (!Has(rescued, "\"state\":\"damaged\"")) {
+      EXPECT_EQ(rescued.bytes, original) << rescued.entry;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quenrift

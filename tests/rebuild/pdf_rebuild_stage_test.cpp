@@ -1,0 +1,126 @@
+#include "rebuild/pdf_rebuild_stage.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "carvers/pdf.h"
+#include "helpers/pdf_maker.h"
+#include "helpers/scratch_dir.h"
+#include "helpers/seeded_bytes.h"
+#include "helpers/test_medium.h"
+
+namespace quenrift {
+namespace {
+
+class CheckRecorder : public RunObserver {
+ public:
+  void PdfChecked(const CheckedPdf& pdf) override { checked.push_back(pdf); }
+  void CheckEnds(const PdfStateCounts& counts) override { ended = counts; }
+  void Pump() override { ++pumps; }
+
+  std::vector<CheckedPdf> checked;
+  std::optional<PdfStateCounts> ended;
+  int pumps = 0;
+};
+
+// A medium with a PDF in two pieces: sectors 4 to 4+a-1, then stale random
+// bytes, then the rest.
+class RebuildStage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pdf = MakeRealPdf(dir.path(), 9, 2, 15000);
+    const size_t cut = pdf.size() / 2 / 512 * 512;
+    headSectors = static_cast<SectorNumber>(cut / 512);
+    tailSectors = static_cast<SectorNumber>((pdf.size() - cut + 511) / 512);
+    medium.Place(4, {pdf.begin(), pdf.begin() + static_cast<std::ptrdiff_t>(cut)});
+    medium.Place(4 + headSectors, SeededBytes(6 * 512, 3));
+    medium.Place(tailStart(), {pdf.begin() + static_cast<std::ptrdiff_t>(cut), pdf.end()});
+    folder = dir.path() + "/out/";
+    dir.RunOrFail("mkdir out");
+  }
+  SectorNumber tailStart() const { return 4 + headSectors + 6; }
+  std::string Path() const { return folder + PdfFileName(4 * 512); }
+
+  // Carves the PDF at sector 4 and runs the stage after it.
+  void CarveAndCheck(bool rebuild, RunFlags& flags) {
+    CarvingRun run{medium.source(), medium.claims(), 0, recorder, folder, 0};
+    CarvePdf(run, 4 * 512);
+    ASSERT_EQ(run.written.size(), 1u);
+    carveClaims = medium.claims();
+    PdfRebuildStage(rebuild).Run(run, flags);
+  }
+
+  ScratchDir dir;
+  TestMedium medium{400};
+  CheckRecorder recorder;
+  std::vector<uint8_t> pdf;
+  SectorNumber headSectors = 0;
+  SectorNumber tailSectors = 0;
+  std::string folder;
+  std::optional<ClaimMap> carveClaims;
+};
+
+TEST_F(RebuildStage, RebuiltPdfReplacesTheCarveAndOnlyItsOwnSectorsStayClaimed) {
+  RunFlags flags;
+  CarveAndCheck(true, flags);
+  EXPECT_EQ(ReadWholeFile(Path()), pdf);
+  ASSERT_EQ(recorder.checked.size(), 1u);
+  EXPECT_EQ(recorder.checked[0].state, PdfState::Rebuilt);
+  EXPECT_EQ(recorder.checked[0].runs,
+            (std::vector<SectorRun>{{4, 4 + headSectors - 1}, {tailStart(), tailStart() + tailSectors - 1}}));
+  EXPECT_EQ(recorder.ended, (PdfStateCounts{0, 1, 0}));
+  for (SectorNumber sector = 0; sector < 400; ++sector) {
+    const bool own = (sector >= 4 && sector < 4 + headSectors) ||
+                     (sector >= tailStart() && sector < tailStart() + tailSectors);
+    EXPECT_EQ(medium.claims().IsClaimed(sector), own) << sector;
+  }
+}
+
+TEST_F(RebuildStage, StopBeforeTheStageStillChecksButKeepsTheCarve) {
+  RunFlags flags;
+  flags.recoveryControl = kRecoveryStop;
+  CarveAndCheck(true, flags);
+  ASSERT_EQ(recorder.checked.size(), 1u);
+  EXPECT_EQ(recorder.checked[0].state, PdfState::Damaged);
+  EXPECT_FALSE(recorder.checked[0].holes.empty());
+  EXPECT_NE(ReadWholeFile(Path()), pdf);
+  EXPECT_EQ(medium.claims(), *carveClaims);
+}
+
+TEST_F(RebuildStage, DamagedPdfLeftAsCarvedWithoutRebuildGetsItsClaimsBack) {
+  RunFlags flags;
+  CarveAndCheck(false, flags);
+  EXPECT_EQ(recorder.checked.at(0).state, PdfState::Damaged);
+  EXPECT_EQ(medium.claims(), *carveClaims);
+  EXPECT_EQ(recorder.ended, (PdfStateCounts{0, 0, 1}));
+}
+
+// An intact carve is never written again, and the medium is not read again
+// when nothing is damaged.
+TEST(RebuildStageIntact, IntactCarveIsLeftAloneAndTheMediumUntouched) {
+  ScratchDir dir;
+  const std::vector<uint8_t> pdf = MakeRealPdf(dir.path(), 10, 1, 8000);
+  TestMedium medium(200);
+  medium.Place(8, pdf);
+  CheckRecorder recorder;
+  CarvingRun run{medium.source(), medium.claims(), 0, recorder, dir.path() + "/", 0};
+  CarvePdf(run, 8 * 512);
+  ASSERT_EQ(run.written.size(), 1u);
+  struct stat before {};
+  ASSERT_EQ(stat(run.written[0].path.c_str(), &before), 0);
+  const int64_t reads = medium.volume().Reads();
+  RunFlags flags;
+  PdfRebuildStage(true).Run(run, flags);
+  struct stat after {};
+  ASSERT_EQ(stat(run.written[0].path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(medium.volume().Reads(), reads);
+  ASSERT_EQ(recorder.checked.size(), 1u);
+  EXPECT_EQ(recorder.checked[0].state, PdfState::Intact);
+  EXPECT_EQ(recorder.ended, (PdfStateCounts{1, 0, 0}));
+}
+
+}  // namespace
+}  // namespace quenrift

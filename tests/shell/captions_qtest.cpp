@@ -1,0 +1,149 @@
+// The window's captions in the language of the locale. Run once per
+// language, each run with its own LC_ALL: zh_CN, zh_TW and en_US.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "fixtures/window_fixture.h"
+
+namespace quenrift {
+namespace {
+
+struct Language {
+  std::map<std::string, std::string> captions;  // control -> caption
+  std::vector<std::string> reasons;
+  std::string title;  // without a product name
+  std::string stepsStart;
+  std::string fontName;
+};
+
+Language English() {
+  return {{{"Button1", "Open Drive"},
+           {"Button10", "Open IMG file"},
+           {"Button2", "Close"},
+           {"Button12", "Start Rescue"},
+           {"Button11", "Backup to IMG file"},
+           {"SpeedButton1", "More >>"},
+           {"Label12", "Lost data on drive:"},
+           {"Label8", "Reason:"},
+           {"Label1", "Sector:"},
+           {"Button5", "Goto"},
+           {"Button6", "Browse"},
+           {"Label9", "File Type:"},
+           {"Label2", "Save files to:"},
+           {"Label7", "Previous file system:"},
+           {"Label6", "Cluster Size:"},
+           {"Label3", "Scan Range:"}},
+          {"Deleted or Disappeared", "Formatted", "Repartitioned"},
+          "Quenrift 1.37",
+          "Simple steps: 1. Select drive;",
+          "Tahoma"};
+}
+
+Language SimplifiedChinese() {
+  return {{{"Button1", "打开分区"},
+           {"Button10", "打开映像文件"},
+           {"Button2", "关闭"},
+           {"Button12", "开始恢复"},
+           {"Button11", "备份到映像文件"},
+           {"SpeedButton1", "更多功能>>"},
+           {"Label12", "丢失数据的分区:"},
+           {"Label8", "原因:"},
+           {"Label1", "扇区:"},
+           {"Button5", "转到"},
+           {"Button6", "浏览"},
+           {"Label9", "文件类型:"},
+           {"Label2", "恢复文件保存到:"},
+           {"Label7", "原文件系统:"},
+           {"Label6", "簇大小:"},
+           {"Label3", "扫描扇区范围:"}},
+          {"删除或自动消失", "格式化", "重新分区"},
+          "Quenrift1.37",
+          "基本操作: 1. 选择分区;",
+          "宋体"};
+}
+
+Language TraditionalChinese() {
+  return {{{"Button1", "打開分區"},
+           {"Button10", "打開映像文件"},
+           {"Button2", "關閉"},
+           {"Button12", "開始恢復"},
+           {"Button11", "備份到映像文件"},
+           {"SpeedButton1", "更多功能>>"},
+           {"Label12", "丟失數據的分區:"},
+           {"Label8", "原因:"},
+           {"Label1", "扇區:"},
+           {"Button5", "轉到"},
+           {"Button6", "瀏覽"},
+           {"Label9", "檔案類型:"},
+           {"Label2", "恢復文件保存到:"},
+           {"Label7", "原檔案系統:"},
+           {"Label6", "簇大小:"},
+           {"Label3", "掃描扇區范圍:"}},
+          {"刪除或自動消失", "格式化", "重新分區"},
+          "Quenrift1.37",
+          "基本操作: 1. 選擇分區;",
+          "細明體"};
+}
+
+// The language this run's locale asks for.
+Language Expected() {
+  const char* locale = std::getenv("LC_ALL");
+  const std::string name = locale != nullptr ? locale : "";
+  if (name.starts_with("zh_CN")) return SimplifiedChinese();
+  if (name.starts_with("zh_TW")) return TraditionalChinese();
+  return English();
+}
+
+std::string CaptionOf(const QWidget* control) {
+  if (const auto* label = qobject_cast<const QLabel*>(control)) return label->text().toStdString();
+  return qobject_cast<const QAbstractButton*>(control)->text().toStdString();
+}
+
+TEST(Captions, EveryControlShowsTheTextOfTheLocalesLanguage) {
+  const Language language = Expected();
+  WindowFixture window;
+  TForm1& form = window.form();
+  for (const auto& [name, caption] : language.captions) {
+    const QWidget* control = form.findChild<QWidget*>(QString::fromStdString(name));
+    ASSERT_NE(control, nullptr) << name;
+    EXPECT_EQ(CaptionOf(control), caption) << name;
+  }
+  ASSERT_EQ(form.ComboBox3->count(), 3);
+  for (int entry = 0; entry < 3; ++entry) {
+    EXPECT_EQ(form.ComboBox3->itemText(entry).toStdString(), language.reasons[static_cast<size_t>(entry)]);
+  }
+  EXPECT_TRUE(form.Label5->text().toStdString().starts_with(language.stepsStart)) << form.Label5->text().toStdString();
+  EXPECT_EQ(form.font().family().toStdString(), language.fontName);
+  EXPECT_EQ(form.windowTitle().toStdString(), "Quenrift1.37");
+}
+
+TEST(Captions, WithoutAProductNameTheTitleTextIsTheCaption) {
+  const Language language = Expected();
+  RecordingWindowPrompter prompter;
+  FakeServices services;
+  TForm1 form("/tmp/", prompter, services);
+  form.ApplyTexts();
+  form.show();
+  EXPECT_EQ(form.windowTitle().toStdString(), language.title);
+}
+
+TEST(Captions, RightAlignedLabelsEndJustBeforeTheirControls) {
+  WindowFixture window;
+  TForm1& form = window.form();
+  const std::pair<QLabel*, QWidget*> pairs[] = {{form.Label12, form.DriveComboBox1},
+                                                {form.Label8, form.ComboBox3},
+                                                {form.Label7, form.ComboBox2},
+                                                {form.Label6, form.ComboBox1},
+                                                {form.Label3, form.Edit3},
+                                                {form.Label2, form.Edit2},
+                                                {form.Label1, form.Edit1}};
+  for (const auto& [label, control] : pairs) {
+    EXPECT_EQ(label->geometry().right() + 1 + 3, control->x()) << label->objectName().toStdString();
+    EXPECT_GE(label->width(), label->sizeHint().width()) << label->objectName().toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace quenrift

@@ -1,0 +1,177 @@
+// "Start Rescue" in the window: the checks with their texts, a run that
+// writes a deleted PDF back into the target folder, and the progress
+// dialogs' Cancel and Stop while the main window is hidden.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <filesystem>
+
+#include "carvers/pdf.h"
+#include "fixtures/window_fixture.h"
+#include "helpers/pdf_maker.h"
+#include "textmodule/text_catalogue.h"
+
+namespace quenrift {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A FAT12 volume on which a text file and a PDF were saved and the PDF
+// deleted. The text file puts the PDF beyond the survey's first progress
+// report, which comes after 256 quiet cluster starts (1,024 sectors).
+class DeletedPdfVolume : public testing::Test {
+ protected:
+  void SetUp() override {
+    image_ = MakeFatImage(scratch_, "volume.img");
+    pdf_ = MakeSimplePdf(7, 30000);
+    scratch_.WriteFile("paper.pdf", pdf_);
+    scratch_.WriteFile("notes.txt", std::vector<uint8_t>(700000, 'n'));
+    scratch_.RunOrFail("mcopy -i volume.img notes.txt paper.pdf ::/ && mdel -i volume.img ::/paper.pdf");
+    fs::create_directory(scratch_ / "out");
+    window_.OpenImage(image_);
+    ASSERT_TRUE(form().source().IsOpen());
+    form().Edit2->setText(QStr(scratch_ / "out"));
+  }
+
+  TForm1& form() { return window_.form(); }
+  void StartRescue() { QTest::mouseClick(form().Button12, Qt::LeftButton); }
+
+  std::vector<std::string> Rescued() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(scratch_ / "out")) names.push_back(entry.path().filename());
+    return names;
+  }
+
+  // Where the deleted PDF starts on the volume.
+  int64_t PdfOffset() {
+    const std::vector<uint8_t> volume = scratch_.ReadFile("volume.img");
+    for (size_t offset = 0; offset + 5 <= volume.size(); offset += 512) {
+      if (std::equal(volume.begin() + static_cast<std::ptrdiff_t>(offset),
+                     volume.begin() + static_cast<std::ptrdiff_t>(offset) + 5, "%PDF-")) {
+        return static_cast<int64_t>(offset);
+      }
+    }
+    ADD_FAILURE() << "no PDF on the volume";
+    return 0;
+  }
+
+  ScratchDir scratch_;
+  std::string image_;
+  std::vector<uint8_t> pdf_;
+  WindowFixture window_;
+};
+
+TEST_F(DeletedPdfVolume, StartRescueWritesThePdfBackAndReportsTheCount) {
+  bool hiddenDuringSurvey = false;
+  bool hiddenDuringCarving = false;
+  const WhenReady survey([&] { return form().Form3->isVisible(); }, [&] { hiddenDuringSurvey = !form().isVisible(); });
+  const WhenReady carving([&] { return form().Form2->isVisible(); },
+                          [&] { hiddenDuringCarving = !form().isVisible(); });
+  StartRescue();
+
+  const std::string name = PdfFileName(PdfOffset());
+  EXPECT_EQ(Rescued(), std::vector<std::string>{name});
+  EXPECT_EQ(scratch_.ReadFile("out/" + name), pdf_);
+  ASSERT_EQ(window_.prompter.shown.size(), 1u);
+  EXPECT_EQ(window_.prompter.shown[0].text, Text(27) + "1");
+  EXPECT_EQ(window_.prompter.shown[0].captionSlot, 29);
+  EXPECT_EQ(form().StatusBar1->PanelText(0).toStdString(), Text(27) + "1");
+
+  // The main window hid for the run and returned; both dialogs are gone.
+  EXPECT_TRUE(hiddenDuringSurvey);
+  EXPECT_TRUE(hiddenDuringCarving);
+  EXPECT_TRUE(form().isVisible());
+  EXPECT_FALSE(form().Form3->isVisible());
+  EXPECT_FALSE(form().Form2->isVisible());
+  EXPECT_EQ(form().Form3->windowTitle().toStdString(), Text(49));
+  EXPECT_EQ(form().Form3->Label4->text().toStdString(), Text(77) + image_);
+  EXPECT_EQ(form().Form2->windowTitle().toStdString(), Text(24));
+  EXPECT_EQ(form().Form2->Label1->text().toStdString(), Text(25) + "1");
+  EXPECT_EQ(form().Form2->Label2->text().toStdString(), Text(65) + "100%");
+  EXPECT_FALSE(form().hitList().empty());
+  // The window is as the user left it.
+  EXPECT_TRUE(form().source().IsOpen());
+  EXPECT_EQ(form().Edit4->text(), "2879");
+}
+
+TEST_F(DeletedPdfVolume, TheChecksShowTheirTextsAndStartNothing) {
+  const struct {
+    const char* what;
+    std::function<void(TForm1&, const ScratchDir&)> set;
+    int textSlot;
+  } cases[] = {
+      {"no file kind", [](TForm1& f, const ScratchDir&) { QTest::mouseClick(f.chkPDF, Qt::LeftButton); }, 20},
+      {"no folder", [](TForm1& f, const ScratchDir&) { f.Edit2->clear(); }, 21},
+      {"missing folder", [](TForm1& f, const ScratchDir& s) { f.Edit2->setText(QStr(s / "gone")); }, 21},
+      {"a file as folder", [](TForm1& f, const ScratchDir& s) { f.Edit2->setText(QStr(s / "paper.pdf")); }, 21},
+      {"empty first sector", [](TForm1& f, const ScratchDir&) { f.Edit3->clear(); }, 23},
+      {"last sector past the end", [](TForm1& f, const ScratchDir&) { f.Edit4->setText("2880"); }, 23},
+      {"first after last", [](TForm1& f, const ScratchDir&) { f.Edit3->setText("9"), f.Edit4->setText("8"); }, 23},
+      {"not a number", [](TForm1& f, const ScratchDir&) { f.Edit4->setText("12x"); }, 23},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString folder = form().Edit2->text();
+    c.set(form(), scratch_);
+    window_.prompter.shown.clear();
+    const WhenReady walk([&] { return form().Form3->isVisible(); }, [] {});
+    StartRescue();
+    ASSERT_EQ(window_.prompter.shown.size(), 1u);
+    EXPECT_EQ(window_.prompter.shown[0].textSlot, c.textSlot);
+    EXPECT_EQ(window_.prompter.shown[0].captionSlot, kTextCaptionError);
+    EXPECT_EQ(form().focusWidget() == form().Edit2, c.textSlot == 21);
+    EXPECT_FALSE(walk.acted());
+    EXPECT_TRUE(form().isVisible());
+    EXPECT_TRUE(form().StatusBar1->PanelText(0).isEmpty());
+    EXPECT_TRUE(Rescued().empty());
+    // Back to settings that pass.
+    if (!form().chkPDF->isChecked()) QTest::mouseClick(form().chkPDF, Qt::LeftButton);
+    form().Edit2->setText(folder);
+    form().Edit3->setText("0");
+    form().Edit4->setText("2879");
+  }
+}
+
+TEST_F(DeletedPdfVolume, CancelEndsTheSurveyAndTheRunGoesOnWithWhatWasFound) {
+  // At the first progress report, long before the PDF.
+  const WhenReady cancel([&] { return !form().Form3->Label3->text().isEmpty(); },
+                         [&] { QTest::mouseClick(form().Form3->Button1, Qt::LeftButton); });
+  bool carved = false;
+  const WhenReady carving([&] { return form().Form2->isVisible(); }, [&] { carved = true; });
+  StartRescue();
+  ASSERT_TRUE(cancel.acted());
+  EXPECT_TRUE(carved);
+  EXPECT_TRUE(Rescued().empty());
+  ASSERT_EQ(window_.prompter.shown.size(), 1u);
+  EXPECT_EQ(window_.prompter.shown[0].text, Text(27) + "0");
+  EXPECT_EQ(form().StatusBar1->PanelText(0).toStdString(), Text(27) + "0");
+  EXPECT_TRUE(form().isVisible());
+  EXPECT_FALSE(form().Form3->isVisible());
+}
+
+TEST_F(DeletedPdfVolume, StopEndsTheCarvingPass) {
+  const WhenReady stop([&] { return form().Form2->isVisible(); },
+                       [&] { QTest::mouseClick(form().Form2->Button2, Qt::LeftButton); });
+  StartRescue();
+  EXPECT_EQ(form().flags().recoveryControl, kRecoveryStop);
+  EXPECT_TRUE(Rescued().empty());
+  EXPECT_EQ(window_.prompter.Slots(), std::vector<int>{27});
+  EXPECT_TRUE(form().isVisible());
+  EXPECT_FALSE(form().Form2->isVisible());
+}
+
+TEST_F(DeletedPdfVolume, APdfThatCannotBeWrittenIsNamedToTheUser) {
+  // A folder where the document's file should go: the save fails.
+  const std::string name = PdfFileName(PdfOffset());
+  fs::create_directory(scratch_ / ("out/" + name));
+  StartRescue();
+  ASSERT_EQ(window_.prompter.shown.size(), 2u);
+  EXPECT_EQ(window_.prompter.shown[0].text, Text(27) + "0");
+  EXPECT_EQ(window_.prompter.shown[1].textSlot, 48);
+  EXPECT_EQ(window_.prompter.shown[1].captionSlot, kTextCaptionError);
+  EXPECT_EQ(window_.prompter.shown[1].text, Text(48) + "\n" + scratch_ / ("out/" + name));
+  EXPECT_EQ(form().StatusBar1->PanelText(0).toStdString(), Text(27) + "0");
+}
+
+}  // namespace
+}  // namespace quenrift

@@ -1,0 +1,8 @@
+# Modules the text module tests load from memory besides the real one.
+add_library(quenrift_module_without_get_face MODULE ${CMAKE_CURRENT_LIST_DIR}/module_without_get_face.cpp)
+target_include_directories(quenrift_module_without_get_face PRIVATE ${CMAKE_SOURCE_DIR})
+set_target_properties(quenrift_module_without_get_face PROPERTIES CXX_VISIBILITY_PRESET hidden)
+
+add_dependencies(textmodule_text_module_test quenrift_module_without_get_face)
+target_compile_definitions(textmodule_text_module_test PRIVATE
+  QUENRIFT_MODULE_WITHOUT_GET_FACE="$<TARGET_FILE:quenrift_module_without_get_face>")
