@@ -87,7 +87,8 @@ std::string ParseRescue(ArgumentReader& reader, RescueOptions& options) {
                 {"--reason", &options.reason},
                 {"--fs", &options.fs},
                 {"--cluster", &options.cluster},
-                {"--report", &options.report}},
+                {"--report", &options.report},
+                {"--rebuild-seconds", &options.rebuildSeconds}},
                {{"--quiet", &options.quiet}, {"--no-rebuild", &options.noRebuild}},
                {&options.source},
                "one source"});
@@ -98,6 +99,9 @@ std::string ParseRescue(ArgumentReader& reader, RescueOptions& options) {
   if (options.reason && *options.reason != "deleted" && *options.reason != "formatted" &&
       *options.reason != "repartitioned") {
     return "--reason must be deleted, formatted or repartitioned, not " + *options.reason;
+  }
+  if (options.rebuildSeconds && !RebuildSecondsOf(*options.rebuildSeconds)) {
+    return "--rebuild-seconds must be a whole number of seconds from 1 to 3600, not " + *options.rebuildSeconds;
   }
   return "";
 }
@@ -123,6 +127,15 @@ std::string ParseBackup(ArgumentReader& reader, BackupOptions& options) {
 }
 
 }  // namespace
+
+std::optional<int> RebuildSecondsOf(const std::string& text) {
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const int seconds = std::stoi(text);
+  if (seconds < 1 || seconds > 3600) return std::nullopt;
+  return seconds;
+}
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   ParsedCommandLine parsed;
@@ -167,7 +180,8 @@ std::string UsageText() {
          "  quenrift-cli probe [--json] SOURCE\n"
          "  quenrift-cli rescue SOURCE --out DIR [--first N] [--last N]\n"
          "               [--reason deleted|formatted|repartitioned] [--fs FAT|FAT32|NTFS|OTHER]\n"
-         "               [--cluster 512|1K|2K|4K|8K|16K|32K] [--report FILE] [--quiet] [--no-rebuild]\n"
+         "               [--cluster 512|1K|2K|4K|8K|16K|32K] [--report FILE] [--quiet]\n"
+         "               [--no-rebuild] [--rebuild-seconds N]\n"
          "  quenrift-cli view SOURCE SECTOR\n"
          "  quenrift-cli backup SOURCE IMAGE [--first N] [--last N]\n"
          "  quenrift-cli --help | --version\n"
@@ -175,7 +189,8 @@ std::string UsageText() {
          "SOURCE is a raw image of a partition or a block device such as /dev/sdb1; it is only read.\n"
          "rescue writes every PDF it brings back into DIR as TEST_xxxxxxx.PDF, checks each against\n"
          "its own cross-reference data and rebuilds a damaged one from its pieces on SOURCE\n"
-         "(--no-rebuild: check only, every PDF stays as carved).\n"
+         "(--no-rebuild: check only, every PDF stays as carved; --rebuild-seconds: time the search\n"
+         "for one damaged PDF may take, 4 by default).\n"
          "view prints one sector as a hexadecimal and character dump.\n"
          "backup copies the sectors --first to --last (the whole source by default) into IMAGE,\n"
          "a new file, unreadable sectors as zeros; an existing IMAGE is never overwritten.\n"

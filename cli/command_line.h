@@ -20,6 +20,7 @@ struct RescueOptions {
   std::optional<std::string> fs;       // FAT | FAT32 | NTFS | OTHER
   std::optional<std::string> cluster;  // 512 | 1K | ... | 32K
   std::optional<std::string> report;   // JSON report file
+  std::optional<std::string> rebuildSeconds;  // time the search for one damaged PDF may take
   bool quiet = false;
   bool noRebuild = false;  // check the written PDFs, but leave damaged ones as carved
 };
@@ -53,6 +54,9 @@ struct ParsedCommandLine {
 
 // Reads the arguments after the program name.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The seconds given with --rebuild-seconds, when they are 1 to 3600.
+std::optional<int> RebuildSecondsOf(const std::string& text);
 
 std::string UsageText();
 

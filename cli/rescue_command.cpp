@@ -1,6 +1,7 @@
 #include "cli/rescue_command.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <fstream>
 #include <iostream>
@@ -96,7 +97,9 @@ int RunRescueCommand(const RescueOptions& options) {
   ConsoleObserver observer(flags, ProgressStyleForStandardError(options.quiet), source.activeGeometry.bytesPerSector,
                            scanStart);
   InstallInterruptHandler();
-  PdfRebuildStage check(!options.noRebuild);
+  RebuildLimits limits;
+  if (options.rebuildSeconds) limits.budget = std::chrono::seconds(*RebuildSecondsOf(*options.rebuildSeconds));
+  PdfRebuildStage check(!options.noRebuild, limits);
   const std::optional<uint32_t> rescued = RunRescue(source, settings, hits, flags, observer, prompter,
                                                     CarverDispatch{FirstWalkCarvers(), SecondWalkCarver()}, &check);
   if (!rescued) return 1;

@@ -38,8 +38,6 @@ class ObjectIndex {
   std::vector<int64_t> XrefKeywordsIn(int64_t first, int64_t last) const;
   bool HasObjectAt(int64_t position, int64_t number, int64_t generation) const;
 
-  size_t RecordCount() const { return objects_.size() + trailers_.size() + xrefKeywords_.size(); }
-
  private:
   static uint64_t Key(int64_t number, int64_t generation) {
     return static_cast<uint64_t>(number) * 65536u + static_cast<uint64_t>(generation & 0xFFFF);

@@ -117,8 +117,6 @@ TEST(RarCarver, FailedWalksLeaveTheClaimsAsTheyWere) {
          return archive;
        }(),
        std::nullopt},
-      {"unreadable sector inside a packed file", RarWriter().ArchiveHeader().File(8000, "a").End().bytes(),
-       SectorNumber{22}},
       {"unreadable first sector", RarWriter().ArchiveHeader().End().bytes(), SectorNumber{5}},
   };
   for (const Case& c : cases) {
@@ -129,6 +127,16 @@ TEST(RarCarver, FailedWalksLeaveTheClaimsAsTheyWere) {
         CarvePlaced(CarveRar, archive, {.sectors = 48, .first = 5, .skip = {6}, .unreadable = c.unreadable});
     EXPECT_EQ(outcome.after, outcome.before);
   }
+}
+
+// Packed data is claimed without being read, so a bad sector there costs the
+// archive nothing: only the sectors holding block headers are read.
+TEST(RarCarver, UnreadableSectorInsidePackedDataDoesNotFailTheArchive) {
+  const std::vector<uint8_t> archive = RarWriter().ArchiveHeader().File(8000, "a").End().bytes();
+  const CarveOutcome outcome =
+      CarvePlaced(CarveRar, archive, {.sectors = 48, .first = 5, .skip = {6}, .unreadable = SectorNumber{12}});
+  EXPECT_NE(outcome.after, outcome.before);
+  EXPECT_TRUE(outcome.after.IsClaimed(12));
 }
 
 TEST(RarCarver, RandomBytesAfterTheMarkerAreSafe) {

@@ -33,7 +33,9 @@ class PdfRebuild : public ::testing::Test {
     std::filesystem::remove_all(dir / "out");
     std::filesystem::create_directory(dir / "out");
     dir.WriteFile("image.img", image);
-    const CliResult result = RunCli(dir, "rescue image.img --out out --quiet --report report.json " + options);
+    // A generous search time: these cases must not depend on how busy the machine is.
+    const CliResult result =
+        RunCli(dir, "rescue image.img --out out --quiet --rebuild-seconds 120 --report report.json " + options);
     EXPECT_EQ(result.status, 0) << result.err;
     Rescued rescued;
     rescued.out = result.out;
