@@ -2,6 +2,8 @@
 // their click handlers while the main window is hidden.
 #include "carvers/dispatch_table.h"
 #include "engine/rescue_run.h"
+#include "rebuild/pdf_rebuild_stage.h"
+#include "rebuild/pdf_state_line.h"
 #include "shell/form1.h"
 #include "shell/texts.h"
 #include "shell/window_backup_observer.h"
@@ -48,11 +50,15 @@ void TForm1::Button12Click() {
                                 Edit4->text().toStdString(), ComboBox1->currentIndex()};
   WindowRunObserver observer(*this, *Form2, *Form3);
   FolderFieldFocus checks(prompter_, *Edit2);
-  const std::optional<uint32_t> rescued = RunRescue(source_, settings, hitList_, flags_, observer, checks,
-                                                    CarverDispatch{FirstWalkCarvers(), SecondWalkCarver()});
+  PdfRebuildStage checkAndRebuild(true);
+  const std::optional<uint32_t> rescued =
+      RunRescue(source_, settings, hitList_, flags_, observer, checks,
+                CarverDispatch{FirstWalkCarvers(), SecondWalkCarver()}, &checkAndRebuild);
   if (!rescued) return;
   const std::string count = std::to_string(*rescued);
-  prompter_.ShowWithSuffix(kTextRescuedFile, count, kTextFinishedCaption);
+  // The end message keeps its text and adds how the written PDFs checked out.
+  prompter_.ShowWithSuffix(kTextRescuedFile, count + "\n" + PdfStateLine(observer.stateCounts()),
+                           kTextFinishedCaption);
   // A carved document that could not be saved is not silently lost.
   if (!observer.failedWrites().empty()) {
     prompter_.ShowWithSuffix(kTextFileNotWritten, FileList(observer.failedWrites()), kTextCaptionError);

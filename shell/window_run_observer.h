@@ -24,17 +24,20 @@ class WindowRunObserver final : public RunObserver {
   void CarvingProgress(uint32_t rescued, int percent, SectorNumber sector) override;
   void CarverProgress(SectorNumber nextSector) override;
   void PdfWriteFailed(const std::string& path) override;
+  void CheckEnds(const PdfStateCounts& counts) override { stateCounts_ = counts; }
   void RunEnds(uint32_t rescuedCount) override;
   void Pump() override;
 
   // The PDFs that were carved but could not be written.
   const std::vector<std::string>& failedWrites() const { return failedWrites_; }
+  const PdfStateCounts& stateCounts() const { return stateCounts_; }
 
  private:
   QWidget& mainWindow_;
   TForm2& recoveryDialog_;
   TForm3& walkDialog_;
   std::vector<std::string> failedWrites_;
+  PdfStateCounts stateCounts_{};
 };
 
 }  // namespace quenrift

@@ -9,6 +9,7 @@
 #include "carvers/pdf.h"
 #include "fixtures/window_fixture.h"
 #include "helpers/pdf_maker.h"
+#include "rebuild/pdf_state_line.h"
 #include "textmodule/text_catalogue.h"
 
 namespace quenrift {
@@ -73,7 +74,7 @@ TEST_F(DeletedPdfVolume, StartRescueWritesThePdfBackAndReportsTheCount) {
   EXPECT_EQ(Rescued(), std::vector<std::string>{name});
   EXPECT_EQ(scratch_.ReadFile("out/" + name), pdf_);
   ASSERT_EQ(window_.prompter.shown.size(), 1u);
-  EXPECT_EQ(window_.prompter.shown[0].text, Text(27) + "1");
+  EXPECT_EQ(window_.prompter.shown[0].text, Text(27) + "1\n" + PdfStateLine({.intact = 1}));
   EXPECT_EQ(window_.prompter.shown[0].captionSlot, 29);
   EXPECT_EQ(form().StatusBar1->PanelText(0).toStdString(), Text(27) + "1");
 
@@ -143,7 +144,7 @@ TEST_F(DeletedPdfVolume, CancelEndsTheSurveyAndTheRunGoesOnWithWhatWasFound) {
   EXPECT_TRUE(carved);
   EXPECT_TRUE(Rescued().empty());
   ASSERT_EQ(window_.prompter.shown.size(), 1u);
-  EXPECT_EQ(window_.prompter.shown[0].text, Text(27) + "0");
+  EXPECT_EQ(window_.prompter.shown[0].text, Text(27) + "0\n" + PdfStateLine({}));
   EXPECT_EQ(form().StatusBar1->PanelText(0).toStdString(), Text(27) + "0");
   EXPECT_TRUE(form().isVisible());
   EXPECT_FALSE(form().Form3->isVisible());
@@ -166,7 +167,7 @@ TEST_F(DeletedPdfVolume, APdfThatCannotBeWrittenIsNamedToTheUser) {
   fs::create_directory(scratch_ / ("out/" + name));
   StartRescue();
   ASSERT_EQ(window_.prompter.shown.size(), 2u);
-  EXPECT_EQ(window_.prompter.shown[0].text, Text(27) + "0");
+  EXPECT_EQ(window_.prompter.shown[0].text, Text(27) + "0\n" + PdfStateLine({}));
   EXPECT_EQ(window_.prompter.shown[1].textSlot, 48);
   EXPECT_EQ(window_.prompter.shown[1].captionSlot, kTextCaptionError);
   EXPECT_EQ(window_.prompter.shown[1].text, Text(48) + "\n" + scratch_ / ("out/" + name));
