@@ -16,6 +16,7 @@
 #include "engine/type_codes.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzzed_medium.h"
+#include "fuzz/target_folder.h"
 #include "platform/file_system.h"
 #include "support/file_streams.h"
 #include "support/memory_stream.h"
@@ -23,21 +24,6 @@
 namespace {
 
 using namespace quenrift;
-
-// A folder of its own for the PDFs the carver writes, removed at exit.
-class TargetFolder {
- public:
-  TargetFolder() {
-    char name[] = "/tmp/quenrift-pdf-carver-fuzzer-XXXXXX";
-    Require(::mkdtemp(name) != nullptr, "a target folder can be made");
-    path_ = std::string(name) + "/";
-  }
-  ~TargetFolder() { ::rmdir(path_.c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 struct WrittenPdf {
   std::string path;
@@ -80,7 +66,7 @@ void CheckWrittenPdf(const WrittenPdf& pdf, const FuzzedMedium& medium) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const TargetFolder target;
+  static const TargetFolder target("pdf-carver-fuzzer");
   if (size <= FuzzedMedium::kOptionBytes) return -1;
   FuzzedMedium medium(data, size);
   if (Classify(medium.bytes().data()) != kTypePdf) return -1;

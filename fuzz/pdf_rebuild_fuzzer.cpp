@@ -18,6 +18,7 @@
 #include "engine/type_codes.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzzed_medium.h"
+#include "fuzz/target_folder.h"
 #include "platform/file_system.h"
 #include "rebuild/pdf_check.h"
 #include "rebuild/pdf_rebuild_stage.h"
@@ -27,21 +28,6 @@
 namespace {
 
 using namespace quenrift;
-
-// A folder of its own for the PDFs, removed at exit.
-class TargetFolder {
- public:
-  TargetFolder() {
-    char name[] = "/tmp/quenrift-pdf-rebuild-fuzzer-XXXXXX";
-    Require(::mkdtemp(name) != nullptr, "a target folder can be made");
-    path_ = std::string(name) + "/";
-  }
-  ~TargetFolder() { ::rmdir(path_.c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 class CheckRecorder final : public RunObserver {
  public:
@@ -90,7 +76,7 @@ void CheckOutcome(const CheckedPdf& pdf, const std::vector<uint8_t>& carved, con
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const TargetFolder target;
+  static const TargetFolder target("pdf-rebuild-fuzzer");
   if (size <= FuzzedMedium::kOptionBytes) return -1;
   FuzzedMedium medium(data, size);
   if (Classify(medium.bytes().data()) != kTypePdf) return -1;
