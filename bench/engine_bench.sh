@@ -24,18 +24,24 @@ best_of_three() {
 
 json_number() { sed -n "s/.*\"$1\":\([0-9.]*\).*/\1/p" "$2"; }
 
+# The smallest value of a report field over three rescues of an image.
+best_reported() {
+  best=""
+  for attempt in 1 2 3; do
+    rm -f out/*
+    "$cli" rescue "$1" --out out --quiet --report report.json >/dev/null
+    took=$(json_number "$2" report.json)
+    if [ -z "$best" ] || [ "$(echo "$took < $best" | bc -l)" = 1 ]; then best=$took; fi
+  done
+  echo "$best"
+}
+
 # 1 GiB of random data, so that the classifier sees every kind of first byte.
 if [ ! -f survey.img ]; then head -c 1073741824 /dev/urandom > survey.img; fi
 cat survey.img > /dev/null
 cat_seconds=$(best_of_three cat survey.img)
 mkdir -p out
-best_survey=""
-for attempt in 1 2 3; do
-  rm -f out/*
-  "$cli" rescue survey.img --out out --quiet --report survey.json >/dev/null
-  took=$(json_number surveySeconds survey.json)
-  if [ -z "$best_survey" ] || [ "$(echo "$took < $best_survey" | bc -l)" = 1 ]; then best_survey=$took; fi
-done
+best_survey=$(best_reported survey.img surveySeconds)
 
 # A 90 MiB PDF: carving speed once the bytes are cached.
 if [ ! -f pdf.img ]; then
@@ -51,14 +57,8 @@ if [ ! -f pdf.img ]; then
   rm pdf.body
 fi
 cat pdf.img > /dev/null
-best_carve=""
-for attempt in 1 2 3; do
-  rm -f out/*
-  "$cli" rescue pdf.img --out out --quiet --report pdf.json >/dev/null
-  took=$(json_number carveSeconds pdf.json)
-  if [ -z "$best_carve" ] || [ "$(echo "$took < $best_carve" | bc -l)" = 1 ]; then best_carve=$took; fi
-done
-pdf_bytes=$(json_number bytes pdf.json)
+best_carve=$(best_reported pdf.img carveSeconds)
+pdf_bytes=$(json_number bytes report.json)
 
 # Peak memory on sparse images of 1 GiB and 4 GiB.
 peak_kib() {
