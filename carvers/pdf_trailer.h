@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "carvers/size_limit.h"
+
 namespace quenrift {
 
 // Bytes of a document that are loaded on demand, sector by sector.
@@ -16,7 +18,7 @@ class LoadingBytes {
 };
 
 // The most a PDF may load before its final trailer is found.
-inline constexpr int64_t kPdfLoadLimit = 104857600;
+inline constexpr int64_t kPdfLoadLimit = kLargestCarvedFile;
 
 // Finds where a PDF ends: after the last trailer ("startxref", its offset
 // other than the single digit 0, "%%EOF", each at a line start) that is not
