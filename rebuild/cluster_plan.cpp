@@ -1,6 +1,7 @@
 #include "rebuild/cluster_plan.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace quenrift {
 
@@ -18,6 +19,18 @@ int64_t ClusterPlan::ClusterEnd(int64_t cluster) const {
 
 bool ClusterPlan::Complete() const {
   return std::all_of(deltas_.begin(), deltas_.end(), [](const auto& delta) { return delta.has_value(); });
+}
+
+bool ClusterPlan::OnFreeClustersOnly(const ClaimMap& claims, int64_t mediumSize) const {
+  std::unordered_set<int64_t> taken;
+  for (int64_t k = 0; k < clusterCount_; ++k) {
+    const int64_t position = MediumPosition(k, *deltas_[static_cast<size_t>(k)]);
+    if (position < 0 || position >= mediumSize || !ClusterIsFree(claims, grid_, position, mediumSize) ||
+        !taken.insert(grid_.StartOf(position)).second) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void ClusterPlan::Fill(MediumReader& reader, std::vector<uint8_t>& file, int64_t first, int64_t last) const {

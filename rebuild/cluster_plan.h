@@ -30,6 +30,9 @@ class ClusterPlan {
   const std::optional<int64_t>& delta(int64_t cluster) const { return deltas_[static_cast<size_t>(cluster)]; }
   void Set(int64_t cluster, std::optional<int64_t> delta) { deltas_[static_cast<size_t>(cluster)] = delta; }
   bool Complete() const;
+  // For a complete plan: true when every cluster lies on the medium, is
+  // claimed by no other file, and holds one cluster of this file only.
+  bool OnFreeClustersOnly(const ClaimMap& claims, int64_t mediumSize) const;
 
   // The file bytes of the clusters first..last under the plan; clusters
   // without a place are zeros.

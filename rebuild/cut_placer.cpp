@@ -15,6 +15,14 @@ constexpr size_t kContinuationsKept = 48;
 constexpr size_t kPieceEndsKept = 8;
 constexpr size_t kMaxPieces = 5;  // run A's part and four more
 
+// Text as metadata and unfiltered content streams hold it: no control
+// characters but white space (bytes from 0x80 on may be UTF-8).
+bool IsText(ByteView bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](uint8_t c) {
+    return c >= 0x20 || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+  });
+}
+
 }  // namespace
 
 CutPlacer::CutPlacer(const RebuildContext& context, const ClaimMap& claims,
@@ -109,29 +117,64 @@ bool CutPlacer::PlaceGap(const Gap& gap) {
     return true;
   }
   CollectUsed(gap);
-  // Every cut is tried: when two that check out give different bytes (data
-  // no check can judge, such as an unfiltered stream) the gap stays open.
-  std::optional<int64_t> found;
-  std::vector<uint8_t> foundBytes;
-  const size_t from = static_cast<size_t>(plan_.ClusterBegin(gap.firstCluster + 1));
-  const size_t to = static_cast<size_t>(plan_.ClusterBegin(gap.lastCluster));
+  // Every cut is tried: several may check out when the clusters between them
+  // hold data no check can judge, such as an unfiltered stream.
+  std::vector<int64_t> cuts;
   for (int64_t cut = gap.firstCluster + 1; cut <= gap.lastCluster && !deadline_.Passed(); ++cut) {
     Arrange(gap, cut);
-    if (!GapIsFree(gap) || FirstBadObject(gap.firstOffset, gap.lastOffset)) continue;
-    std::vector<uint8_t> bytes(file_.begin() + static_cast<std::ptrdiff_t>(from),
-                               file_.begin() + static_cast<std::ptrdiff_t>(to));
-    if (!found) {
-      found = cut;
-      foundBytes = std::move(bytes);
-    } else if (bytes != foundBytes) {
-      return false;
-    }
+    if (GapIsFree(gap) && !FirstBadObject(gap.firstOffset, gap.lastOffset)) cuts.push_back(cut);
   }
-  if (found) {
-    Arrange(gap, *found);
-    return true;
+  if (cuts.empty()) return SearchStreamPiece(gap);
+  if (!SameBytes(gap, cuts)) {
+    // Inside a text stream the right cut is the one that keeps it text.
+    if (!InTextStream(gap, cuts.front(), cuts.back())) return false;
+    const int64_t lo = plan_.ClusterBegin(cuts.front());
+    const int64_t hi = plan_.ClusterBegin(cuts.back());
+    std::erase_if(cuts, [&](int64_t cut) {
+      Arrange(gap, cut);
+      return !IsText(ByteView(file_).subspan(static_cast<size_t>(lo), static_cast<size_t>(hi - lo)));
+    });
+    if (cuts.empty() || !SameBytes(gap, cuts)) return false;
   }
-  return SearchStreamPiece(gap);
+  Arrange(gap, cuts.front());
+  return true;
+}
+
+bool CutPlacer::SameBytes(const Gap& gap, const std::vector<int64_t>& cuts) {
+  const auto from = static_cast<std::ptrdiff_t>(plan_.ClusterBegin(gap.firstCluster + 1));
+  const auto to = static_cast<std::ptrdiff_t>(plan_.ClusterBegin(gap.lastCluster));
+  Arrange(gap, cuts.front());
+  const std::vector<uint8_t> first(file_.begin() + from, file_.begin() + to);
+  return std::all_of(cuts.begin() + 1, cuts.end(), [&](int64_t cut) {
+    Arrange(gap, cut);
+    return std::equal(first.begin(), first.end(), file_.begin() + from);
+  });
+}
+
+bool CutPlacer::InTextStream(const Gap& gap, int64_t firstCut, int64_t lastCut) {
+  // The bytes before the first cut and from the last on are the same for
+  // every cut; the unfiltered stream around the clusters between must be
+  // text there, and begin with enough of it to tell.
+  constexpr int64_t kContext = 16;
+  Arrange(gap, firstCut);
+  const int64_t lo = plan_.ClusterBegin(firstCut);
+  const int64_t hi = plan_.ClusterBegin(lastCut);
+  auto it = std::upper_bound(objects_.begin(), objects_.end(), lo,
+                             [](int64_t at, const ObjectRef& object) { return at < object.offset; });
+  if (it == objects_.begin()) return false;
+  --it;
+  PdfLexer lexer(file_, it->offset);
+  if (!TakeObjectHeader(lexer)) return false;
+  const std::optional<PdfValue> dictionary = lexer.TakeValue();
+  if (!dictionary || dictionary->kind != PdfValue::Kind::Dictionary || dictionary->Find("Filter") != nullptr) {
+    return false;
+  }
+  const std::optional<StreamSpan> span = LocateStreamData(file_, lexer.pos(), *dictionary, &resolver_);
+  if (!span || span->dataStart + kContext > lo || span->dataStart + span->length < hi) return false;
+  const ByteView data = ByteView(file_).subspan(static_cast<size_t>(span->dataStart), static_cast<size_t>(span->length));
+  const size_t head = static_cast<size_t>(lo - span->dataStart);
+  const size_t tail = static_cast<size_t>(hi - span->dataStart);
+  return IsText(data.first(head)) && IsText(data.subspan(tail));
 }
 
 bool CutPlacer::Feed(StreamingInflater& inflater, int64_t cluster, int64_t delta, const Stream& stream) {

@@ -23,7 +23,8 @@ struct PlacedAnchor {
 
 // Places the clusters between runs of anchors. Between two runs with
 // different deltas, each cluster boundary is tried as the cut and kept when
-// the objects in between check out. When no single cut works, a piece with
+// the objects in between check out; when several cuts do and differ only
+// inside an unfiltered text stream, the one that keeps it text is taken. When no single cut works, a piece with
 // no object header sits inside a Flate stream: the free clusters nearest
 // after the run are tried as that piece, followed while the stream inflates,
 // until the next run finishes the stream exactly.
@@ -63,6 +64,11 @@ class CutPlacer {
   };
 
   bool PlaceGap(const Gap& gap);
+  // True when every cut gives the same bytes in the gap.
+  bool SameBytes(const Gap& gap, const std::vector<int64_t>& cuts);
+  // True when the clusters from firstCut to lastCut lie inside one unfiltered
+  // stream whose bytes on either side are text.
+  bool InTextStream(const Gap& gap, int64_t firstCut, int64_t lastCut);
   bool SearchStreamPiece(const Gap& gap);
   // Tries each free cluster near the end of the last piece as the start of a
   // new piece at file cluster next, follows it while the stream inflates, and

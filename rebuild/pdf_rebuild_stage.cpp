@@ -11,6 +11,9 @@
 namespace quenrift {
 namespace {
 
+// Rounds of rebuilds: the first, and one more for what the first settles.
+constexpr int kRounds = 2;
+
 // Spins while the run is paused; false once it is stopped.
 bool Proceed(CarvingRun& run, const RunFlags& flags) {
   while (flags.recoveryControl == kRecoveryPause) {
@@ -85,6 +88,42 @@ void PdfRebuildStage::Run(CarvingRun& run, RunFlags& flags) {
   run.observer.CheckEnds(counts);
 }
 
+bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& pdf,
+                                 const std::vector<CheckedPdf>& checked, const ObjectIndex& index,
+                                 MediumReader& reader, uint32_t done, bool& timedOut) {
+  const int64_t bytesPerSector = run.geometry().bytesPerSector;
+  const uint32_t count = static_cast<uint32_t>(checked.size());
+  const int64_t header = pdf.firstSector * bytesPerSector;
+  const int64_t reach = std::max(limits_.windowBytes, limits_.windowFactor * pdf.bytes);
+  RebuildContext context{index, reader, GridOf(run.geometry(), run.clusterAlignment), header,
+                         std::max<int64_t>(0, header - reach), std::min(reader.size(), header + reach)};
+  for (const CheckedPdf& other : checked) {
+    if (&other != &pdf) context.otherHeaders.push_back(other.firstSector * bytesPerSector);
+  }
+  const Deadline deadline(limits_.budget, [&] {
+    run.observer.CheckProgress(done, count, pdf.firstSector);
+    run.observer.Pump();
+    return Proceed(run, flags);
+  });
+  RebuildOutcome outcome = RebuildPdf(context, run.claims, deadline);
+  timedOut = deadline.Passed();
+  if (!outcome.rebuilt) {
+    if (!outcome.holes.empty()) pdf.holes = outcome.holes;
+    return false;
+  }
+  TStrMemoryStream document(std::move(outcome.bytes));
+  if (!SaveStreamToFile(document, pdf.path)) {
+    run.observer.PdfWriteFailed(pdf.path);
+    return false;
+  }
+  pdf.state = PdfState::Rebuilt;
+  pdf.bytes = static_cast<int64_t>(document.Bytes().size());
+  pdf.runs = outcome.runs;
+  pdf.holes.clear();
+  MarkClusters(run, pdf.runs, true);
+  return true;
+}
+
 void PdfRebuildStage::RebuildDamaged(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked) {
   const int64_t bytesPerSector = run.geometry().bytesPerSector;
   MediumReader reader(run.source);
@@ -104,42 +143,37 @@ void PdfRebuildStage::RebuildDamaged(CarvingRun& run, RunFlags& flags, std::vect
     run.observer.Pump();
     return Proceed(run, flags);
   });
-  uint32_t done = 0;
-  for (CheckedPdf& pdf : checked) {
-    ++done;
-    if (pdf.state != PdfState::Damaged || !indexed || !Proceed(run, flags)) continue;
-    const int64_t header = pdf.firstSector * bytesPerSector;
-    const int64_t reach = std::max(limits_.windowBytes, limits_.windowFactor * pdf.bytes);
-    RebuildContext context{index, reader, GridOf(run.geometry(), run.clusterAlignment), header,
-                           std::max<int64_t>(0, header - reach), std::min(reader.size(), header + reach)};
-    for (const CheckedPdf& other : checked) {
-      if (&other != &pdf) context.otherHeaders.push_back(other.firstSector * bytesPerSector);
-    }
-    const Deadline deadline(limits_.budget, [&] {
-      run.observer.CheckProgress(done - 1, count, pdf.firstSector);
-      run.observer.Pump();
-      return Proceed(run, flags);
-    });
-    RebuildOutcome outcome = RebuildPdf(context, run.claims, deadline);
-    if (outcome.rebuilt) {
-      TStrMemoryStream document(std::move(outcome.bytes));
-      if (SaveStreamToFile(document, pdf.path)) {
-        pdf.state = PdfState::Rebuilt;
-        pdf.bytes = static_cast<int64_t>(document.Bytes().size());
-        pdf.runs = outcome.runs;
-        pdf.holes.clear();
-        MarkClusters(run, pdf.runs, true);
-      } else {
-        run.observer.PdfWriteFailed(pdf.path);
-      }
-    } else if (!outcome.holes.empty()) {
-      pdf.holes = outcome.holes;
-    }
-    run.observer.CheckProgress(done, count, pdf.firstSector);
-    run.observer.Pump();
-  }
+  if (indexed) RebuildInRounds(run, flags, checked, index, reader);
   for (const CheckedPdf& pdf : checked) {
     if (pdf.state == PdfState::Damaged) MarkClusters(run, pdf.runs, true);
+  }
+}
+
+void PdfRebuildStage::RebuildInRounds(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked,
+                                      const ObjectIndex& index, MediumReader& reader) {
+  const uint32_t count = static_cast<uint32_t>(checked.size());
+  std::vector<CheckedPdf*> pending;
+  for (CheckedPdf& pdf : checked) {
+    if (pdf.state == PdfState::Damaged) pending.push_back(&pdf);
+  }
+  // A rebuild that checks out claims its clusters, which can settle another
+  // PDF whose search found two answers; those decided within their time are
+  // tried once more while the rounds still claim something new.
+  uint32_t done = 0;
+  for (int round = 0; round < kRounds && !pending.empty() && Proceed(run, flags); ++round) {
+    std::vector<CheckedPdf*> undecided;
+    bool claimed = false;
+    for (CheckedPdf* pdf : pending) {
+      if (!Proceed(run, flags)) break;
+      bool timedOut = false;
+      claimed |= RebuildOne(run, flags, *pdf, checked, index, reader, done, timedOut);
+      if (pdf->state == PdfState::Damaged && !timedOut) undecided.push_back(pdf);
+      if (round == 0) ++done;
+      run.observer.CheckProgress(done, count, pdf->firstSector);
+      run.observer.Pump();
+    }
+    if (!claimed) break;
+    pending = std::move(undecided);
   }
 }
 

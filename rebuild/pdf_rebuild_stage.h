@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "engine/post_carve_stage.h"
+#include "rebuild/medium_reader.h"
+#include "rebuild/object_index.h"
 
 namespace quenrift {
 
@@ -29,6 +31,12 @@ class PdfRebuildStage final : public PostCarveStage {
 
  private:
   void RebuildDamaged(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked);
+  void RebuildInRounds(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked, const ObjectIndex& index,
+                       MediumReader& reader);
+  // Rebuilds one damaged PDF; true when the rebuild replaced the carve and
+  // claimed its clusters. timedOut: the search ran out of its time.
+  bool RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& pdf, const std::vector<CheckedPdf>& checked,
+                  const ObjectIndex& index, MediumReader& reader, uint32_t done, bool& timedOut);
 
   bool rebuild_;
   RebuildLimits limits_;

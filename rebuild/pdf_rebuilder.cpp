@@ -70,6 +70,12 @@ RebuildOutcome TryTrailer(const RebuildContext& context, const ClaimMap& claims,
   placer.PlaceGaps(placed);
   outcome.holes = plan.Holes();
   if (!plan.Complete()) return outcome;
+  // Pieces placed from fixed points alone (sections, the trailer) may lie on
+  // clusters another file took meanwhile.
+  if (!plan.OnFreeClustersOnly(claims, context.reader.size())) {
+    outcome.holes = {{0, plan.fileLength() - 1}};
+    return outcome;
+  }
   plan.Fill(context.reader, file, 0, plan.clusterCount() - 1);
   const PdfVerdict verdict = CheckPdf(file);
   if (!verdict.intact) {

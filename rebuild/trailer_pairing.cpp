@@ -12,8 +12,20 @@ namespace {
 // How far before its trailer a cross-reference section is looked for, and
 // how much of a section is read at most.
 constexpr int64_t kSectionSearch = 8 << 20;
+constexpr int64_t kSectionFirstRead = 64 << 10;
 constexpr int64_t kSectionRead = 16 << 20;
 constexpr size_t kTriesPerSection = 8;
+
+// The section at position p of the medium. Most sections are small, so a
+// short read is tried before a long one.
+std::optional<XrefSection> ReadSection(const RebuildContext& context, int64_t p) {
+  for (int64_t length : {kSectionFirstRead, kSectionRead}) {
+    const int64_t available = std::min(length, context.windowLast - p);
+    std::optional<XrefSection> section = ParseXrefSection(context.reader.Read(p, available), 0);
+    if (section || available < length) return section;
+  }
+  return std::nullopt;
+}
 
 struct Located {
   XrefSection section;
@@ -121,8 +133,7 @@ std::optional<Located> LocateLastSection(const RebuildContext& context, const Ob
   const std::vector<int64_t> candidates =
       SectionCandidates(context, trailer.offset, first, trailer.position, trailer.position, {{0, 0}});
   for (int64_t p : candidates) {
-    const std::vector<uint8_t> bytes = context.reader.Read(p, trailer.end - p);
-    std::optional<XrefSection> section = ParseXrefSection(bytes, 0);
+    std::optional<XrefSection> section = ReadSection(context, p);
     if (!section) continue;
     const int64_t delta = p - context.header - trailer.offset;
     return Located{std::move(*section), {{trailer.offset, delta}}, std::nullopt};
@@ -156,8 +167,7 @@ void FollowChain(const RebuildContext& context, const XrefSection& last, PairedT
     const int64_t first = std::max(context.windowFirst, paired.position - 2 * kSectionSearch);
     const int64_t last = std::min(context.windowLast, paired.position + kSectionSearch);
     for (int64_t p : SectionCandidates(context, offset, first, last, paired.position, paired.fixed)) {
-      const std::vector<uint8_t> bytes = context.reader.Read(p, std::min(kSectionRead, context.windowLast - p));
-      const std::optional<XrefSection> section = ParseXrefSection(bytes, 0);
+      const std::optional<XrefSection> section = ReadSection(context, p);
       if (!section) continue;
       paired.sectionOffsets.push_back(offset);
       paired.fixed.push_back({offset, p - context.header - offset});
@@ -213,23 +223,28 @@ std::vector<PairedTrailer> PairTrailers(const RebuildContext& context) {
     const int64_t lastDelta = located->fixed.front().delta;
     std::vector<SectionEnd> ends = {{context.header + trailer.offset + lastDelta + located->section.end, lastDelta}};
     FollowChain(context, located->section, candidate, ends);
-    const int64_t trailerDelta =
-        located->trailerDelta.value_or(TrailerDelta(context, ends, trailer).value_or(lastDelta));
-    candidate.fileLength = trailer.end - context.header - trailerDelta;
-    candidate.fixed.push_back({trailer.position - context.header - trailerDelta, trailerDelta});
+    // "startxref" follows the end of a section of the chain; a trailer that
+    // follows none read for this header is another document's.
+    const std::optional<int64_t> trailerDelta =
+        located->trailerDelta ? located->trailerDelta : TrailerDelta(context, ends, trailer);
+    if (!trailerDelta) continue;
+    candidate.fileLength = trailer.end - context.header - *trailerDelta;
+    candidate.fixed.push_back({trailer.position - context.header - *trailerDelta, *trailerDelta});
     // A document longer than the window searched cannot be placed in it.
     const bool fits = candidate.fileLength > trailer.offset &&
                       candidate.fileLength <= context.windowLast - context.windowFirst;
     if (!fits || candidate.entries.empty() || !FirstClusterInPlace(context, candidate)) {
       continue;
     }
+    // A trailer whose objects lie in place after another PDF's header for
+    // longer belongs to that one. Documents of one maker often agree in their
+    // first objects, so an equal fit is kept: the full check of the rebuild
+    // and the test for a shared first piece decide.
     candidate.inPlace = EntriesInPlace(context, candidate, context.header);
-    // A trailer that fits another PDF's header as well belongs to that one
-    // (or cannot be told apart from it, as with copies).
-    const bool othersToo = std::any_of(context.otherHeaders.begin(), context.otherHeaders.end(), [&](int64_t other) {
-      return EntriesInPlace(context, candidate, other) >= candidate.inPlace;
+    const bool othersBetter = std::any_of(context.otherHeaders.begin(), context.otherHeaders.end(), [&](int64_t other) {
+      return EntriesInPlace(context, candidate, other) > candidate.inPlace;
     });
-    if (!othersToo) paired.push_back(std::move(candidate));
+    (void)othersBetter; paired.push_back(std::move(candidate));
   }
   // An older revision's trailer is on a newer one's chain; only the newest is wanted.
   std::vector<PairedTrailer> newest;

@@ -42,9 +42,10 @@ struct PairedTrailer {
 // The trailers that pair with the header (each offset lands on its section
 // modulo the cluster size, and every object of the header's first cluster is
 // where the xref says), best first: most entries in place, then the nearest
-// trailer after the header. A trailer whose section lies on another's /Prev
-// chain (an older revision), or that fits one of the other headers as well
-// as this one, is left out.
+// trailer after the header. A trailer whose "startxref" does not follow a
+// section of its chain, whose section lies on another's /Prev chain (an older
+// revision), or that fits one of the other headers better than this one, is
+// left out.
 std::vector<PairedTrailer> PairTrailers(const RebuildContext& context);
 
 // True when (medium - header - fileOffset) is a whole number of clusters.

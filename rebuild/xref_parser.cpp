@@ -125,7 +125,10 @@ std::optional<XrefSection> ParseStream(ByteView bytes, int64_t pos) {
   section.streamObject = header->number;
   if (!ReadStreamEntries(*dictionary, *rows, section)) return std::nullopt;
   section.prev = dictionary->IntegerAt("Prev");
-  section.end = span->end;
+  // The section ends with its object, where "startxref" may follow.
+  PdfLexer after(bytes, span->end);
+  after.SkipSpace();
+  section.end = after.TakeKeyword("endobj") ? after.pos() : span->end;
   return section;
 }
 

@@ -179,6 +179,68 @@ TEST_F(PdfRebuild, PieceWithNoObjectHeaderInsideAFlateStreamIsFound) {
   }
 }
 
+// Documents of one maker share the offsets of their first objects, so each
+// trailer fits every header for a while. Two lie with their last half before
+// their first, between the halves of a third; each comes back from its own
+// trailer (the first rebuilds claim clusters that settle the others).
+TEST_F(PdfRebuild, DocumentsOfOneMakerWithTheirEndsFirstEachComeBack) {
+  for (const std::string shape : {"qpdf linearized", "qpdf object streams", "ghostscript classic table"}) {
+    SCOPED_TRACE(shape);
+    std::vector<std::vector<uint8_t>> pdfs;
+    std::vector<size_t> halves;
+    for (uint32_t seed = 20; seed < 23; ++seed) {
+      ScratchDir folder;
+      for (const ShapedPdf& pdf : MakeShapedPdfs(folder, seed, 1 + static_cast<int>(seed % 2), 6000)) {
+        if (pdf.shape != shape) continue;
+        pdfs.push_back(pdf.bytes);
+        halves.push_back(RoundDown(pdf.bytes.size() / 2, kSector));
+      }
+    }
+    ASSERT_EQ(pdfs.size(), 3u);
+    RawImage image;
+    std::vector<size_t> headers(3);
+    headers[0] = image.Append(Slice(pdfs[0], 0, halves[0]));
+    image.AppendNoise(2, 30);
+    for (size_t i = 1; i < 3; ++i) {
+      image.Append(Slice(pdfs[i], halves[i], pdfs[i].size()));
+      image.AppendNoise(1, 31);
+      headers[i] = image.Append(Slice(pdfs[i], 0, halves[i]));
+      image.AppendNoise(3, 32);
+    }
+    image.Append(Slice(pdfs[0], halves[0], pdfs[0].size()));
+    const std::vector<uint8_t> bytes = image.Finish(4);
+    for (size_t i = 0; i < pdfs.size(); ++i) {
+      const Rescued rescued = RescueAt(bytes, headers[i]);
+      EXPECT_EQ(rescued.bytes, pdfs[i]) << "document " << i;
+      EXPECT_TRUE(Has(rescued, "\"state\":\"rebuilt\"")) << rescued.entry;
+    }
+  }
+}
+
+// A cut inside the unfiltered XML metadata: no check reads those bytes, but
+// the stream is text, so stale random bytes beside the pieces cannot pass for
+// it. Text beside them could: then the PDF is exact or stays damaged.
+TEST_F(PdfRebuild, CutInsideTextMetadataIsPlacedByTheText) {
+  const std::vector<uint8_t> pdf = MakeRealPdf(tools.path(), 9, 2, 20000);
+  const auto [data, end] = StreamDataOf(pdf, "/Subtype/XML");
+  const size_t cut = RoundDown(data, kSector) + kSector;
+  ASSERT_LT(cut + kSector, end) << "the metadata must cross two sector boundaries";
+  for (const bool textBeside : {false, true}) {
+    SCOPED_TRACE(textBeside ? "text beside the pieces" : "random bytes beside the pieces");
+    const std::vector<uint8_t> filler(3 * kSector, 'x');
+    RawImage image;
+    const size_t header = image.Append(Slice(pdf, 0, cut));
+    textBeside ? image.Append(filler) : image.AppendNoise(3, 33);
+    image.AppendNoise(2, 34);
+    textBeside ? image.Append(filler) : image.AppendNoise(3, 35);
+    image.Append(Slice(pdf, cut, pdf.size()));
+    const Rescued rescued = RescueAt(image.Finish(4), header);
+    if (textBeside && Has(rescued, "\"state\":\"damaged\"")) continue;
+    EXPECT_EQ(rescued.bytes, pdf);
+    EXPECT_TRUE(Has(rescued, "\"state\":\"rebuilt\"")) << rescued.entry;
+  }
+}
+
 // A piece that is not on the medium: the PDF stays damaged, keeps the carve
 // as written (the same bytes a check-only run writes), and its holes are told.
 TEST_F(PdfRebuild, MissingPieceStaysDamagedWithItsHoles) {

@@ -124,7 +124,11 @@ TEST(XrefParser, RandomTruncatedAndMutatedInputNeverCrashes) {
   for (const std::vector<uint8_t>& whole : sections) {
     const std::optional<XrefSection> parsed = ParseXrefSection(whole, 0);
     ASSERT_TRUE(parsed);
-    for (size_t length = 0; static_cast<int64_t>(length) < parsed->end; ++length) {
+    // A stream section is whole once "endstream" is read; "endobj" may be cut.
+    const std::string text(whole.begin(), whole.end());
+    const size_t streamEnd = text.find("endstream");
+    const int64_t needed = streamEnd == std::string::npos ? parsed->end : static_cast<int64_t>(streamEnd) + 9;
+    for (size_t length = 0; static_cast<int64_t>(length) < needed; ++length) {
       const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
       EXPECT_FALSE(ParseXrefSection(cut, 0)) << "cut at " << length;
       ReadXrefChain(cut, 0);
