@@ -104,5 +104,9 @@ strings() { head -c 65 /dev/zero; printf 'Quenrift\r\nPDF rescue\r\nBrings back 
 { printf '\000'; strings | zlib-flate -compress; } | seed branding_fuzzer compressed
 
 # zlib streams at three levels.
-for level in 1 6 9; do zlib-flate -compress=$level < words.txt | seed zlib_fuzzer "words-$level"; done
+for level in 1 6 9; do
+  zlib-flate -compress=$level < words.txt | seed zlib_fuzzer "words-$level"
+  zlib-flate -compress=$level < words.txt | seed deflate_syntax_fuzzer "words-$level"
+done
+zlib-flate -compress < files/image.bmp | seed deflate_syntax_fuzzer image
 zlib-flate -compress < files/image.bmp | seed zlib_fuzzer image

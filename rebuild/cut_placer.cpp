@@ -1,14 +1,13 @@
 #include "rebuild/cut_placer.h"
 
 #include <algorithm>
-#include <deque>
 
 #include "rebuild/pdf_check.h"
 
 namespace quenrift {
 namespace {
 
-// Of the free clusters the stream inflates on, how many are followed as the
+// Of the free clusters on which the stream goes on, how many are followed as the
 // next piece (nearest first); the last few places each piece may end; and a
 // bound on how many pieces one stream is split into.
 constexpr size_t kContinuationsKept = 48;
@@ -177,15 +176,6 @@ bool CutPlacer::InTextStream(const Gap& gap, int64_t firstCut, int64_t lastCut) 
   return IsText(data.first(head)) && IsText(data.subspan(tail));
 }
 
-bool CutPlacer::Feed(StreamingInflater& inflater, int64_t cluster, int64_t delta, const Stream& stream) {
-  const int64_t first = std::max(stream.dataStart, plan_.ClusterBegin(cluster));
-  const int64_t last = std::min(stream.dataEnd, plan_.ClusterEnd(cluster));
-  if (first >= last) return inflater.status() != StreamingInflater::Status::Failed;
-  const std::vector<uint8_t> bytes = context_.reader.Read(plan_.header() + first + delta, last - first);
-  if (static_cast<int64_t>(bytes.size()) != last - first) return false;
-  return inflater.Feed(bytes) != StreamingInflater::Status::Failed;
-}
-
 void CutPlacer::CollectPieceStarts() {
   pieceStarts_.clear();
   const int64_t unit = context_.grid.unit;
@@ -202,33 +192,37 @@ void CutPlacer::CollectPieceStarts() {
   }
 }
 
-std::vector<int64_t> CutPlacer::Continuations(const StreamingInflater& state, int64_t next, int64_t after,
-                                              const std::vector<Piece>& pieces, const Stream& stream) {
-  const int64_t first = std::max(stream.dataStart, plan_.ClusterBegin(next));
-  const int64_t length = std::min(stream.dataEnd, plan_.ClusterEnd(next)) - first;
-  const int64_t offsetInCluster = first - plan_.ClusterBegin(next);
-  std::vector<int64_t> survivors;
-  std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(length, 0)));
+bool CutPlacer::AppendCluster(int64_t cluster, int64_t delta, const Stream& stream) {
+  const int64_t first = std::max(stream.dataStart, plan_.ClusterBegin(cluster));
+  const int64_t last = std::min(stream.dataEnd, plan_.ClusterEnd(cluster));
+  if (first >= last) return true;
+  const size_t at = work_.size();
+  work_.resize(at + static_cast<size_t>(last - first));
+  return context_.reader.ReadInto(work_.data() + at, plan_.header() + first + delta, last - first);
+}
+
+DeflateSyntax::Status CutPlacer::Resume(DeflateSyntax::Place& place) const {
+  return DeflateSyntax::Run(place, work_);
+}
+
+void CutPlacer::TruncateTo(int64_t cluster, const Stream& stream) {
+  work_.resize(static_cast<size_t>(std::max<int64_t>(plan_.ClusterBegin(cluster) - stream.dataStart, 0)));
+}
+
+std::vector<CutPlacer::Continuation> CutPlacer::Continuations(const DeflateSyntax::Place& place, int64_t next,
+                                                              const std::vector<Piece>& pieces, const Stream& stream) {
+  std::vector<Continuation> found;
   for (int64_t position : pieceStarts_) {
     if (deadline_.Passed()) break;
     if (InPieces(pieces, next, position)) continue;
-    if (length > 0) {
-      context_.reader.ReadInto(bytes.data(), position + offsetInCluster, length);
-      StreamingInflater probe = state;
-      if (probe.Feed(bytes) == StreamingInflater::Status::Failed) continue;
-    }
-    survivors.push_back(position);
+    TruncateTo(next, stream);
+    DeflateSyntax::Place probe = place;
+    const int64_t delta = position - plan_.header() - plan_.ClusterBegin(next);
+    if (!AppendCluster(next, delta, stream) || Resume(probe) == DeflateSyntax::Status::Failed) continue;
+    found.push_back({position, delta, 1});
   }
-  // Nearest first, those before the last piece counted farther, and farther
-  // still the clusters run B would take on its way back through the gap,
-  // which are seldom a piece of their own.
-  auto rank = [&](int64_t position) {
-    const int64_t distance = position >= after ? position - after : 4 * (after - position);
-    return runBExtension_.count(position) != 0 ? 8 * distance : distance;
-  };
-  std::sort(survivors.begin(), survivors.end(), [&](int64_t a, int64_t b) { return rank(a) < rank(b); });
-  if (survivors.size() > kContinuationsKept) survivors.resize(kContinuationsKept);
-  return survivors;
+  TruncateTo(next, stream);
+  return found;
 }
 
 bool CutPlacer::SearchStreamPiece(const Gap& gap) {
@@ -242,62 +236,97 @@ bool CutPlacer::SearchStreamPiece(const Gap& gap) {
   const std::optional<int64_t> dataStart = StreamDataStart(file_, lexer.pos());
   const std::optional<int64_t> length = StreamLength(*dictionary, &resolver_);
   if (!dataStart || !length) return false;
-  const Stream stream{*dataStart, *dataStart + *length};
+  const Stream stream{*dataStart, *dataStart + *length, InflatedImageSize(*dictionary)};
   const int64_t firstDataCluster = plan_.ClusterOf(stream.dataStart);
   if (firstDataCluster >= gap.lastCluster || stream.dataEnd > plan_.fileLength() || !plan_.delta(firstDataCluster)) {
     return false;
   }
   CollectPieceStarts();
+  finishes_.clear();
   runBExtension_.clear();
   for (int64_t k = gap.firstCluster + 1; k < gap.lastCluster; ++k) {
     runBExtension_.insert(context_.grid.StartOf(plan_.MediumPosition(k, gap.lastDelta)));
   }
-  StreamingInflater inflater(false);
-  if (!Feed(inflater, firstDataCluster, *plan_.delta(firstDataCluster), stream)) return false;
-  // The state of the stream at each place a piece may begin: run A cannot
-  // reach past the cluster where its own inflate fails.
-  std::vector<std::pair<int64_t, StreamingInflater>> ends;
+  // The places where run A's part may end: from each cluster boundary on
+  // while the stream's syntax holds on run A's own clusters.
+  work_.clear();
+  DeflateSyntax::Place place;
+  std::vector<std::pair<int64_t, DeflateSyntax::Place>> ends;
+  if (!AppendCluster(firstDataCluster, *plan_.delta(firstDataCluster), stream) ||
+      Resume(place) == DeflateSyntax::Status::Failed) {
+    return false;
+  }
   for (int64_t k = firstDataCluster + 1; k < gap.lastCluster && plan_.ClusterBegin(k) < stream.dataEnd; ++k) {
-    ends.emplace_back(k, inflater);
-    if (!Feed(inflater, k, gap.firstDelta, stream)) break;
+    ends.emplace_back(k, place);
+    if (!AppendCluster(k, gap.firstDelta, stream) || Resume(place) != DeflateSyntax::Status::NeedsMore) break;
   }
   // Run A's part of the gap is the first piece. Fewer pieces are tried
   // everywhere before more: each added piece multiplies the search.
+  const std::vector<uint8_t> runA = work_;
   for (size_t most = 2; most <= kMaxPieces; ++most) {
     std::vector<Piece> pieces = {{gap.firstCluster + 1, gap.firstDelta}};
     for (auto it = ends.rbegin(); it != ends.rend() && !deadline_.Passed(); ++it) {
+      work_ = runA;
+      TruncateTo(it->first, stream);
       if (FollowPieces(gap, it->first, it->second, stream, pieces, most)) return true;
     }
   }
   return false;
 }
 
-bool CutPlacer::FollowPieces(const Gap& gap, int64_t next, const StreamingInflater& state, const Stream& stream,
+bool CutPlacer::FollowPieces(const Gap& gap, int64_t next, const DeflateSyntax::Place& place, const Stream& stream,
                              std::vector<Piece>& pieces, size_t most) {
   const int64_t after = plan_.MediumPosition(next - 1, pieces.back().delta) + context_.grid.unit;
-  for (int64_t start : Continuations(state, next, after, pieces, stream)) {
-    if (deadline_.Passed()) return false;
-    const int64_t previousEnd = next;
-    pieces.push_back({next, start - plan_.header() - plan_.ClusterBegin(next)});
-    StreamingInflater inflater = state;
-    // Where this piece may end while the stream still inflates.
-    std::deque<std::pair<int64_t, StreamingInflater>> ends;
+  std::vector<Continuation> continuations = Continuations(place, next, pieces, stream);
+  // Each is followed as far as the syntax holds, trying run B at every step;
+  // the places where it may end are kept for the next piece.
+  std::vector<std::vector<std::pair<int64_t, DeflateSyntax::Place>>> endsOf(continuations.size());
+  for (size_t c = 0; c < continuations.size() && !deadline_.Passed(); ++c) {
+    Continuation& continuation = continuations[c];
+    pieces.push_back({next, continuation.delta});
+    TruncateTo(next, stream);
+    DeflateSyntax::Place followed = place;
     for (int64_t end = next + 1; end <= gap.lastCluster && !deadline_.Passed(); ++end) {
-      const int64_t position = plan_.MediumPosition(end - 1, pieces.back().delta);
+      const int64_t position = plan_.MediumPosition(end - 1, continuation.delta);
       const std::vector<Piece> earlier(pieces.begin(), pieces.end() - 1);
       if (position >= context_.reader.size() || used_.count(context_.grid.StartOf(position)) != 0 ||
           !ClusterIsFree(claims_, context_.grid, position, context_.reader.size()) ||
-          InPieces(earlier, previousEnd, position) || !Feed(inflater, end - 1, pieces.back().delta, stream)) {
+          InPieces(earlier, next, position) || !AppendCluster(end - 1, continuation.delta, stream)) {
         break;
       }
-      if (FinishesWithRunB(gap, pieces, end, inflater, stream)) return true;
-      ends.emplace_back(end, inflater);
-      if (ends.size() > kPieceEndsKept) ends.pop_front();
+      const DeflateSyntax::Status status = Resume(followed);
+      if (status == DeflateSyntax::Status::Failed) break;
+      continuation.length = end - next;
+      if (FinishesWithRunB(gap, pieces, end, followed, stream)) return true;
+      if (status == DeflateSyntax::Status::Ended) break;
+      endsOf[c].emplace_back(end, followed);
+      if (endsOf[c].size() > kPieceEndsKept) endsOf[c].erase(endsOf[c].begin());
     }
-    if (pieces.size() < most) {
-      for (auto it = ends.rbegin(); it != ends.rend(); ++it) {
-        if (FollowPieces(gap, it->first, it->second, stream, pieces, most)) return true;
-      }
+    pieces.pop_back();
+  }
+  if (pieces.size() + 1 >= most) return false;
+  // The nearest continuations first, those before the last piece counted
+  // farther, and farther still the clusters run B would take on its way back
+  // through the gap, which are seldom a piece of their own. Bytes that are
+  // not the stream seldom hold its syntax for long, so each cluster a
+  // continuation went on for brings it four times nearer.
+  auto rank = [&](const Continuation& c) {
+    const int64_t distance = c.position >= after ? c.position - after : 4 * (after - c.position);
+    const int64_t ranked = runBExtension_.count(c.position) != 0 ? 8 * distance : distance;
+    return ranked >> std::min<int64_t>(2 * (c.length - 1), 40);
+  };
+  std::vector<size_t> order(continuations.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return rank(continuations[a]) < rank(continuations[b]);
+  });
+  if (order.size() > kContinuationsKept) order.resize(kContinuationsKept);
+  for (size_t c : order) {
+    pieces.push_back({next, continuations[c].delta});
+    for (auto it = endsOf[c].rbegin(); it != endsOf[c].rend() && !deadline_.Passed(); ++it) {
+      TruncateTo(next, stream);
+      for (int64_t k = next; k < it->first; ++k) AppendCluster(k, continuations[c].delta, stream);
+      if (FollowPieces(gap, it->first, it->second, stream, pieces, most)) return true;
     }
     pieces.pop_back();
   }
@@ -305,20 +334,48 @@ bool CutPlacer::FollowPieces(const Gap& gap, int64_t next, const StreamingInflat
 }
 
 bool CutPlacer::FinishesWithRunB(const Gap& gap, const std::vector<Piece>& pieces, int64_t runB,
-                                 const StreamingInflater& state, const Stream& stream) {
-  Arrange(gap, pieces, runB);
+                                 const DeflateSyntax::Place& place, const Stream& stream) {
   // Run B must take the stream on from here to its exact end; its first
   // cluster alone turns most wrong places down cheaply.
-  StreamingInflater finish = state;
-  const int64_t rest = std::max(plan_.ClusterBegin(runB), stream.dataStart);
-  const ByteView remainder =
-      rest < stream.dataEnd
-          ? ByteView(file_).subspan(static_cast<size_t>(rest), static_cast<size_t>(stream.dataEnd - rest))
-          : ByteView();
-  const size_t firstStep = std::min<size_t>(remainder.size(), static_cast<size_t>(context_.grid.unit));
-  if (finish.Feed(remainder.first(firstStep)) == StreamingInflater::Status::Failed) return false;
-  finish.Feed(remainder.subspan(firstStep));
-  if (finish.status() != StreamingInflater::Status::Ended) return false;
+  const size_t kept = work_.size();
+  DeflateSyntax::Place finish = place;
+  const bool ended = place.lastBlock && !place.inBlock;
+  DeflateSyntax::Status status = ended ? DeflateSyntax::Status::Ended : DeflateSyntax::Status::NeedsMore;
+  int64_t k = runB;
+  if (status == DeflateSyntax::Status::NeedsMore && plan_.ClusterBegin(k) < stream.dataEnd) {
+    status = AppendCluster(k, gap.lastDelta, stream) ? Resume(finish) : DeflateSyntax::Status::Failed;
+    ++k;
+  }
+  // Decoding falls back into step with the stream: from the same place in
+  // run B on, the rest decodes alike, so its outcome is kept.
+  const FinishKey key{runB, finish.bit, finish.codes.get(), finish.inBlock, finish.lastBlock, finish.storedLeft,
+                      finish.produced < kWindow ? finish.produced : kWindow};
+  const int64_t producedAtKey = finish.produced;
+  const auto known = status == DeflateSyntax::Status::NeedsMore ? finishes_.find(key) : finishes_.end();
+  if (known != finishes_.end()) {
+    status = known->second.status;
+    finish.bit = known->second.bit;
+    finish.produced = producedAtKey + known->second.producedAfter;
+    for (; plan_.ClusterBegin(k) < stream.dataEnd; ++k) AppendCluster(k, gap.lastDelta, stream);
+  } else {
+    for (; plan_.ClusterBegin(k) < stream.dataEnd && status == DeflateSyntax::Status::NeedsMore; ++k) {
+      if (!AppendCluster(k, gap.lastDelta, stream)) break;
+      status = Resume(finish);
+    }
+    if (key.codes != nullptr || key.bit != 0) {
+      finishes_[key] = {status, finish.bit, finish.produced - producedAtKey};
+    }
+  }
+  // Bytes that are not the stream often fall back into step with it before
+  // its end, so an exact end says little: the size it inflates to, where
+  // known, and then the inflate with its Adler-32 decide.
+  const bool syntaxHolds = status == DeflateSyntax::Status::Ended &&
+                           DeflateSyntax::EndByte(finish) == stream.dataEnd - stream.dataStart &&
+                           (!stream.inflatedSize || finish.produced == *stream.inflatedSize);
+  const bool inflates = syntaxHolds && InflateWhole(work_, false).ended;
+  work_.resize(kept);
+  if (!inflates) return false;
+  Arrange(gap, pieces, runB);
   return GapIsFree(gap) && !FirstBadObject(gap.firstOffset, gap.lastOffset);
 }
 

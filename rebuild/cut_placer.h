@@ -9,6 +9,7 @@
 #include "engine/claim_map.h"
 #include "rebuild/cluster_plan.h"
 #include "rebuild/deadline.h"
+#include "rebuild/deflate_syntax.h"
 #include "rebuild/flate.h"
 #include "rebuild/stream_data.h"
 #include "rebuild/trailer_pairing.h"
@@ -26,8 +27,8 @@ struct PlacedAnchor {
 // the objects in between check out; when several cuts do and differ only
 // inside an unfiltered text stream, the one that keeps it text is taken. When no single cut works, a piece with
 // no object header sits inside a Flate stream: the free clusters nearest
-// after the run are tried as that piece, followed while the stream inflates,
-// until the next run finishes the stream exactly.
+// after the run are tried as that piece, followed while the stream's syntax
+// holds, until the next run finishes the stream exactly.
 class CutPlacer {
  public:
   CutPlacer(const RebuildContext& context, const ClaimMap& claims, const std::map<int64_t, XrefEntry>& entries,
@@ -61,6 +62,7 @@ class CutPlacer {
   struct Stream {
     int64_t dataStart;
     int64_t dataEnd;
+    std::optional<int64_t> inflatedSize;
   };
 
   bool PlaceGap(const Gap& gap);
@@ -70,14 +72,13 @@ class CutPlacer {
   // stream whose bytes on either side are text.
   bool InTextStream(const Gap& gap, int64_t firstCut, int64_t lastCut);
   bool SearchStreamPiece(const Gap& gap);
-  // Tries each free cluster near the end of the last piece as the start of a
-  // new piece at file cluster next, follows it while the stream inflates, and
-  // at each place tries to finish with run B or, while there are fewer than
-  // most pieces, another piece.
-  bool FollowPieces(const Gap& gap, int64_t next, const StreamingInflater& state, const Stream& stream,
+  // Tries each free cluster as the start of a new piece at file cluster next,
+  // follows it while the stream's syntax holds, and at each place tries to
+  // finish with run B or, while there are fewer than most pieces, another piece.
+  bool FollowPieces(const Gap& gap, int64_t next, const DeflateSyntax::Place& place, const Stream& stream,
                     std::vector<Piece>& pieces, size_t most);
   bool FinishesWithRunB(const Gap& gap, const std::vector<Piece>& pieces, int64_t runB,
-                        const StreamingInflater& state, const Stream& stream);
+                        const DeflateSyntax::Place& place, const Stream& stream);
   // True when position lies in one of the pieces, the last ending before file cluster end.
   bool InPieces(const std::vector<Piece>& pieces, int64_t end, int64_t position) const;
   // Sets the clusters of the gap: each piece from its first cluster on (the
@@ -95,11 +96,21 @@ class CutPlacer {
   // The free clusters of the window that hold no object header, trailer or
   // table: where a piece inside a stream may start.
   void CollectPieceStarts();
-  // Those of them on which the stream in state inflates on as file cluster
-  // next, nearest to after first.
-  std::vector<int64_t> Continuations(const StreamingInflater& state, int64_t next, int64_t after,
-                                     const std::vector<Piece>& pieces, const Stream& stream);
-  bool Feed(StreamingInflater& inflater, int64_t cluster, int64_t delta, const Stream& stream);
+  // A free cluster on which the stream goes on as file cluster next, and for
+  // how many clusters it went on.
+  struct Continuation {
+    int64_t position;
+    int64_t delta;
+    int64_t length;
+  };
+  std::vector<Continuation> Continuations(const DeflateSyntax::Place& place, int64_t next,
+                                          const std::vector<Piece>& pieces, const Stream& stream);
+  // The stream's bytes of file cluster `cluster` at delta, added to work_;
+  // false when some could not be read.
+  bool AppendCluster(int64_t cluster, int64_t delta, const Stream& stream);
+  DeflateSyntax::Status Resume(DeflateSyntax::Place& place) const;
+  // Keeps the stream's bytes before file cluster `cluster`.
+  void TruncateTo(int64_t cluster, const Stream& stream);
   void CollectUsed(const Gap& gap);
 
   const RebuildContext& context_;
@@ -112,7 +123,27 @@ class CutPlacer {
   LengthResolver resolver_;
   std::unordered_set<int64_t> used_;  // medium cluster starts outside the gap in work
   std::vector<int64_t> pieceStarts_;
-  std::unordered_set<int64_t> runBExtension_;  // where run B would lie on its way back through the gap
+  std::unordered_set<int64_t> runBExtension_;
+  std::vector<uint8_t> work_;  // the stream's bytes as the search has placed them so far
+  // How run B went on from a place in its first cluster: decoding that falls
+  // back into step with the stream reaches the same places again and again.
+  static constexpr int64_t kWindow = 32768;  // distances reach no further back
+  struct FinishKey {
+    int64_t runB;
+    int64_t bit;
+    const void* codes;
+    bool inBlock;
+    bool lastBlock;
+    int64_t storedLeft;
+    int64_t producedUpToWindow;
+    auto operator<=>(const FinishKey&) const = default;
+  };
+  struct Finish {
+    DeflateSyntax::Status status;
+    int64_t bit;
+    int64_t producedAfter;
+  };
+  std::map<FinishKey, Finish> finishes_;  // where run B would lie on its way back through the gap
 };
 
 }  // namespace quenrift

@@ -24,19 +24,6 @@ StreamingInflater::StreamingInflater(bool keepOutput, size_t outputLimit)
 
 StreamingInflater::~StreamingInflater() = default;
 
-StreamingInflater::StreamingInflater(const StreamingInflater& other)
-    : state_(std::make_unique<State>()),
-      status_(other.status_),
-      consumed_(other.consumed_),
-      keepOutput_(other.keepOutput_),
-      outputLimit_(other.outputLimit_),
-      output_(other.output_) {
-  if (other.state_->open) {
-    state_->open = inflateCopy(&state_->stream, &other.state_->stream) == Z_OK;
-    if (!state_->open) status_ = Status::Failed;
-  }
-}
-
 StreamingInflater::Status StreamingInflater::Feed(ByteView input) {
   if (status_ != Status::NeedsMore) return status_;
   std::array<uint8_t, 16384> scratch{};

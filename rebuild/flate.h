@@ -8,9 +8,8 @@
 
 namespace quenrift {
 
-// A zlib inflate that takes its input in pieces and can be copied, so that a
-// search can try several continuations of the same stream. zlib checks the
-// Adler-32 of the whole stream when it reaches the end.
+// A zlib inflate that takes its input in pieces. zlib checks the Adler-32 of
+// the whole stream when it reaches the end.
 class StreamingInflater {
  public:
   enum class Status { NeedsMore, Ended, Failed };
@@ -19,7 +18,7 @@ class StreamingInflater {
   // object streams); otherwise it is only checked.
   explicit StreamingInflater(bool keepOutput, size_t outputLimit = 0);
   ~StreamingInflater();
-  StreamingInflater(const StreamingInflater& other);
+  StreamingInflater(const StreamingInflater&) = delete;
   StreamingInflater& operator=(const StreamingInflater&) = delete;
 
   // Feeds input. After Ended, consumed() says how much of all input fed so far

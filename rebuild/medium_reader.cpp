@@ -15,16 +15,61 @@ ClusterGrid GridOf(const VolumeGeometry& geometry, int32_t clusterAlignment) {
 }
 
 MediumReader::MediumReader(SourceVolume& source)
-    : source_(source), size_((source.activeGeometry.lastSector + 1) * source.activeGeometry.bytesPerSector) {}
+    : source_(source),
+      size_((source.activeGeometry.lastSector + 1) * source.activeGeometry.bytesPerSector),
+      sectorBytes_(std::max<int64_t>(source.activeGeometry.bytesPerSector, 1)) {}
+
+const MediumReader::Block& MediumReader::BlockAt(int64_t index) {
+  const auto found = blocks_.find(index);
+  if (found != blocks_.end()) {
+    found->second.lastUse = ++uses_;
+    return found->second;
+  }
+  if (blocks_.size() >= kBlocksKept) {
+    auto oldest = blocks_.begin();
+    for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
+      if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+    }
+    blocks_.erase(oldest);
+  }
+  Block& block = blocks_[index];
+  block.lastUse = ++uses_;
+  const int64_t start = index * kBlockBytes;
+  const int64_t length = std::min(kBlockBytes, size_ - start);
+  block.bytes.assign(static_cast<size_t>(length), 0);
+  const int32_t missing = source_.ReadWindowed(block.bytes.data(), static_cast<int32_t>(length), start);
+  // What the window could not serve is read sector by sector: one bad sector
+  // costs only itself.
+  for (int64_t at = length - missing; at < length; at += sectorBytes_) {
+    const int64_t sector = (start + at) / sectorBytes_;
+    if (!source_.ReadSectorDirect(sector, block.bytes.data() + at)) {
+      std::memset(block.bytes.data() + at, 0, static_cast<size_t>(std::min(sectorBytes_, length - at)));
+      block.unreadable.push_back(at);
+    }
+  }
+  return block;
+}
 
 bool MediumReader::ReadInto(uint8_t* destination, int64_t position, int64_t length) {
   bool whole = true;
   while (length > 0) {
-    const int32_t piece = static_cast<int32_t>(std::min<int64_t>(length, 1 << 20));
-    const int32_t missing = source_.ReadWindowed(destination, piece, position);
-    if (missing != 0) {
-      std::memset(destination + (piece - missing), 0, static_cast<size_t>(missing));
+    if (position < 0 || position >= size_) {
+      // Off the medium: nothing to read there.
+      const int64_t piece = position < 0 ? std::min(length, -position) : length;
+      std::memset(destination, 0, static_cast<size_t>(piece));
       whole = false;
+      destination += piece;
+      position += piece;
+      length -= piece;
+      continue;
+    }
+    const int64_t index = position / kBlockBytes;
+    const Block& block = BlockAt(index);
+    const int64_t offset = position - index * kBlockBytes;
+    const int64_t piece = std::min(length, static_cast<int64_t>(block.bytes.size()) - offset);
+    std::memcpy(destination, block.bytes.data() + offset, static_cast<size_t>(piece));
+    for (int64_t bad : block.unreadable) {
+      if (bad < offset + piece && bad + sectorBytes_ > offset) whole = false;
     }
     destination += piece;
     position += piece;

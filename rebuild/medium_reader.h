@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/claim_map.h"
@@ -22,8 +23,9 @@ struct ClusterGrid {
 
 ClusterGrid GridOf(const VolumeGeometry& geometry, int32_t clusterAlignment);
 
-// Reads bytes of the medium through the source's read window; what cannot be
-// read comes back as zeros, and bytes past the end are not returned.
+// Reads bytes of the medium, keeping the last blocks read: the rebuild's
+// searches come back to the same places again and again. What cannot be read
+// comes back as zeros, and bytes past the end are not returned.
 class MediumReader {
  public:
   explicit MediumReader(SourceVolume& source);
@@ -33,8 +35,20 @@ class MediumReader {
   bool ReadInto(uint8_t* destination, int64_t position, int64_t length);
 
  private:
+  static constexpr int64_t kBlockBytes = 64 << 10;
+  static constexpr size_t kBlocksKept = 256;
+  struct Block {
+    std::vector<uint8_t> bytes;
+    std::vector<int64_t> unreadable;  // offsets of the sectors that could not be read
+    uint64_t lastUse = 0;
+  };
+  const Block& BlockAt(int64_t index);
+
   SourceVolume& source_;
   int64_t size_;
+  int64_t sectorBytes_;
+  std::unordered_map<int64_t, Block> blocks_;
+  uint64_t uses_ = 0;
 };
 
 // True when no sector of the cluster holding position is claimed.

@@ -1,6 +1,7 @@
 #include "rebuild/pdf_rebuilder.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "rebuild/cluster_plan.h"
 #include "rebuild/cut_placer.h"
@@ -11,6 +12,7 @@ namespace quenrift {
 namespace {
 
 constexpr size_t kTrailersTried = 3;
+constexpr int kSharesAfterARebuild = 4;
 
 // The anchors the offset map explains, one delta per file cluster: the first
 // anchor of a cluster decides it.
@@ -56,6 +58,22 @@ bool HeaderPieceIsShared(const RebuildContext& context, const ClusterPlan& plan,
   return false;
 }
 
+// The first file cluster that lies, at a delta of its own, exactly where it
+// would follow another PDF's header unbroken: that body is the other's, and
+// this header only shares the start of it (documents of one maker often agree
+// in their first objects).
+std::optional<int64_t> ClusterOfAnotherHeader(const RebuildContext& context, const ClusterPlan& plan) {
+  for (int64_t k = 1; k < plan.clusterCount(); ++k) {
+    const int64_t delta = *plan.delta(k);
+    if (delta == 0) continue;
+    const int64_t position = plan.MediumPosition(k, delta);
+    for (int64_t other : context.otherHeaders) {
+      if (position == other + plan.ClusterBegin(k)) return k;
+    }
+  }
+  return std::nullopt;
+}
+
 RebuildOutcome TryTrailer(const RebuildContext& context, const ClaimMap& claims, const PairedTrailer& trailer,
                           const Deadline& deadline) {
   RebuildOutcome outcome;
@@ -74,6 +92,10 @@ RebuildOutcome TryTrailer(const RebuildContext& context, const ClaimMap& claims,
   // clusters another file took meanwhile.
   if (!plan.OnFreeClustersOnly(claims, context.reader.size())) {
     outcome.holes = {{0, plan.fileLength() - 1}};
+    return outcome;
+  }
+  if (const std::optional<int64_t> taken = ClusterOfAnotherHeader(context, plan)) {
+    outcome.holes = {{plan.ClusterBegin(*taken), plan.fileLength() - 1}};
     return outcome;
   }
   plan.Fill(context.reader, file, 0, plan.clusterCount() - 1);
@@ -117,8 +139,11 @@ RebuildOutcome RebuildPdf(const RebuildContext& context, const ClaimMap& claims,
   size_t tied = 0;
   while (tied < trailers.size() && tied < kTrailersTried && trailers[tied].inPlace == trailers[0].inPlace) ++tied;
   for (size_t i = 0; i < tied && !deadline.Passed(); ++i) {
-    // Each trailer still to try gets an equal share of the time left.
-    const Deadline share = deadline.Portion(static_cast<int>(tied - i));
+    // Each trailer still to try gets an equal share of the time left; once
+    // one checked out, the others are tried only for another end that checks
+    // out as readily (a copy's), which a search that runs long is not.
+    const int parts = static_cast<int>(tied - i) * (rebuilt ? kSharesAfterARebuild : 1);
+    const Deadline share = deadline.Portion(parts);
     RebuildOutcome outcome = TryTrailer(context, claims, trailers[i], share);
     if (!rebuilt) {
       rebuilt = outcome.rebuilt;

@@ -31,6 +31,39 @@ bool FirstFilterIsFlate(const PdfValue& dictionary) {
   return filter != nullptr && filter->IsName("FlateDecode");
 }
 
+std::optional<int64_t> InflatedImageSize(const PdfValue& dictionary) {
+  const PdfValue* subtype = dictionary.Find("Subtype");
+  const PdfValue* filter = dictionary.Find("Filter");
+  if (subtype == nullptr || !subtype->IsName("Image") || filter == nullptr || !filter->IsName("FlateDecode")) {
+    return std::nullopt;
+  }
+  const std::optional<int64_t> width = dictionary.IntegerAt("Width");
+  const std::optional<int64_t> height = dictionary.IntegerAt("Height");
+  const std::optional<int64_t> depth = dictionary.IntegerAt("BitsPerComponent");
+  const PdfValue* space = dictionary.Find("ColorSpace");
+  const PdfValue* parameters = dictionary.Find("DecodeParms");
+  if (!width || !height || !depth || space == nullptr) return std::nullopt;
+  const int64_t colors = space->IsName("DeviceRGB") ? 3 : space->IsName("DeviceGray") ? 1 : space->IsName("DeviceCMYK") ? 4 : 0;
+  if (colors == 0 || *width <= 0 || *height <= 0 || *depth <= 0 || *depth > 16 || *width > (1 << 20) ||
+      *height > (1 << 20)) {
+    return std::nullopt;
+  }
+  int64_t rowBytes = (*width * colors * *depth + 7) / 8;
+  if (parameters != nullptr) {
+    if (parameters->kind != PdfValue::Kind::Dictionary) return std::nullopt;
+    const int64_t predictor = parameters->IntegerAt("Predictor").value_or(1);
+    const bool matches = parameters->IntegerAt("Columns").value_or(1) == *width &&
+                         parameters->IntegerAt("Colors").value_or(1) == colors &&
+                         parameters->IntegerAt("BitsPerComponent").value_or(8) == *depth;
+    if (predictor >= 10 && matches) {
+      ++rowBytes;  // each row starts with its PNG filter byte
+    } else if (predictor != 1 && predictor != 2) {
+      return std::nullopt;
+    }
+  }
+  return rowBytes * *height;
+}
+
 std::optional<int64_t> StreamDataStart(ByteView bytes, int64_t pos) {
   PdfLexer lexer(bytes, pos);
   if (!lexer.TakeKeyword("stream")) return std::nullopt;

@@ -38,6 +38,11 @@ namespace quenrift {
 // True when the stream's first filter is FlateDecode: its data must inflate.
 bool FirstFilterIsFlate(const PdfValue& dictionary);
 
+// What an image stream whose only filter is Flate inflates to, when its
+// dictionary tells: rows of samples, each with its PNG filter byte when a PNG
+// predictor is set.
+std::optional<int64_t> InflatedImageSize(const PdfValue& dictionary);
+
 // Where the data of the stream whose dictionary ends at pos starts, when
 // "stream" and its line end follow.
 std::optional<int64_t> StreamDataStart(ByteView bytes, int64_t pos);

@@ -1,0 +1,117 @@
+#include "rebuild/deflate_syntax.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+#include <string>
+
+#include "helpers/seeded_bytes.h"
+#include "rebuild/flate.h"
+
+namespace quenrift {
+namespace {
+
+std::vector<uint8_t> Deflate(const std::vector<uint8_t>& input, int level, int strategy) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, level, Z_DEFLATED, 15, 8, strategy), Z_OK);
+  std::vector<uint8_t> output(deflateBound(&stream, input.size()) + 64);
+  stream.next_in = const_cast<Bytef*>(input.data());
+  stream.avail_in = static_cast<uInt>(input.size());
+  stream.next_out = output.data();
+  stream.avail_out = static_cast<uInt>(output.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  output.resize(stream.total_out);
+  deflateEnd(&stream);
+  return output;
+}
+
+// Text with repeats, a few shades (as scanned images deflate), and noise.
+std::vector<std::vector<uint8_t>> Contents() {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "page " + std::to_string(i % 97) + " of the draft; ";
+  std::vector<uint8_t> shades = SeededBytes(60000, 1);
+  for (uint8_t& byte : shades) byte = static_cast<uint8_t>(byte % 6 * 40);
+  return {std::vector<uint8_t>(text.begin(), text.end()), shades, SeededBytes(40000, 2), {}};
+}
+
+struct Shape {
+  int level;
+  int strategy;
+};
+constexpr Shape kShapes[] = {{0, Z_DEFAULT_STRATEGY}, {1, Z_DEFAULT_STRATEGY}, {6, Z_DEFAULT_STRATEGY},
+                             {9, Z_FIXED},            {6, Z_HUFFMAN_ONLY},     {6, Z_RLE}};
+
+// Streams of every block kind end exactly where zlib's do, whether the bytes
+// come all at once or a sector at a time with the place kept between.
+TEST(DeflateSyntax, EndsWhereTheStreamEndsWholeOrInPieces) {
+  for (const std::vector<uint8_t>& content : Contents()) {
+    for (const Shape& shape : kShapes) {
+      SCOPED_TRACE("level " + std::to_string(shape.level) + " strategy " + std::to_string(shape.strategy) +
+                   " size " + std::to_string(content.size()));
+      const std::vector<uint8_t> stream = Deflate(content, shape.level, shape.strategy);
+      DeflateSyntax::Place whole;
+      ASSERT_EQ(DeflateSyntax::Run(whole, stream), DeflateSyntax::Status::Ended);
+      EXPECT_EQ(DeflateSyntax::EndByte(whole), static_cast<int64_t>(stream.size()));
+      EXPECT_EQ(whole.produced, static_cast<int64_t>(content.size()));
+      DeflateSyntax::Place stepwise;
+      DeflateSyntax::Status status = DeflateSyntax::Status::NeedsMore;
+      for (size_t end = 512; status == DeflateSyntax::Status::NeedsMore; end += 512) {
+        const ByteView prefix = ByteView(stream).first(std::min(end, stream.size()));
+        status = DeflateSyntax::Run(stepwise, prefix);
+        if (end >= stream.size() + 512) break;
+      }
+      EXPECT_EQ(status, DeflateSyntax::Status::Ended);
+      EXPECT_EQ(stepwise.bit, whole.bit);
+    }
+  }
+}
+
+// Mutated and truncated streams: whatever zlib inflates to its end is never
+// turned down, and what is turned down zlib cannot inflate either.
+TEST(DeflateSyntax, NeverTurnsDownWhatZlibInflates) {
+  std::mt19937 random(7);
+  int failures = 0;
+  for (const std::vector<uint8_t>& content : Contents()) {
+    for (const Shape& shape : kShapes) {
+      const std::vector<uint8_t> stream = Deflate(content, shape.level, shape.strategy);
+      for (int round = 0; round < 150; ++round) {
+        std::vector<uint8_t> mutated = stream;
+        for (int flips = 1 + static_cast<int>(random() % 4); flips > 0; --flips) {
+          mutated[random() % mutated.size()] ^= static_cast<uint8_t>(1u << (random() % 8));
+        }
+        DeflateSyntax::Place place;
+        const DeflateSyntax::Status status = DeflateSyntax::Run(place, mutated);
+        const InflateOutcome inflated = InflateWhole(mutated, false);
+        if (inflated.ended) {
+          EXPECT_EQ(status, DeflateSyntax::Status::Ended);
+          EXPECT_EQ(DeflateSyntax::EndByte(place), inflated.consumed);
+        }
+        if (status == DeflateSyntax::Status::Failed) {
+          ++failures;
+          EXPECT_FALSE(inflated.ended);
+        }
+      }
+    }
+  }
+  // Most bit flips land in Huffman data, where they break the syntax.
+  EXPECT_GT(failures, 300);
+}
+
+// Random bytes after a valid beginning are turned down within a few hundred
+// bytes most of the time: what makes the search for a missing piece cheap.
+TEST(DeflateSyntax, RandomBytesSoonBreakTheSyntax) {
+  const std::vector<uint8_t> stream = Deflate(Contents()[1], 6, Z_DEFAULT_STRATEGY);
+  int caught = 0;
+  for (uint32_t seed = 0; seed < 200; ++seed) {
+    std::vector<uint8_t> bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(stream.size() / 2));
+    const std::vector<uint8_t> noise = SeededBytes(1024, 100 + seed);
+    bytes.insert(bytes.end(), noise.begin(), noise.end());
+    DeflateSyntax::Place place;
+    caught += DeflateSyntax::Run(place, bytes) == DeflateSyntax::Status::Failed;
+  }
+  EXPECT_GT(caught, 120);
+}
+
+}  // namespace
+}  // namespace quenrift
