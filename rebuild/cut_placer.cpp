@@ -346,25 +346,29 @@ bool CutPlacer::FinishesWithRunB(const Gap& gap, const std::vector<Piece>& piece
     status = AppendCluster(k, gap.lastDelta, stream) ? Resume(finish) : DeflateSyntax::Status::Failed;
     ++k;
   }
-  // Decoding falls back into step with the stream: from the same place in
-  // run B on, the rest decodes alike, so its outcome is kept.
-  const FinishKey key{runB, finish.bit, finish.codes.get(), finish.inBlock, finish.lastBlock, finish.storedLeft,
-                      finish.produced < kWindow ? finish.produced : kWindow};
-  const int64_t producedAtKey = finish.produced;
-  const auto known = status == DeflateSyntax::Status::NeedsMore ? finishes_.find(key) : finishes_.end();
-  if (known != finishes_.end()) {
-    status = known->second.status;
-    finish.bit = known->second.bit;
-    finish.produced = producedAtKey + known->second.producedAfter;
-    for (; plan_.ClusterBegin(k) < stream.dataEnd; ++k) AppendCluster(k, gap.lastDelta, stream);
-  } else {
-    for (; plan_.ClusterBegin(k) < stream.dataEnd && status == DeflateSyntax::Status::NeedsMore; ++k) {
-      if (!AppendCluster(k, gap.lastDelta, stream)) break;
-      status = Resume(finish);
+  if (status == DeflateSyntax::Status::NeedsMore) {
+    // Decoding falls back into step with the stream: from the same place in
+    // run B on, the rest decodes alike, so its outcome is kept.
+    const FinishKey key{runB,           finish.bit,        finish.codes.get(), finish.inBlock, finish.lastBlock,
+                        finish.storedLeft, std::min(finish.produced, kWindow)};
+    const int64_t producedAtKey = finish.produced;
+    const auto known = finishes_.find(key);
+    if (known != finishes_.end()) {
+      status = known->second.status;
+      finish.bit = known->second.bit;
+      finish.produced = producedAtKey + known->second.producedAfter;
+    } else {
+      const std::shared_ptr<const DeflateSyntax::Codes> codes = finish.codes;
+      for (; plan_.ClusterBegin(k) < stream.dataEnd && status == DeflateSyntax::Status::NeedsMore; ++k) {
+        if (!AppendCluster(k, gap.lastDelta, stream)) break;
+        status = Resume(finish);
+      }
+      finishes_[key] = {status, finish.bit, finish.produced - producedAtKey, codes};
     }
-    if (key.codes != nullptr || key.bit != 0) {
-      finishes_[key] = {status, finish.bit, finish.produced - producedAtKey};
-    }
+  }
+  // The Adler-32 may lie in clusters after the one where the last block ends.
+  for (; status == DeflateSyntax::Status::Ended && plan_.ClusterBegin(k) < stream.dataEnd; ++k) {
+    AppendCluster(k, gap.lastDelta, stream);
   }
   // Bytes that are not the stream often fall back into step with it before
   // its end, so an exact end says little: the size it inflates to, where

@@ -142,6 +142,7 @@ class CutPlacer {
     DeflateSyntax::Status status;
     int64_t bit;
     int64_t producedAfter;
+    std::shared_ptr<const DeflateSyntax::Codes> codes;  // keeps the key's codes from being freed and their address reused
   };
   std::map<FinishKey, Finish> finishes_;  // where run B would lie on its way back through the gap
 };
