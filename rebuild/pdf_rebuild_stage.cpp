@@ -88,15 +88,21 @@ void PdfRebuildStage::Run(CarvingRun& run, RunFlags& flags) {
   run.observer.CheckEnds(counts);
 }
 
+std::pair<int64_t, int64_t> PdfRebuildStage::SearchWindow(const CheckedPdf& pdf, int64_t bytesPerSector) const {
+  const int64_t header = pdf.firstSector * bytesPerSector;
+  const int64_t reach = std::max(limits_.windowBytes, limits_.windowFactor * pdf.bytes);
+  return {header - reach, header + reach};
+}
+
 bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& pdf,
                                  const std::vector<CheckedPdf>& checked, const ObjectIndex& index,
                                  MediumReader& reader, uint32_t done, bool& timedOut) {
   const int64_t bytesPerSector = run.geometry().bytesPerSector;
   const uint32_t count = static_cast<uint32_t>(checked.size());
   const int64_t header = pdf.firstSector * bytesPerSector;
-  const int64_t reach = std::max(limits_.windowBytes, limits_.windowFactor * pdf.bytes);
+  const auto [first, last] = SearchWindow(pdf, bytesPerSector);
   RebuildContext context{index, reader, GridOf(run.geometry(), run.clusterAlignment), header,
-                         std::max<int64_t>(0, header - reach), std::min(reader.size(), header + reach)};
+                         std::max<int64_t>(0, first), std::min(reader.size(), last)};
   for (const CheckedPdf& other : checked) {
     if (&other != &pdf) context.otherHeaders.push_back(other.firstSector * bytesPerSector);
   }
@@ -132,9 +138,7 @@ void PdfRebuildStage::RebuildDamaged(CarvingRun& run, RunFlags& flags, std::vect
   for (const CheckedPdf& pdf : checked) {
     if (pdf.state != PdfState::Damaged) continue;
     MarkClusters(run, pdf.runs, false);
-    const int64_t header = pdf.firstSector * bytesPerSector;
-    const int64_t reach = std::max(limits_.windowBytes, limits_.windowFactor * pdf.bytes);
-    windows.emplace_back(header - reach, header + reach);
+    windows.push_back(SearchWindow(pdf, bytesPerSector));
   }
   const uint32_t count = static_cast<uint32_t>(checked.size());
   ObjectIndex index;

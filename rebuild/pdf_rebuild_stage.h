@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/post_carve_stage.h"
@@ -31,6 +32,8 @@ class PdfRebuildStage final : public PostCarveStage {
 
  private:
   void RebuildDamaged(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked);
+  // The medium searched for a damaged PDF's pieces, not yet cut to the medium.
+  std::pair<int64_t, int64_t> SearchWindow(const CheckedPdf& pdf, int64_t bytesPerSector) const;
   void RebuildInRounds(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked, const ObjectIndex& index,
                        MediumReader& reader);
   // Rebuilds one damaged PDF; true when the rebuild replaced the carve and
