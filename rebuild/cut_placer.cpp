@@ -1,8 +1,10 @@
 #include "rebuild/cut_placer.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "rebuild/pdf_check.h"
+#include "rebuild/xml_shape.h"
 
 namespace quenrift {
 namespace {
@@ -125,14 +127,24 @@ bool CutPlacer::PlaceGap(const Gap& gap) {
   }
   if (cuts.empty()) return SearchStreamPiece(gap);
   if (!SameBytes(gap, cuts)) {
-    // Inside a text stream the right cut is the one that keeps it text.
-    if (!InTextStream(gap, cuts.front(), cuts.back())) return false;
+    // Inside a text stream the right cut is the one that keeps it text, and
+    // in an XML one, well-formed XML.
+    const std::optional<StreamSpan> span = TextStreamAround(gap, cuts.front(), cuts.back());
+    if (!span) return false;
     const int64_t lo = plan_.ClusterBegin(cuts.front());
     const int64_t hi = plan_.ClusterBegin(cuts.back());
     std::erase_if(cuts, [&](int64_t cut) {
       Arrange(gap, cut);
       return !IsText(ByteView(file_).subspan(static_cast<size_t>(lo), static_cast<size_t>(hi - lo)));
     });
+    const auto streamIsXml = [&](int64_t cut) {
+      Arrange(gap, cut);
+      return IsWellFormedXml(
+          ByteView(file_).subspan(static_cast<size_t>(span->dataStart), static_cast<size_t>(span->length)));
+    };
+    if (std::any_of(cuts.begin(), cuts.end(), streamIsXml)) {
+      std::erase_if(cuts, [&](int64_t cut) { return !streamIsXml(cut); });
+    }
     if (cuts.empty() || !SameBytes(gap, cuts)) return false;
   }
   Arrange(gap, cuts.front());
@@ -150,7 +162,7 @@ bool CutPlacer::SameBytes(const Gap& gap, const std::vector<int64_t>& cuts) {
   });
 }
 
-bool CutPlacer::InTextStream(const Gap& gap, int64_t firstCut, int64_t lastCut) {
+std::optional<StreamSpan> CutPlacer::TextStreamAround(const Gap& gap, int64_t firstCut, int64_t lastCut) {
   // The bytes before the first cut and from the last on are the same for
   // every cut; the unfiltered stream around the clusters between must be
   // text there, and begin with enough of it to tell.
@@ -160,24 +172,26 @@ bool CutPlacer::InTextStream(const Gap& gap, int64_t firstCut, int64_t lastCut) 
   const int64_t hi = plan_.ClusterBegin(lastCut);
   auto it = std::upper_bound(objects_.begin(), objects_.end(), lo,
                              [](int64_t at, const ObjectRef& object) { return at < object.offset; });
-  if (it == objects_.begin()) return false;
+  if (it == objects_.begin()) return std::nullopt;
   --it;
   PdfLexer lexer(file_, it->offset);
-  if (!TakeObjectHeader(lexer)) return false;
+  if (!TakeObjectHeader(lexer)) return std::nullopt;
   const std::optional<PdfValue> dictionary = lexer.TakeValue();
   if (!dictionary || dictionary->kind != PdfValue::Kind::Dictionary || dictionary->Find("Filter") != nullptr) {
-    return false;
+    return std::nullopt;
   }
   const std::optional<StreamSpan> span = LocateStreamData(file_, lexer.pos(), *dictionary, &resolver_);
-  if (!span || span->dataStart + kContext > lo || span->dataStart + span->length < hi) return false;
+  if (!span || span->dataStart + kContext > lo || span->dataStart + span->length < hi) return std::nullopt;
   const ByteView data = ByteView(file_).subspan(static_cast<size_t>(span->dataStart), static_cast<size_t>(span->length));
   const size_t head = static_cast<size_t>(lo - span->dataStart);
   const size_t tail = static_cast<size_t>(hi - span->dataStart);
-  return IsText(data.first(head)) && IsText(data.subspan(tail));
+  if (!IsText(data.first(head)) || !IsText(data.subspan(tail))) return std::nullopt;
+  return span;
 }
 
 void CutPlacer::CollectPieceStarts() {
   pieceStarts_.clear();
+  uniformStarts_.clear();
   const int64_t unit = context_.grid.unit;
   for (int64_t position = context_.grid.StartOf(context_.windowFirst + unit - 1); position + unit <= context_.windowLast;
        position += unit) {
@@ -189,6 +203,10 @@ void CutPlacer::CollectPieceStarts() {
       continue;
     }
     pieceStarts_.push_back(position);
+    const std::vector<uint8_t> bytes = context_.reader.Read(position, unit);
+    if (std::all_of(bytes.begin(), bytes.end(), [&](uint8_t c) { return c == bytes.front(); })) {
+      uniformStarts_.insert(position);
+    }
   }
 }
 
@@ -313,6 +331,10 @@ bool CutPlacer::FollowPieces(const Gap& gap, int64_t next, const DeflateSyntax::
   auto rank = [&](const Continuation& c) {
     const int64_t distance = c.position >= after ? c.position - after : 4 * (after - c.position);
     const int64_t ranked = runBExtension_.count(c.position) != 0 ? 8 * distance : distance;
+    // Blank space (zeros, or one byte over and over) decodes as the shortest
+    // code again and again and so holds any stream's syntax for as long as it
+    // lasts; a deflate stream seldom holds a whole cluster of it.
+    if (uniformStarts_.count(c.position) != 0) return std::numeric_limits<int64_t>::max();
     return ranked >> std::min<int64_t>(2 * (c.length - 1), 40);
   };
   std::vector<size_t> order(continuations.size());

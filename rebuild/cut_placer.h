@@ -25,7 +25,8 @@ struct PlacedAnchor {
 // Places the clusters between runs of anchors. Between two runs with
 // different deltas, each cluster boundary is tried as the cut and kept when
 // the objects in between check out; when several cuts do and differ only
-// inside an unfiltered text stream, the one that keeps it text is taken. When no single cut works, a piece with
+// inside an unfiltered text stream, the one that keeps it text (and XML well
+// formed, in an XML stream) is taken. When no single cut works, a piece with
 // no object header sits inside a Flate stream: the free clusters nearest
 // after the run are tried as that piece, followed while the stream's syntax
 // holds, until the next run finishes the stream exactly.
@@ -68,9 +69,9 @@ class CutPlacer {
   bool PlaceGap(const Gap& gap);
   // True when every cut gives the same bytes in the gap.
   bool SameBytes(const Gap& gap, const std::vector<int64_t>& cuts);
-  // True when the clusters from firstCut to lastCut lie inside one unfiltered
-  // stream whose bytes on either side are text.
-  bool InTextStream(const Gap& gap, int64_t firstCut, int64_t lastCut);
+  // The unfiltered stream the clusters from firstCut to lastCut lie in, when
+  // its bytes on either side are text.
+  std::optional<StreamSpan> TextStreamAround(const Gap& gap, int64_t firstCut, int64_t lastCut);
   bool SearchStreamPiece(const Gap& gap);
   // Tries each free cluster as the start of a new piece at file cluster next,
   // follows it while the stream's syntax holds, and at each place tries to
@@ -123,6 +124,7 @@ class CutPlacer {
   LengthResolver resolver_;
   std::unordered_set<int64_t> used_;  // medium cluster starts outside the gap in work
   std::vector<int64_t> pieceStarts_;
+  std::unordered_set<int64_t> uniformStarts_;  // piece starts whose cluster is one byte repeated
   std::unordered_set<int64_t> runBExtension_;
   std::vector<uint8_t> work_;  // the stream's bytes as the search has placed them so far
   // How run B went on from a place in its first cluster: decoding that falls

@@ -60,6 +60,12 @@ std::vector<Anchor> CollectAnchors(const RebuildContext& context, const PairedTr
       if (position < context.windowFirst || position >= context.windowLast) continue;
       if (!Congruent(context.grid, position, context.header, entry.field2)) continue;
       if (!ClusterIsFree(claims, context.grid, position, context.reader.size())) continue;
+      // Where another PDF's own object of this offset lies, unbroken after
+      // its header: documents of one maker share the offsets of their first
+      // objects, and that one is the other's.
+      const bool othersOwn = std::any_of(context.otherHeaders.begin(), context.otherHeaders.end(),
+                                         [&](int64_t other) { return position == other + entry.field2; });
+      if (othersOwn) continue;
       anchor.deltas.push_back(position - context.header - entry.field2);
     }
   }

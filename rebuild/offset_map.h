@@ -20,7 +20,8 @@ struct Anchor {
 
 // The header, the cross-reference sections and every in-use object of the
 // xref at each indexed "n g obj" in the window that lies a whole number of
-// clusters away and in a cluster no other file owns. Sorted by file offset.
+// clusters away, in a cluster no other file owns and not exactly where another
+// PDF of the run would hold it unbroken after its header. Sorted by file offset.
 std::vector<Anchor> CollectAnchors(const RebuildContext& context, const PairedTrailer& trailer, const ClaimMap& claims);
 
 // The piecewise-constant delta that explains the anchors best: keeping the
