@@ -243,30 +243,55 @@ std::vector<CutPlacer::Continuation> CutPlacer::Continuations(const DeflateSynta
   return found;
 }
 
+std::optional<CutPlacer::Stream> CutPlacer::FlateStreamOf(const ObjectRef& object) {
+  PdfLexer lexer(file_, object.offset);
+  if (!TakeObjectHeader(lexer)) return std::nullopt;
+  const std::optional<PdfValue> dictionary = lexer.TakeValue();
+  if (!dictionary || dictionary->kind != PdfValue::Kind::Dictionary || !FirstFilterIsFlate(*dictionary)) {
+    return std::nullopt;
+  }
+  const std::optional<int64_t> dataStart = StreamDataStart(file_, lexer.pos());
+  const std::optional<int64_t> length = StreamLength(*dictionary, &resolver_);
+  if (!dataStart || !length) return std::nullopt;
+  return Stream{*dataStart, *dataStart + *length, InflatedImageSize(*dictionary)};
+}
+
 bool CutPlacer::SearchStreamPiece(const Gap& gap) {
   Arrange(gap, gap.lastCluster);
   const std::optional<ObjectRef> bad = FirstBadObject(gap.firstOffset, gap.lastOffset);
   if (!bad) return false;
-  PdfLexer lexer(file_, bad->offset);
-  if (!TakeObjectHeader(lexer)) return false;
-  const std::optional<PdfValue> dictionary = lexer.TakeValue();
-  if (!dictionary || dictionary->kind != PdfValue::Kind::Dictionary || !FirstFilterIsFlate(*dictionary)) return false;
-  const std::optional<int64_t> dataStart = StreamDataStart(file_, lexer.pos());
-  const std::optional<int64_t> length = StreamLength(*dictionary, &resolver_);
-  if (!dataStart || !length) return false;
-  const Stream stream{*dataStart, *dataStart + *length, InflatedImageSize(*dictionary)};
+  CollectPieceStarts();
+  const std::vector<Piece> runA = {{gap.firstCluster + 1, gap.firstDelta}};
+  if (const std::optional<Stream> stream = FlateStreamOf(*bad)) return SearchFrom(gap, *stream, runA);
+  // The object's dictionary runs on into a piece of its own: it is the free
+  // cluster that completes the dictionary with "stream" after it.
+  const int64_t cut = plan_.ClusterOf(bad->offset) + 1;
+  if (cut <= gap.firstCluster || cut >= gap.lastCluster) return false;
+  for (const int64_t position : pieceStarts_) {
+    if (deadline_.Passed()) return false;
+    std::vector<Piece> pieces = runA;
+    pieces.push_back({cut, position - plan_.header() - plan_.ClusterBegin(cut)});
+    Arrange(gap, pieces, gap.lastCluster);
+    const std::optional<Stream> stream = FlateStreamOf(*bad);
+    if (stream && SearchFrom(gap, *stream, pieces)) return true;
+  }
+  return false;
+}
+
+bool CutPlacer::SearchFrom(const Gap& gap, const Stream& stream, const std::vector<Piece>& first) {
   const int64_t firstDataCluster = plan_.ClusterOf(stream.dataStart);
   if (firstDataCluster >= gap.lastCluster || stream.dataEnd > plan_.fileLength() || !plan_.delta(firstDataCluster)) {
     return false;
   }
-  CollectPieceStarts();
   finishes_.clear();
   runBExtension_.clear();
   for (int64_t k = gap.firstCluster + 1; k < gap.lastCluster; ++k) {
     runBExtension_.insert(context_.grid.StartOf(plan_.MediumPosition(k, gap.lastDelta)));
   }
-  // The places where run A's part may end: from each cluster boundary on
-  // while the stream's syntax holds on run A's own clusters.
+  // The places where the first pieces may end: from each cluster boundary on
+  // while the stream's syntax holds on the last one's own clusters. Run A's
+  // part alone was tried as a single cut; a piece after it may reach run B
+  // by itself.
   work_.clear();
   DeflateSyntax::Place place;
   std::vector<std::pair<int64_t, DeflateSyntax::Place>> ends;
@@ -276,15 +301,16 @@ bool CutPlacer::SearchStreamPiece(const Gap& gap) {
   }
   for (int64_t k = firstDataCluster + 1; k < gap.lastCluster && plan_.ClusterBegin(k) < stream.dataEnd; ++k) {
     ends.emplace_back(k, place);
-    if (!AppendCluster(k, gap.firstDelta, stream) || Resume(place) != DeflateSyntax::Status::NeedsMore) break;
+    if (first.size() > 1 && FinishesWithRunB(gap, first, k, place, stream)) return true;
+    if (!AppendCluster(k, first.back().delta, stream) || Resume(place) != DeflateSyntax::Status::NeedsMore) break;
   }
-  // Run A's part of the gap is the first piece. Fewer pieces are tried
-  // everywhere before more: each added piece multiplies the search.
-  const std::vector<uint8_t> runA = work_;
-  for (size_t most = 2; most <= kMaxPieces; ++most) {
-    std::vector<Piece> pieces = {{gap.firstCluster + 1, gap.firstDelta}};
+  // Fewer pieces are tried everywhere before more: each added piece
+  // multiplies the search.
+  const std::vector<uint8_t> firstBytes = work_;
+  for (size_t most = first.size() + 1; most <= kMaxPieces; ++most) {
+    std::vector<Piece> pieces = first;
     for (auto it = ends.rbegin(); it != ends.rend() && !deadline_.Passed(); ++it) {
-      work_ = runA;
+      work_ = firstBytes;
       TruncateTo(it->first, stream);
       if (FollowPieces(gap, it->first, it->second, stream, pieces, most)) return true;
     }

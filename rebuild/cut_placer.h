@@ -73,6 +73,11 @@ class CutPlacer {
   // its bytes on either side are text.
   std::optional<StreamSpan> TextStreamAround(const Gap& gap, int64_t firstCut, int64_t lastCut);
   bool SearchStreamPiece(const Gap& gap);
+  // The Flate stream of the object as the plan now places it.
+  std::optional<Stream> FlateStreamOf(const ObjectRef& object);
+  // Searches the pieces that follow the first ones (run A's part, and the
+  // piece a dictionary runs on into) up to run B.
+  bool SearchFrom(const Gap& gap, const Stream& stream, const std::vector<Piece>& first);
   // Tries each free cluster as the start of a new piece at file cluster next,
   // follows it while the stream's syntax holds, and at each place tries to
   // finish with run B or, while there are fewer than most pieces, another piece.
