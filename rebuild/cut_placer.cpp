@@ -29,7 +29,7 @@ bool IsText(ByteView bytes) {
 CutPlacer::CutPlacer(const RebuildContext& context, const ClaimMap& claims,
                      const std::map<int64_t, XrefEntry>& entries, ClusterPlan& plan, std::vector<uint8_t>& file,
                      const Deadline& deadline)
-    : context_(context), claims_(claims), entries_(entries), plan_(plan), file_(file), deadline_(deadline) {
+    : context_(context), claims_(claims), entries_(entries), plan_(plan), file_(file), outerDeadline_(deadline), deadline_(&deadline) {
   for (const auto& [number, entry] : entries_) {
     if (entry.type == 1) objects_.push_back({entry.field2, number, entry.field3});
   }
@@ -42,14 +42,27 @@ CutPlacer::CutPlacer(const RebuildContext& context, const ClaimMap& claims,
 }
 
 void CutPlacer::PlaceGaps(const std::vector<PlacedAnchor>& anchors) {
+  std::vector<Gap> searched;
   for (size_t i = 1; i < anchors.size(); ++i) {
     const PlacedAnchor& a = anchors[i - 1];
     const PlacedAnchor& b = anchors[i];
     const Gap gap{plan_.ClusterOf(a.fileOffset), a.delta, a.fileOffset,
                   plan_.ClusterOf(b.fileOffset), b.delta, b.fileOffset};
     if (gap.lastCluster <= gap.firstCluster) continue;
-    if (!PlaceGap(gap)) Clear(gap);
+    const GapOutcome outcome = PlaceGap(gap);
+    if (outcome != GapOutcome::Placed) Clear(gap);
+    if (outcome == GapOutcome::NoCut) searched.push_back(gap);
   }
+  // The searches for pieces inside streams come after every cut is placed, so
+  // that they know all the clusters the file uses; each gets an equal share of
+  // the time left, so one that fails cannot starve the others.
+  for (size_t i = 0; i < searched.size(); ++i) {
+    const Deadline share = outerDeadline_.Portion(static_cast<int>(searched.size() - i));
+    deadline_ = &share;
+    CollectUsed(searched[i]);
+    if (!SearchStreamPiece(searched[i])) Clear(searched[i]);
+  }
+  deadline_ = &outerDeadline_;
 }
 
 void CutPlacer::Arrange(const Gap& gap, const std::vector<Piece>& pieces, int64_t runB) {
@@ -103,34 +116,45 @@ std::optional<CutPlacer::ObjectRef> CutPlacer::FirstBadObject(int64_t first, int
 }
 
 bool CutPlacer::OnlyFillerBetween(int64_t end, int64_t next) const {
-  PdfLexer lexer(file_, end);
-  lexer.SkipSpace();
-  if (lexer.pos() >= next) return true;
-  // What may stand between objects: an older revision's object or section.
-  const uint8_t c = file_[static_cast<size_t>(lexer.pos())];
-  if (c >= '0' && c <= '9') return true;
-  return lexer.TakeKeyword("xref") || lexer.TakeKeyword("trailer") || lexer.TakeKeyword("startxref");
+  // An older revision's objects may stand between, each of them whole; its
+  // cross-reference section or trailer may follow them.
+  int64_t at = end;
+  while (true) {
+    PdfLexer lexer(file_, at);
+    lexer.SkipSpace();
+    if (lexer.pos() >= next) return true;
+    const uint8_t c = file_[static_cast<size_t>(lexer.pos())];
+    if (c < '0' || c > '9') {
+      return lexer.TakeKeyword("xref") || lexer.TakeKeyword("trailer") || lexer.TakeKeyword("startxref");
+    }
+    PdfLexer probe(file_, lexer.pos());
+    const std::optional<ObjectHeader> header = TakeObjectHeader(probe);
+    if (!header) return false;
+    const ObjectVerdict verdict = CheckObject(file_, lexer.pos(), header->number, header->generation, &resolver_);
+    if (!verdict.ok || verdict.end > next) return false;
+    at = verdict.end;
+  }
 }
 
-bool CutPlacer::PlaceGap(const Gap& gap) {
+CutPlacer::GapOutcome CutPlacer::PlaceGap(const Gap& gap) {
   if (gap.firstDelta == gap.lastDelta) {
     Arrange(gap, gap.lastCluster);
-    return true;
+    return GapOutcome::Placed;
   }
   CollectUsed(gap);
   // Every cut is tried: several may check out when the clusters between them
   // hold data no check can judge, such as an unfiltered stream.
   std::vector<int64_t> cuts;
-  for (int64_t cut = gap.firstCluster + 1; cut <= gap.lastCluster && !deadline_.Passed(); ++cut) {
+  for (int64_t cut = gap.firstCluster + 1; cut <= gap.lastCluster && !deadline_->Passed(); ++cut) {
     Arrange(gap, cut);
     if (GapIsFree(gap) && !FirstBadObject(gap.firstOffset, gap.lastOffset)) cuts.push_back(cut);
   }
-  if (cuts.empty()) return SearchStreamPiece(gap);
+  if (cuts.empty()) return GapOutcome::NoCut;
   if (!SameBytes(gap, cuts)) {
     // Inside a text stream the right cut is the one that keeps it text, and
     // in an XML one, well-formed XML.
     const std::optional<StreamSpan> span = TextStreamAround(gap, cuts.front(), cuts.back());
-    if (!span) return false;
+    if (!span) return GapOutcome::Ambiguous;
     const int64_t lo = plan_.ClusterBegin(cuts.front());
     const int64_t hi = plan_.ClusterBegin(cuts.back());
     std::erase_if(cuts, [&](int64_t cut) {
@@ -145,10 +169,10 @@ bool CutPlacer::PlaceGap(const Gap& gap) {
     if (std::any_of(cuts.begin(), cuts.end(), streamIsXml)) {
       std::erase_if(cuts, [&](int64_t cut) { return !streamIsXml(cut); });
     }
-    if (cuts.empty() || !SameBytes(gap, cuts)) return false;
+    if (cuts.empty() || !SameBytes(gap, cuts)) return GapOutcome::Ambiguous;
   }
   Arrange(gap, cuts.front());
-  return true;
+  return GapOutcome::Placed;
 }
 
 bool CutPlacer::SameBytes(const Gap& gap, const std::vector<int64_t>& cuts) {
@@ -231,7 +255,7 @@ std::vector<CutPlacer::Continuation> CutPlacer::Continuations(const DeflateSynta
                                                               const std::vector<Piece>& pieces, const Stream& stream) {
   std::vector<Continuation> found;
   for (int64_t position : pieceStarts_) {
-    if (deadline_.Passed()) break;
+    if (deadline_->Passed()) break;
     if (InPieces(pieces, next, position)) continue;
     TruncateTo(next, stream);
     DeflateSyntax::Place probe = place;
@@ -268,7 +292,7 @@ bool CutPlacer::SearchStreamPiece(const Gap& gap) {
   const int64_t cut = plan_.ClusterOf(bad->offset) + 1;
   if (cut <= gap.firstCluster || cut >= gap.lastCluster) return false;
   for (const int64_t position : pieceStarts_) {
-    if (deadline_.Passed()) return false;
+    if (deadline_->Passed()) return false;
     std::vector<Piece> pieces = runA;
     pieces.push_back({cut, position - plan_.header() - plan_.ClusterBegin(cut)});
     Arrange(gap, pieces, gap.lastCluster);
@@ -309,10 +333,12 @@ bool CutPlacer::SearchFrom(const Gap& gap, const Stream& stream, const std::vect
   const std::vector<uint8_t> firstBytes = work_;
   for (size_t most = first.size() + 1; most <= kMaxPieces; ++most) {
     std::vector<Piece> pieces = first;
-    for (auto it = ends.rbegin(); it != ends.rend() && !deadline_.Passed(); ++it) {
+    for (size_t i = 0; i < ends.size() && !deadline_->Passed(); ++i) {
+      // The last end first, then the first, and on inwards from both sides.
+      const auto& [end, place] = ends[i % 2 == 0 ? ends.size() - 1 - i / 2 : i / 2];
       work_ = firstBytes;
-      TruncateTo(it->first, stream);
-      if (FollowPieces(gap, it->first, it->second, stream, pieces, most)) return true;
+      TruncateTo(end, stream);
+      if (FollowPieces(gap, end, place, stream, pieces, most)) return true;
     }
   }
   return false;
@@ -325,12 +351,12 @@ bool CutPlacer::FollowPieces(const Gap& gap, int64_t next, const DeflateSyntax::
   // Each is followed as far as the syntax holds, trying run B at every step;
   // the places where it may end are kept for the next piece.
   std::vector<std::vector<std::pair<int64_t, DeflateSyntax::Place>>> endsOf(continuations.size());
-  for (size_t c = 0; c < continuations.size() && !deadline_.Passed(); ++c) {
+  for (size_t c = 0; c < continuations.size() && !deadline_->Passed(); ++c) {
     Continuation& continuation = continuations[c];
     pieces.push_back({next, continuation.delta});
     TruncateTo(next, stream);
     DeflateSyntax::Place followed = place;
-    for (int64_t end = next + 1; end <= gap.lastCluster && !deadline_.Passed(); ++end) {
+    for (int64_t end = next + 1; end <= gap.lastCluster && !deadline_->Passed(); ++end) {
       const int64_t position = plan_.MediumPosition(end - 1, continuation.delta);
       const std::vector<Piece> earlier(pieces.begin(), pieces.end() - 1);
       if (position >= context_.reader.size() || used_.count(context_.grid.StartOf(position)) != 0 ||
@@ -371,7 +397,7 @@ bool CutPlacer::FollowPieces(const Gap& gap, int64_t next, const DeflateSyntax::
   if (order.size() > kContinuationsKept) order.resize(kContinuationsKept);
   for (size_t c : order) {
     pieces.push_back({next, continuations[c].delta});
-    for (auto it = endsOf[c].rbegin(); it != endsOf[c].rend() && !deadline_.Passed(); ++it) {
+    for (auto it = endsOf[c].rbegin(); it != endsOf[c].rend() && !deadline_->Passed(); ++it) {
       TruncateTo(next, stream);
       for (int64_t k = next; k < it->first; ++k) AppendCluster(k, continuations[c].delta, stream);
       if (FollowPieces(gap, it->first, it->second, stream, pieces, most)) return true;

@@ -66,7 +66,11 @@ class CutPlacer {
     std::optional<int64_t> inflatedSize;
   };
 
-  bool PlaceGap(const Gap& gap);
+  // Placed: one cut (or all that check out give the same bytes); Ambiguous:
+  // several cuts check out with bytes no check tells apart; NoCut: none does,
+  // so a piece with no object header lies inside a stream.
+  enum class GapOutcome { Placed, Ambiguous, NoCut };
+  GapOutcome PlaceGap(const Gap& gap);
   // True when every cut gives the same bytes in the gap.
   bool SameBytes(const Gap& gap, const std::vector<int64_t>& cuts);
   // The unfiltered stream the clusters from firstCut to lastCut lie in, when
@@ -96,8 +100,9 @@ class CutPlacer {
   bool GapIsFree(const Gap& gap) const;
   // The first object in [first, last) that does not check out, or nothing.
   std::optional<ObjectRef> FirstBadObject(int64_t first, int64_t last);
-  // True when nothing but white space, comments or the start of something an
-  // older revision left lies between an object's end and the next object.
+  // True when nothing but white space, comments, whole objects an older
+  // revision left, or the start of its section lies between an object's end
+  // and the next object.
   bool OnlyFillerBetween(int64_t end, int64_t next) const;
   // The free clusters of the window that hold no object header, trailer or
   // table: where a piece inside a stream may start.
@@ -124,7 +129,8 @@ class CutPlacer {
   const std::map<int64_t, XrefEntry>& entries_;
   ClusterPlan& plan_;
   std::vector<uint8_t>& file_;
-  const Deadline& deadline_;
+  const Deadline& outerDeadline_;
+  const Deadline* deadline_;  // the share of the search running now
   std::vector<ObjectRef> objects_;  // type-1 entries by offset
   LengthResolver resolver_;
   std::unordered_set<int64_t> used_;  // medium cluster starts outside the gap in work

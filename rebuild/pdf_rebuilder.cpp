@@ -58,18 +58,18 @@ bool HeaderPieceIsShared(const RebuildContext& context, const ClusterPlan& plan,
   return false;
 }
 
-// The first file cluster that lies, at a delta of its own, exactly where it
-// would follow another PDF's header unbroken: that body is the other's, and
-// this header only shares the start of it (documents of one maker often agree
-// in their first objects).
+// The first cluster after the header's own piece, when it lies exactly where
+// it would follow another PDF's header unbroken: that body is the other's,
+// and this header only shares the start of it (documents of one maker often
+// agree in their first objects). Later pieces may land on such a place by
+// chance, among many documents dealt out on one medium.
 std::optional<int64_t> ClusterOfAnotherHeader(const RebuildContext& context, const ClusterPlan& plan) {
-  for (int64_t k = 1; k < plan.clusterCount(); ++k) {
-    const int64_t delta = *plan.delta(k);
-    if (delta == 0) continue;
-    const int64_t position = plan.MediumPosition(k, delta);
-    for (int64_t other : context.otherHeaders) {
-      if (position == other + plan.ClusterBegin(k)) return k;
-    }
+  int64_t k = 1;
+  while (k < plan.clusterCount() && plan.delta(k) == 0) ++k;
+  if (k == plan.clusterCount()) return std::nullopt;
+  const int64_t position = plan.MediumPosition(k, *plan.delta(k));
+  for (int64_t other : context.otherHeaders) {
+    if (position == other + plan.ClusterBegin(k)) return k;
   }
   return std::nullopt;
 }
