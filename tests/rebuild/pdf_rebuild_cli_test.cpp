@@ -232,26 +232,60 @@ TEST_F(PdfRebuild, DocumentsOfOneMakerWithTheirEndsFirstEachComeBack) {
 
 // A cut inside the unfiltered XML metadata: no check reads those bytes, but
 // the stream is text, so stale random bytes beside the pieces cannot pass for
-// it. Text beside them could: then the PDF is exact or stays damaged.
+// it; and it is XML, so text beside them (a text file's words, a run of one
+// letter) cannot either where it breaks the tags.
 TEST_F(PdfRebuild, CutInsideTextMetadataIsPlacedByTheText) {
   const std::vector<uint8_t> pdf = MakeRealPdf(tools.path(), 9, 2, 20000);
   const auto [data, end] = StreamDataOf(pdf, "/Subtype/XML");
   const size_t cut = RoundDown(data, kSector) + kSector;
   ASSERT_LT(cut + kSector, end) << "the metadata must cross two sector boundaries";
-  for (const bool textBeside : {false, true}) {
-    SCOPED_TRACE(textBeside ? "text beside the pieces" : "random bytes beside the pieces");
-    const std::vector<uint8_t> filler(3 * kSector, 'x');
+  std::string words;
+  while (words.size() < 3 * kSector) words += "disk sector page note draft ";
+  const std::vector<std::vector<uint8_t>> fillers = {
+      {}, std::vector<uint8_t>(3 * kSector, 'x'), std::vector<uint8_t>(words.begin(), words.begin() + 3 * kSector)};
+  for (const std::vector<uint8_t>& filler : fillers) {
+    SCOPED_TRACE(filler.empty() ? "random bytes beside the pieces" : "text beside the pieces");
     RawImage image;
     const size_t header = image.Append(Slice(pdf, 0, cut));
-    textBeside ? image.Append(filler) : image.AppendNoise(3, 33);
+    filler.empty() ? image.AppendNoise(3, 33) : image.Append(filler);
     image.AppendNoise(2, 34);
-    textBeside ? image.Append(filler) : image.AppendNoise(3, 35);
+    filler.empty() ? image.AppendNoise(3, 35) : image.Append(filler);
     image.Append(Slice(pdf, cut, pdf.size()));
     const Rescued rescued = RescueAt(image.Finish(4), header);
-    if (textBeside && Has(rescued, "\"state\":\"damaged\"")) continue;
     EXPECT_EQ(rescued.bytes, pdf);
     EXPECT_TRUE(Has(rescued, "\"state\":\"rebuilt\"")) << rescued.entry;
   }
+}
+
+// Where an image's dictionary is cut by a piece boundary, the free cluster
+// that completes it with "stream" is the next piece, and the search for the
+// stream's pieces goes on from there.
+TEST_F(PdfRebuild, StreamDictionaryCutByAPieceBoundaryIsCompleted) {
+  const std::vector<uint8_t> pdf = MakeRealPdf(tools.path(), 10, 3, 20000);
+  const std::string text(pdf.begin(), pdf.end());
+  size_t cut = 0;
+  size_t dataEnd = 0;
+  for (size_t at = text.find("/Subtype/Image"); at != std::string::npos && cut == 0;
+       at = text.find("/Subtype/Image", at + 1)) {
+    const size_t object = text.rfind(" obj", at);
+    const size_t keyword = text.find("stream", at);
+    if (object / kSector != keyword / kSector) {
+      cut = RoundDown(keyword, kSector);
+      dataEnd = text.find("endstream", keyword + 6);
+    }
+  }
+  ASSERT_NE(cut, 0u) << "no image dictionary crosses a sector boundary";
+  const size_t second = cut + 8 * kSector;
+  ASSERT_LT(second, dataEnd);
+  RawImage image;
+  const size_t header = image.Append(Slice(pdf, 0, cut));
+  image.AppendNoise(3, 36);
+  image.Append(Slice(pdf, second, pdf.size()));
+  image.AppendNoise(2, 37);
+  image.Append(Slice(pdf, cut, second));
+  const Rescued rescued = RescueAt(image.Finish(4), header);
+  EXPECT_EQ(rescued.bytes, pdf);
+  EXPECT_TRUE(Has(rescued, "\"state\":\"rebuilt\"")) << rescued.entry;
 }
 
 // A piece that is not on the medium: the PDF stays damaged, keeps the carve
