@@ -74,6 +74,22 @@ std::optional<int64_t> ClusterOfAnotherHeader(const RebuildContext& context, con
   return std::nullopt;
 }
 
+// The first cluster after the header's own piece, when the header's unbroken
+// continuation holds one of the trailer's objects right where it says, yet the
+// plan takes that cluster from elsewhere: the header's own body then disagrees
+// with the trailer, which is another document's (one maker's documents share
+// the offsets of their first objects) grafted onto this header.
+std::optional<int64_t> ClusterLeavingItsOwnObjects(const std::vector<Anchor>& anchors, const ClusterPlan& plan) {
+  int64_t k = 1;
+  while (k < plan.clusterCount() && plan.delta(k) == 0) ++k;
+  if (k == plan.clusterCount()) return std::nullopt;
+  for (const Anchor& anchor : anchors) {
+    if (plan.ClusterOf(anchor.fileOffset) != k) continue;
+    if (std::find(anchor.deltas.begin(), anchor.deltas.end(), 0) != anchor.deltas.end()) return k;
+  }
+  return std::nullopt;
+}
+
 RebuildOutcome TryTrailer(const RebuildContext& context, const ClaimMap& claims, const PairedTrailer& trailer,
                           const Deadline& deadline) {
   RebuildOutcome outcome;
@@ -94,8 +110,9 @@ RebuildOutcome TryTrailer(const RebuildContext& context, const ClaimMap& claims,
     outcome.holes = {{0, plan.fileLength() - 1}};
     return outcome;
   }
-  if (const std::optional<int64_t> taken = ClusterOfAnotherHeader(context, plan)) {
-    outcome.holes = {{plan.ClusterBegin(*taken), plan.fileLength() - 1}};
+  const std::optional<int64_t> taken = ClusterOfAnotherHeader(context, plan);
+  if (const std::optional<int64_t> refused = taken ? taken : ClusterLeavingItsOwnObjects(anchors, plan)) {
+    outcome.holes = {{plan.ClusterBegin(*refused), plan.fileLength() - 1}};
     return outcome;
   }
   plan.Fill(context.reader, file, 0, plan.clusterCount() - 1);

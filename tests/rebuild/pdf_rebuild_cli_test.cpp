@@ -288,6 +288,37 @@ TEST_F(PdfRebuild, StreamDictionaryCutByAPieceBoundaryIsCompleted) {
   EXPECT_TRUE(Has(rescued, "\"state\":\"rebuilt\"")) << rescued.entry;
 }
 
+// Documents of one maker hold their first objects at the same offsets. One
+// whose end is lost lies between the first sector of another and the rest of
+// it: that other's end fits its header too, but its own unbroken body
+// disagrees with it, so it stays damaged rather than being rebuilt from the
+// other's body.
+TEST_F(PdfRebuild, DocumentWithItsEndLostIsNotRebuiltFromAnotherOfTheMaker) {
+  const std::vector<uint8_t> lost = MakeRealPdf(tools.path(), 11, 1, 12000);
+  const std::string lostText(lost.begin(), lost.end());
+  std::vector<uint8_t> split;
+  for (uint32_t seed = 12; seed < 40 && split.empty(); ++seed) {
+    const std::vector<uint8_t> candidate = MakeRealPdf(tools.path(), seed, 1, 12000);
+    const std::string text(candidate.begin(), candidate.end());
+    if (text.find("3 0 obj") == lostText.find("3 0 obj") && text.find("3 0 obj") / kSector == 1) split = candidate;
+  }
+  ASSERT_FALSE(split.empty()) << "no document of the maker has its second sector's objects where the other has";
+  RawImage image;
+  const size_t splitHeader = image.Append(Slice(split, 0, kSector));
+  image.AppendNoise(2, 38);
+  const size_t lostHeader = image.Append(Slice(lost, 0, RoundDown(lost.size() / 2, kSector)));
+  image.AppendNoise(40, 39);
+  image.Append(Slice(split, kSector, split.size()));
+  Rescue(image.Finish(4), "--rebuild-seconds 120");
+  const Rescued rescued = RescuedAt(lostHeader);
+  EXPECT_FALSE(Has(rescued, "\"state\":\"rebuilt\"")) << rescued.entry;
+  EXPECT_FALSE(Has(rescued, "\"state\":\"intact\"")) << rescued.entry;
+  const Rescued other = RescuedAt(splitHeader);
+  if (Has(other, "\"state\":\"rebuilt\"")) {
+    EXPECT_EQ(other.bytes, split);
+  }
+}
+
 // A piece that is not on the medium: the PDF stays damaged, keeps the carve
 // as written (the same bytes a check-only run writes), and its holes are told.
 TEST_F(PdfRebuild, MissingPieceStaysDamagedWithItsHoles) {
