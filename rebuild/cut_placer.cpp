@@ -16,6 +16,12 @@ constexpr size_t kContinuationsKept = 48;
 constexpr size_t kPieceEndsKept = 8;
 constexpr size_t kMaxPieces = 5;  // run A's part and four more
 
+// The fewest bytes produced at a place from which a decode that met matches
+// with the given slack goes alike.
+int64_t Need(int64_t producedAt, int64_t slack) {
+  return slack == DeflateSyntax::kNoMatch ? std::numeric_limits<int64_t>::min() : producedAt - slack;
+}
+
 // Text as metadata and unfiltered content streams hold it: no control
 // characters but white space (bytes from 0x80 on may be UTF-8).
 bool IsText(ByteView bytes) {
@@ -247,6 +253,57 @@ DeflateSyntax::Status CutPlacer::Resume(DeflateSyntax::Place& place) const {
   return DeflateSyntax::Run(place, work_);
 }
 
+std::optional<uint64_t> CutPlacer::PendingBits(const DeflateSyntax::Place& place, int64_t base) const {
+  const int64_t count = base - place.bit;
+  if (count < 0 || count > 64 || base > 8 * static_cast<int64_t>(work_.size())) return std::nullopt;
+  uint64_t pending = 0;
+  for (int64_t i = 0; i < count; ++i) {
+    const int64_t bit = place.bit + i;
+    pending |= static_cast<uint64_t>((work_[static_cast<size_t>(bit >> 3)] >> (bit & 7)) & 1) << i;
+  }
+  return pending;
+}
+
+size_t CutPlacer::StepKeyHash::operator()(const StepKey& key) const {
+  size_t hash = 0;
+  for (const uint64_t part : {static_cast<uint64_t>(key.position), static_cast<uint64_t>(key.length), key.pending,
+                              static_cast<uint64_t>(key.pendingCount), reinterpret_cast<uint64_t>(key.codes),
+                              static_cast<uint64_t>(key.inBlock) | static_cast<uint64_t>(key.lastBlock) << 1,
+                              static_cast<uint64_t>(key.storedLeft)}) {
+    hash ^= std::hash<uint64_t>()(part) + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+  }
+  return hash;
+}
+
+DeflateSyntax::Status CutPlacer::Follow(int64_t cluster, int64_t delta, const Stream& stream,
+                                        DeflateSyntax::Place& place) {
+  const int64_t first = std::max(stream.dataStart, plan_.ClusterBegin(cluster));
+  const int64_t length = std::min(stream.dataEnd, plan_.ClusterEnd(cluster)) - first;
+  const int64_t base = 8 * (first - stream.dataStart);
+  const std::optional<uint64_t> pending = PendingBits(place, base);
+  if (!AppendCluster(cluster, delta, stream)) return DeflateSyntax::Status::Failed;
+  if (!place.headerRead || length <= 0 || !pending) return Resume(place);
+  const StepKey key{plan_.header() + first + delta, length,          *pending,        base - place.bit,
+                    place.codes.get(),              place.inBlock,   place.lastBlock, place.storedLeft};
+  const int64_t produced = place.produced;
+  if (const auto known = steps_.find(key); known != steps_.end() && known->second.outcome.Applies(produced)) {
+    place = known->second.after;
+    place.bit += base;
+    place.produced += produced;
+    return known->second.outcome.status;
+  }
+  const std::shared_ptr<const DeflateSyntax::Codes> codes = place.codes;
+  place.slack = DeflateSyntax::kNoMatch;
+  const DeflateSyntax::Status status = Resume(place);
+  if (steps_.size() >= kStepsKept) steps_.clear();
+  Step& step = steps_[key];
+  step.outcome = {status, 0, 0, Need(produced, place.slack), produced, codes};
+  step.after = place;
+  step.after.bit -= base;
+  step.after.produced -= produced;
+  return status;
+}
+
 void CutPlacer::TruncateTo(int64_t cluster, const Stream& stream) {
   work_.resize(static_cast<size_t>(std::max<int64_t>(plan_.ClusterBegin(cluster) - stream.dataStart, 0)));
 }
@@ -260,7 +317,7 @@ std::vector<CutPlacer::Continuation> CutPlacer::Continuations(const DeflateSynta
     TruncateTo(next, stream);
     DeflateSyntax::Place probe = place;
     const int64_t delta = position - plan_.header() - plan_.ClusterBegin(next);
-    if (!AppendCluster(next, delta, stream) || Resume(probe) == DeflateSyntax::Status::Failed) continue;
+    if (Follow(next, delta, stream, probe) == DeflateSyntax::Status::Failed) continue;
     found.push_back({position, delta, 1});
   }
   TruncateTo(next, stream);
@@ -308,6 +365,7 @@ bool CutPlacer::SearchFrom(const Gap& gap, const Stream& stream, const std::vect
     return false;
   }
   finishes_.clear();
+  steps_.clear();
   runBExtension_.clear();
   for (int64_t k = gap.firstCluster + 1; k < gap.lastCluster; ++k) {
     runBExtension_.insert(context_.grid.StartOf(plan_.MediumPosition(k, gap.lastDelta)));
@@ -326,7 +384,7 @@ bool CutPlacer::SearchFrom(const Gap& gap, const Stream& stream, const std::vect
   for (int64_t k = firstDataCluster + 1; k < gap.lastCluster && plan_.ClusterBegin(k) < stream.dataEnd; ++k) {
     ends.emplace_back(k, place);
     if (first.size() > 1 && FinishesWithRunB(gap, first, k, place, stream)) return true;
-    if (!AppendCluster(k, first.back().delta, stream) || Resume(place) != DeflateSyntax::Status::NeedsMore) break;
+    if (Follow(k, first.back().delta, stream, place) != DeflateSyntax::Status::NeedsMore) break;
   }
   // Fewer pieces are tried everywhere before more: each added piece
   // multiplies the search.
@@ -351,6 +409,7 @@ bool CutPlacer::FollowPieces(const Gap& gap, int64_t next, const DeflateSyntax::
   // Each is followed as far as the syntax holds, trying run B at every step;
   // the places where it may end are kept for the next piece.
   std::vector<std::vector<std::pair<int64_t, DeflateSyntax::Place>>> endsOf(continuations.size());
+  const std::vector<Piece> earlier = pieces;
   for (size_t c = 0; c < continuations.size() && !deadline_->Passed(); ++c) {
     Continuation& continuation = continuations[c];
     pieces.push_back({next, continuation.delta});
@@ -358,13 +417,12 @@ bool CutPlacer::FollowPieces(const Gap& gap, int64_t next, const DeflateSyntax::
     DeflateSyntax::Place followed = place;
     for (int64_t end = next + 1; end <= gap.lastCluster && !deadline_->Passed(); ++end) {
       const int64_t position = plan_.MediumPosition(end - 1, continuation.delta);
-      const std::vector<Piece> earlier(pieces.begin(), pieces.end() - 1);
       if (position >= context_.reader.size() || used_.count(context_.grid.StartOf(position)) != 0 ||
           !ClusterIsFree(claims_, context_.grid, position, context_.reader.size()) ||
-          InPieces(earlier, next, position) || !AppendCluster(end - 1, continuation.delta, stream)) {
+          InPieces(earlier, next, position)) {
         break;
       }
-      const DeflateSyntax::Status status = Resume(followed);
+      const DeflateSyntax::Status status = Follow(end - 1, continuation.delta, stream, followed);
       if (status == DeflateSyntax::Status::Failed) break;
       continuation.length = end - next;
       if (FinishesWithRunB(gap, pieces, end, followed, stream)) return true;
@@ -409,52 +467,82 @@ bool CutPlacer::FollowPieces(const Gap& gap, int64_t next, const DeflateSyntax::
 
 bool CutPlacer::FinishesWithRunB(const Gap& gap, const std::vector<Piece>& pieces, int64_t runB,
                                  const DeflateSyntax::Place& place, const Stream& stream) {
-  // Run B must take the stream on from here to its exact end; its first
-  // cluster alone turns most wrong places down cheaply.
-  const size_t kept = work_.size();
+  // Run B must take the stream on from here to its exact end.
   DeflateSyntax::Place finish = place;
   const bool ended = place.lastBlock && !place.inBlock;
-  DeflateSyntax::Status status = ended ? DeflateSyntax::Status::Ended : DeflateSyntax::Status::NeedsMore;
-  int64_t k = runB;
-  if (status == DeflateSyntax::Status::NeedsMore && plan_.ClusterBegin(k) < stream.dataEnd) {
-    status = AppendCluster(k, gap.lastDelta, stream) ? Resume(finish) : DeflateSyntax::Status::Failed;
-    ++k;
-  }
-  if (status == DeflateSyntax::Status::NeedsMore) {
-    // Decoding falls back into step with the stream: from the same place in
-    // run B on, the rest decodes alike, so its outcome is kept.
-    const FinishKey key{runB,           finish.bit,        finish.codes.get(), finish.inBlock, finish.lastBlock,
-                        finish.storedLeft, std::min(finish.produced, kWindow)};
-    const int64_t producedAtKey = finish.produced;
-    const auto known = finishes_.find(key);
-    if (known != finishes_.end()) {
-      status = known->second.status;
-      finish.bit = known->second.bit;
-      finish.produced = producedAtKey + known->second.producedAfter;
-    } else {
-      const std::shared_ptr<const DeflateSyntax::Codes> codes = finish.codes;
-      for (; plan_.ClusterBegin(k) < stream.dataEnd && status == DeflateSyntax::Status::NeedsMore; ++k) {
-        if (!AppendCluster(k, gap.lastDelta, stream)) break;
-        status = Resume(finish);
-      }
-      finishes_[key] = {status, finish.bit, finish.produced - producedAtKey, codes};
-    }
-  }
-  // The Adler-32 may lie in clusters after the one where the last block ends.
-  for (; status == DeflateSyntax::Status::Ended && plan_.ClusterBegin(k) < stream.dataEnd; ++k) {
-    AppendCluster(k, gap.lastDelta, stream);
-  }
+  const DeflateSyntax::Status status = ended ? DeflateSyntax::Status::Ended : RunBFrom(gap, stream, runB, finish);
   // Bytes that are not the stream often fall back into step with it before
   // its end, so an exact end says little: the size it inflates to, where
   // known, and then the inflate with its Adler-32 decide.
   const bool syntaxHolds = status == DeflateSyntax::Status::Ended &&
                            DeflateSyntax::EndByte(finish) == stream.dataEnd - stream.dataStart &&
                            (!stream.inflatedSize || finish.produced == *stream.inflatedSize);
-  const bool inflates = syntaxHolds && InflateWhole(work_, false).ended;
+  if (!syntaxHolds) return false;
+  const size_t kept = work_.size();
+  for (int64_t k = runB; plan_.ClusterBegin(k) < stream.dataEnd; ++k) AppendCluster(k, gap.lastDelta, stream);
+  const bool inflates = InflateWhole(work_, false).ended;
   work_.resize(kept);
   if (!inflates) return false;
   Arrange(gap, pieces, runB);
   return GapIsFree(gap) && !FirstBadObject(gap.firstOffset, gap.lastOffset);
+}
+
+bool CutPlacer::Finish::Applies(int64_t produced) const {
+  // Fewer bytes before can only make a distance reach too far sooner; more
+  // may let one that failed through.
+  return status == DeflateSyntax::Status::Failed ? produced <= producedAt : produced >= need;
+}
+
+DeflateSyntax::Status CutPlacer::RunBFrom(const Gap& gap, const Stream& stream, int64_t runB,
+                                          DeflateSyntax::Place& place) {
+  // Decoding falls back into step with the stream, so the same places in run
+  // B are reached again and again: the outcome from each is kept, from where
+  // run B begins and from after its first cluster (where far more agree).
+  const size_t kept = work_.size();
+  const int64_t produced = place.produced;
+  // Where run B begins, the bits before it not yet decoded (the end of a
+  // symbol the piece before began) are part of the place.
+  const std::optional<uint64_t> pending = PendingBits(place, 8 * static_cast<int64_t>(kept));
+  const FinishKey key{runB,          false,           place.bit,        pending.value_or(0),
+                      place.codes.get(), place.inBlock, place.lastBlock, place.storedLeft};
+  const auto known = pending ? finishes_.find(key) : finishes_.end();
+  if (known != finishes_.end() && known->second.Applies(produced)) {
+    place.bit = known->second.bit;
+    place.produced = produced + known->second.producedAfter;
+    return known->second.status;
+  }
+  const std::shared_ptr<const DeflateSyntax::Codes> codes = place.codes;
+  DeflateSyntax::Status status = DeflateSyntax::Status::NeedsMore;
+  place.slack = DeflateSyntax::kNoMatch;
+  if (plan_.ClusterBegin(runB) < stream.dataEnd && AppendCluster(runB, gap.lastDelta, stream)) status = Resume(place);
+  int64_t need = Need(produced, place.slack);
+  if (status == DeflateSyntax::Status::NeedsMore && plan_.ClusterBegin(runB + 1) < stream.dataEnd) {
+    const int64_t producedFirst = place.produced;
+    const FinishKey after{runB, true, place.bit, 0, place.codes.get(), place.inBlock, place.lastBlock, place.storedLeft};
+    int64_t needAfter = std::numeric_limits<int64_t>::min();
+    if (const auto known = finishes_.find(after); known != finishes_.end() && known->second.Applies(producedFirst)) {
+      place.bit = known->second.bit;
+      place.produced = producedFirst + known->second.producedAfter;
+      status = known->second.status;
+      needAfter = known->second.need;
+    } else {
+      const std::shared_ptr<const DeflateSyntax::Codes> afterCodes = place.codes;
+      place.slack = DeflateSyntax::kNoMatch;
+      for (int64_t k = runB + 1; plan_.ClusterBegin(k) < stream.dataEnd && status == DeflateSyntax::Status::NeedsMore;
+           ++k) {
+        if (!AppendCluster(k, gap.lastDelta, stream)) break;
+        status = Resume(place);
+      }
+      needAfter = Need(producedFirst, place.slack);
+      if (finishes_.size() >= kStepsKept) finishes_.clear();
+      finishes_[after] = {status, place.bit, place.produced - producedFirst, needAfter, producedFirst, afterCodes};
+    }
+    if (needAfter != std::numeric_limits<int64_t>::min()) need = std::max(need, needAfter - (producedFirst - produced));
+  }
+  work_.resize(kept);
+  if (finishes_.size() >= kStepsKept) finishes_.clear();
+  if (pending) finishes_[key] = {status, place.bit, place.produced - produced, need, produced, codes};
+  return status;
 }
 
 bool CutPlacer::InPieces(const std::vector<Piece>& pieces, int64_t end, int64_t position) const {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -89,6 +90,9 @@ class CutPlacer {
                     std::vector<Piece>& pieces, size_t most);
   bool FinishesWithRunB(const Gap& gap, const std::vector<Piece>& pieces, int64_t runB,
                         const DeflateSyntax::Place& place, const Stream& stream);
+  // Decodes run B from file cluster runB on from place to the stream's end, or
+  // as far as it goes, and moves place there.
+  DeflateSyntax::Status RunBFrom(const Gap& gap, const Stream& stream, int64_t runB, DeflateSyntax::Place& place);
   // True when position lies in one of the pieces, the last ending before file cluster end.
   bool InPieces(const std::vector<Piece>& pieces, int64_t end, int64_t position) const;
   // Sets the clusters of the gap: each piece from its first cluster on (the
@@ -120,6 +124,12 @@ class CutPlacer {
   // false when some could not be read.
   bool AppendCluster(int64_t cluster, int64_t delta, const Stream& stream);
   DeflateSyntax::Status Resume(DeflateSyntax::Place& place) const;
+  // Adds file cluster `cluster` at delta to work_ and decodes it from place
+  // (Failed when it cannot be read), reusing what the same decode did before.
+  DeflateSyntax::Status Follow(int64_t cluster, int64_t delta, const Stream& stream, DeflateSyntax::Place& place);
+  // The bits of work_ from place up to bit base, first in the lowest; nothing
+  // when there are more than 64 (a block header still being read).
+  std::optional<uint64_t> PendingBits(const DeflateSyntax::Place& place, int64_t base) const;
   // Keeps the stream's bytes before file cluster `cluster`.
   void TruncateTo(int64_t cluster, const Stream& stream);
   void CollectUsed(const Gap& gap);
@@ -138,26 +148,54 @@ class CutPlacer {
   std::unordered_set<int64_t> uniformStarts_;  // piece starts whose cluster is one byte repeated
   std::unordered_set<int64_t> runBExtension_;
   std::vector<uint8_t> work_;  // the stream's bytes as the search has placed them so far
-  // How run B went on from a place in its first cluster: decoding that falls
-  // back into step with the stream reaches the same places again and again.
-  static constexpr int64_t kWindow = 32768;  // distances reach no further back
+  // How run B went on from a place where it begins or after its first
+  // cluster: decoding that falls back into step with the stream reaches the
+  // same places again and again, with other counts of bytes produced before.
   struct FinishKey {
     int64_t runB;
+    bool afterFirst;
     int64_t bit;
+    uint64_t pending;  // where run B begins: the bits before it not yet decoded
     const void* codes;
     bool inBlock;
     bool lastBlock;
     int64_t storedLeft;
-    int64_t producedUpToWindow;
     auto operator<=>(const FinishKey&) const = default;
   };
   struct Finish {
     DeflateSyntax::Status status;
     int64_t bit;
     int64_t producedAfter;
+    int64_t need;        // the fewest bytes produced before for which every distance reached as it did
+    int64_t producedAt;  // the bytes produced before when it was decoded
     std::shared_ptr<const DeflateSyntax::Codes> codes;  // keeps the key's codes from being freed and their address reused
+    // True when a decode from the key's place with produced bytes before goes alike.
+    bool Applies(int64_t produced) const;
   };
   std::map<FinishKey, Finish> finishes_;  // where run B would lie on its way back through the gap
+  // What decoding one cluster of the medium did from a place: candidates are
+  // followed from many places that fall back into step, so the same cluster is
+  // decoded from the same place again and again.
+  struct StepKey {
+    int64_t position;      // the medium byte of the cluster's first stream byte
+    int64_t length;        // the cluster's stream bytes
+    uint64_t pending;      // the bits before the cluster not yet decoded, first in the lowest
+    int64_t pendingCount;
+    const void* codes;
+    bool inBlock;
+    bool lastBlock;
+    int64_t storedLeft;
+    bool operator==(const StepKey&) const = default;
+  };
+  struct StepKeyHash {
+    size_t operator()(const StepKey& key) const;
+  };
+  struct Step {
+    Finish outcome;              // its status and when it applies; bit and bytes produced in after
+    DeflateSyntax::Place after;  // bit from the cluster's first stream byte, produced as added
+  };
+  std::unordered_map<StepKey, Step, StepKeyHash> steps_;
+  static constexpr size_t kStepsKept = 1 << 17;  // bounds the memory each memo holds
 };
 
 }  // namespace quenrift

@@ -274,6 +274,7 @@ Step ReadSymbols(BitReader& reader, DeflateSyntax::Place& place) {
   const DeflateSyntax::Codes& codes = *place.codes;
   int64_t produced = place.produced;
   int64_t bit = place.bit;
+  int64_t slack = place.slack;
   Step step = Step::NeedsMore;
   for (;;) {
     const int symbol = reader.Decode(codes.literals);
@@ -305,15 +306,18 @@ Step ReadSymbols(BitReader& reader, DeflateSyntax::Place& place) {
     }
     const int distanceExtra = reader.Take(kDistanceExtra[static_cast<size_t>(distanceSymbol)]);
     if (distanceExtra < 0) break;
-    if (kDistanceBase[static_cast<size_t>(distanceSymbol)] + distanceExtra > produced) {
+    const int64_t distance = kDistanceBase[static_cast<size_t>(distanceSymbol)] + distanceExtra;
+    if (distance > produced) {
       step = Step::Failed;
       break;
     }
+    slack = std::min(slack, produced - distance);
     produced += kLengthBase[lengthIndex] + lengthExtra;
     bit = reader.bit();
   }
   place.produced = produced;
   place.bit = bit;
+  place.slack = slack;
   return step;
 }
 

@@ -30,7 +30,12 @@ class DeflateSyntax {
     bool lastBlock = false;
     bool headerRead = false;
     std::shared_ptr<const Codes> codes;
+    // The least, over the matches decoded since it was last set, of the bytes
+    // produced before a match less its distance: decoding the same bytes from
+    // a place with that many fewer bytes produced before it goes alike.
+    int64_t slack = kNoMatch;
   };
+  static constexpr int64_t kNoMatch = INT64_MAX;
 
   enum class Status {
     NeedsMore,  // every byte given is syntax so far

@@ -69,6 +69,32 @@ TEST(DeflateSyntax, EndsWhereTheStreamEndsWholeOrInPieces) {
 
 // Mutated and truncated streams: whatever zlib inflates to its end is never
 // turned down, and what is turned down zlib cannot inflate either.
+// The slack a decode keeps tells exactly how many fewer bytes produced
+// before its place it can do with: with that many fewer it goes alike, with
+// one more fewer a distance reaches too far.
+TEST(DeflateSyntax, SlackTellsHowManyFewerBytesBeforeADecodeCanDoWith) {
+  const std::vector<uint8_t> content = Contents()[1];
+  const std::vector<uint8_t> stream = Deflate(content, 6, Z_DEFAULT_STRATEGY);
+  for (const size_t split : {size_t{2048}, size_t{6000}, stream.size() / 2}) {
+    SCOPED_TRACE("split at " + std::to_string(split));
+    DeflateSyntax::Place start;
+    ASSERT_EQ(DeflateSyntax::Run(start, ByteView(stream).first(split)), DeflateSyntax::Status::NeedsMore);
+    start.slack = DeflateSyntax::kNoMatch;
+    DeflateSyntax::Place whole = start;
+    ASSERT_EQ(DeflateSyntax::Run(whole, stream), DeflateSyntax::Status::Ended);
+    ASSERT_NE(whole.slack, DeflateSyntax::kNoMatch);
+    ASSERT_GE(whole.slack, 0);
+    DeflateSyntax::Place fewest = start;
+    fewest.produced -= whole.slack;
+    EXPECT_EQ(DeflateSyntax::Run(fewest, stream), DeflateSyntax::Status::Ended);
+    EXPECT_EQ(fewest.bit, whole.bit);
+    EXPECT_EQ(fewest.produced, whole.produced - whole.slack);
+    DeflateSyntax::Place tooFew = start;
+    tooFew.produced -= whole.slack + 1;
+    EXPECT_EQ(DeflateSyntax::Run(tooFew, stream), DeflateSyntax::Status::Failed);
+  }
+}
+
 TEST(DeflateSyntax, NeverTurnsDownWhatZlibInflates) {
   std::mt19937 random(7);
   int failures = 0;
