@@ -265,14 +265,19 @@ std::optional<uint64_t> CutPlacer::PendingBits(const DeflateSyntax::Place& place
 }
 
 size_t CutPlacer::StepKeyHash::operator()(const StepKey& key) const {
-  size_t hash = 0;
+  // Positions are multiples of the cluster size and codes addresses are
+  // aligned: each part is mixed in whole (the splitmix64 finaliser).
+  uint64_t hash = 0;
   for (const uint64_t part : {static_cast<uint64_t>(key.position), static_cast<uint64_t>(key.length), key.pending,
                               static_cast<uint64_t>(key.pendingCount), reinterpret_cast<uint64_t>(key.codes),
                               static_cast<uint64_t>(key.inBlock) | static_cast<uint64_t>(key.lastBlock) << 1,
                               static_cast<uint64_t>(key.storedLeft)}) {
-    hash ^= std::hash<uint64_t>()(part) + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+    hash = (hash ^ part) + 0x9e3779b97f4a7c15ULL;
+    hash = (hash ^ (hash >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    hash = (hash ^ (hash >> 27)) * 0x94d049bb133111ebULL;
+    hash ^= hash >> 31;
   }
-  return hash;
+  return static_cast<size_t>(hash);
 }
 
 DeflateSyntax::Status CutPlacer::Follow(int64_t cluster, int64_t delta, const Stream& stream,
