@@ -250,7 +250,11 @@ bool CutPlacer::AppendCluster(int64_t cluster, int64_t delta, const Stream& stre
 }
 
 DeflateSyntax::Status CutPlacer::Resume(DeflateSyntax::Place& place) const {
-  return DeflateSyntax::Run(place, work_);
+  return DeflateSyntax::Run(place, work_, rowLength_);
+}
+
+int64_t CutPlacer::RowPhase(const DeflateSyntax::Place& place) const {
+  return rowLength_ == 0 ? 0 : place.produced % rowLength_;
 }
 
 std::optional<uint64_t> CutPlacer::PendingBits(const DeflateSyntax::Place& place, int64_t base) const {
@@ -269,7 +273,8 @@ size_t CutPlacer::StepKeyHash::operator()(const StepKey& key) const {
   // aligned: each part is mixed in whole (the splitmix64 finaliser).
   uint64_t hash = 0;
   for (const uint64_t part : {static_cast<uint64_t>(key.position), static_cast<uint64_t>(key.length), key.pending,
-                              static_cast<uint64_t>(key.pendingCount), reinterpret_cast<uint64_t>(key.codes),
+                              static_cast<uint64_t>(key.pendingCount), static_cast<uint64_t>(key.rowPhase),
+                              reinterpret_cast<uint64_t>(key.codes),
                               static_cast<uint64_t>(key.inBlock) | static_cast<uint64_t>(key.lastBlock) << 1,
                               static_cast<uint64_t>(key.storedLeft)}) {
     hash = (hash ^ part) + 0x9e3779b97f4a7c15ULL;
@@ -288,8 +293,8 @@ DeflateSyntax::Status CutPlacer::Follow(int64_t cluster, int64_t delta, const St
   const std::optional<uint64_t> pending = PendingBits(place, base);
   if (!AppendCluster(cluster, delta, stream)) return DeflateSyntax::Status::Failed;
   if (!place.headerRead || length <= 0 || !pending) return Resume(place);
-  const StepKey key{plan_.header() + first + delta, length,          *pending,        base - place.bit,
-                    place.codes.get(),              place.inBlock,   place.lastBlock, place.storedLeft};
+  const StepKey key{plan_.header() + first + delta, length,        *pending,         base - place.bit, RowPhase(place),
+                    place.codes.get(),              place.inBlock, place.lastBlock, place.storedLeft};
   const int64_t produced = place.produced;
   if (const auto known = steps_.find(key); known != steps_.end() && known->second.outcome.Applies(produced)) {
     place = known->second.after;
@@ -339,7 +344,8 @@ std::optional<CutPlacer::Stream> CutPlacer::FlateStreamOf(const ObjectRef& objec
   const std::optional<int64_t> dataStart = StreamDataStart(file_, lexer.pos());
   const std::optional<int64_t> length = StreamLength(*dictionary, &resolver_);
   if (!dataStart || !length) return std::nullopt;
-  return Stream{*dataStart, *dataStart + *length, InflatedImageSize(*dictionary)};
+  return Stream{*dataStart, *dataStart + *length, InflatedImageSize(*dictionary),
+                PngRowLength(*dictionary).value_or(0)};
 }
 
 bool CutPlacer::SearchStreamPiece(const Gap& gap) {
@@ -371,6 +377,7 @@ bool CutPlacer::SearchFrom(const Gap& gap, const Stream& stream, const std::vect
   }
   finishes_.clear();
   steps_.clear();
+  rowLength_ = stream.rowLength;
   runBExtension_.clear();
   for (int64_t k = gap.firstCluster + 1; k < gap.lastCluster; ++k) {
     runBExtension_.insert(context_.grid.StartOf(plan_.MediumPosition(k, gap.lastDelta)));
@@ -508,7 +515,7 @@ DeflateSyntax::Status CutPlacer::RunBFrom(const Gap& gap, const Stream& stream, 
   // Where run B begins, the bits before it not yet decoded (the end of a
   // symbol the piece before began) are part of the place.
   const std::optional<uint64_t> pending = PendingBits(place, 8 * static_cast<int64_t>(kept));
-  const FinishKey key{runB,          false,           place.bit,        pending.value_or(0),
+  const FinishKey key{runB,          false,         place.bit,       pending.value_or(0), RowPhase(place),
                       place.codes.get(), place.inBlock, place.lastBlock, place.storedLeft};
   const auto known = pending ? finishes_.find(key) : finishes_.end();
   if (known != finishes_.end() && known->second.Applies(produced)) {
@@ -523,7 +530,8 @@ DeflateSyntax::Status CutPlacer::RunBFrom(const Gap& gap, const Stream& stream, 
   int64_t need = Need(produced, place.slack);
   if (status == DeflateSyntax::Status::NeedsMore && plan_.ClusterBegin(runB + 1) < stream.dataEnd) {
     const int64_t producedFirst = place.produced;
-    const FinishKey after{runB, true, place.bit, 0, place.codes.get(), place.inBlock, place.lastBlock, place.storedLeft};
+    const FinishKey after{runB,          true,          place.bit,       0,  RowPhase(place),
+                          place.codes.get(), place.inBlock, place.lastBlock, place.storedLeft};
     int64_t needAfter = std::numeric_limits<int64_t>::min();
     if (const auto known = finishes_.find(after); known != finishes_.end() && known->second.Applies(producedFirst)) {
       place.bit = known->second.bit;

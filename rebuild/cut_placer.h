@@ -65,6 +65,7 @@ class CutPlacer {
     int64_t dataStart;
     int64_t dataEnd;
     std::optional<int64_t> inflatedSize;
+    int64_t rowLength;  // of its PNG predictor's rows, or 0
   };
 
   // Placed: one cut (or all that check out give the same bytes); Ambiguous:
@@ -124,6 +125,7 @@ class CutPlacer {
   // false when some could not be read.
   bool AppendCluster(int64_t cluster, int64_t delta, const Stream& stream);
   DeflateSyntax::Status Resume(DeflateSyntax::Place& place) const;
+  int64_t RowPhase(const DeflateSyntax::Place& place) const;
   // Adds file cluster `cluster` at delta to work_ and decodes it from place
   // (Failed when it cannot be read), reusing what the same decode did before.
   DeflateSyntax::Status Follow(int64_t cluster, int64_t delta, const Stream& stream, DeflateSyntax::Place& place);
@@ -148,6 +150,7 @@ class CutPlacer {
   std::unordered_set<int64_t> uniformStarts_;  // piece starts whose cluster is one byte repeated
   std::unordered_set<int64_t> runBExtension_;
   std::vector<uint8_t> work_;  // the stream's bytes as the search has placed them so far
+  int64_t rowLength_ = 0;      // of the searched stream's predictor rows, or 0
   // How run B went on from a place where it begins or after its first
   // cluster: decoding that falls back into step with the stream reaches the
   // same places again and again, with other counts of bytes produced before.
@@ -156,6 +159,7 @@ class CutPlacer {
     bool afterFirst;
     int64_t bit;
     uint64_t pending;  // where run B begins: the bits before it not yet decoded
+    int64_t rowPhase;  // where in a predictor's row the output stands
     const void* codes;
     bool inBlock;
     bool lastBlock;
@@ -181,6 +185,7 @@ class CutPlacer {
     int64_t length;        // the cluster's stream bytes
     uint64_t pending;      // the bits before the cluster not yet decoded, first in the lowest
     int64_t pendingCount;
+    int64_t rowPhase;      // where in a predictor's row the output stands
     const void* codes;
     bool inBlock;
     bool lastBlock;

@@ -270,7 +270,12 @@ Step ReadBlockHeader(BitReader& reader, DeflateSyntax::Place& place) {
 
 // Decodes symbols of the current Huffman block; Done at its end. The place
 // moves past each whole symbol, so that more bytes resume from there.
-Step ReadSymbols(BitReader& reader, DeflateSyntax::Place& place) {
+// True when a byte that starts a PNG predictor's row is a filter type.
+bool StartsRowWell(int64_t at, int64_t rowLength, unsigned byte) {
+  return rowLength == 0 || at % rowLength != 0 || byte <= 4;
+}
+
+Step ReadSymbols(BitReader& reader, DeflateSyntax::Place& place, int64_t rowLength) {
   const DeflateSyntax::Codes& codes = *place.codes;
   int64_t produced = place.produced;
   int64_t bit = place.bit;
@@ -279,7 +284,7 @@ Step ReadSymbols(BitReader& reader, DeflateSyntax::Place& place) {
   for (;;) {
     const int symbol = reader.Decode(codes.literals);
     if (symbol < 256) {
-      if (symbol < 0) {
+      if (symbol < 0 || !StartsRowWell(produced, rowLength, static_cast<unsigned>(symbol))) {
         step = symbol == kNeedsMore ? Step::NeedsMore : Step::Failed;
         break;
       }
@@ -323,7 +328,7 @@ Step ReadSymbols(BitReader& reader, DeflateSyntax::Place& place) {
 
 }  // namespace
 
-DeflateSyntax::Status DeflateSyntax::Run(Place& place, ByteView stream) {
+DeflateSyntax::Status DeflateSyntax::Run(Place& place, ByteView stream, int64_t rowLength) {
   if (!place.headerRead) {
     if (stream.size() < 2) return Status::NeedsMore;
     const unsigned method = stream[0];
@@ -341,6 +346,11 @@ DeflateSyntax::Status DeflateSyntax::Run(Place& place, ByteView stream) {
       step = ReadBlockHeader(reader, place);
     } else if (!place.codes) {
       const int64_t whole = std::min<int64_t>(place.storedLeft, reader.available() / 8);
+      // A stored block's bytes are its output.
+      for (int64_t i = 0; i < whole; ++i) {
+        const int64_t at = place.produced + i;
+        if (!StartsRowWell(at, rowLength, stream[static_cast<size_t>(reader.bit() / 8 + i)])) return Status::Failed;
+      }
       reader.Seek(reader.bit() + whole * 8);
       place.storedLeft -= whole;
       place.produced += whole;
@@ -348,7 +358,7 @@ DeflateSyntax::Status DeflateSyntax::Run(Place& place, ByteView stream) {
       if (place.storedLeft > 0) return Status::NeedsMore;
       place.inBlock = false;
     } else {
-      step = ReadSymbols(reader, place);
+      step = ReadSymbols(reader, place, rowLength);
     }
     if (step == Step::NeedsMore) return Status::NeedsMore;
     if (step == Step::Failed) return Status::Failed;

@@ -44,8 +44,10 @@ class DeflateSyntax {
   };
 
   // Decodes stream (all of the stream's bytes from its first on) from place
-  // to as far as the bytes allow, and moves place there.
-  static Status Run(Place& place, ByteView stream);
+  // to as far as the bytes allow, and moves place there. With a rowLength,
+  // the output is rows of a PNG predictor, each led by its filter type (0 to
+  // 4): a literal or stored byte that leads a row and is none fails.
+  static Status Run(Place& place, ByteView stream, int64_t rowLength = 0);
 
   // For Ended: the stream's size, its four Adler-32 bytes included.
   static int64_t EndByte(const Place& place) { return (place.bit + 7) / 8 + 4; }

@@ -31,6 +31,22 @@ bool FirstFilterIsFlate(const PdfValue& dictionary) {
   return filter != nullptr && filter->IsName("FlateDecode");
 }
 
+std::optional<int64_t> PngRowLength(const PdfValue& dictionary) {
+  const PdfValue* filter = dictionary.Find("Filter");
+  const PdfValue* parameters = dictionary.Find("DecodeParms");
+  if (filter == nullptr || !filter->IsName("FlateDecode") || parameters == nullptr ||
+      parameters->kind != PdfValue::Kind::Dictionary || parameters->IntegerAt("Predictor").value_or(1) < 10) {
+    return std::nullopt;
+  }
+  const int64_t columns = parameters->IntegerAt("Columns").value_or(1);
+  const int64_t colors = parameters->IntegerAt("Colors").value_or(1);
+  const int64_t depth = parameters->IntegerAt("BitsPerComponent").value_or(8);
+  if (columns <= 0 || columns > (1 << 24) || colors <= 0 || colors > 32 || depth <= 0 || depth > 16) {
+    return std::nullopt;
+  }
+  return (columns * colors * depth + 7) / 8 + 1;
+}
+
 std::optional<int64_t> InflatedImageSize(const PdfValue& dictionary) {
   const PdfValue* subtype = dictionary.Find("Subtype");
   const PdfValue* filter = dictionary.Find("Filter");

@@ -43,6 +43,10 @@ bool FirstFilterIsFlate(const PdfValue& dictionary);
 // predictor is set.
 std::optional<int64_t> InflatedImageSize(const PdfValue& dictionary);
 
+// The length of a row, its filter type byte included, when the stream's only
+// filter is Flate with a PNG predictor: its data inflates to such rows.
+std::optional<int64_t> PngRowLength(const PdfValue& dictionary);
+
 // Where the data of the stream whose dictionary ends at pos starts, when
 // "stream" and its line end follow.
 std::optional<int64_t> StreamDataStart(ByteView bytes, int64_t pos);
