@@ -453,14 +453,16 @@ bool CutPlacer::FollowPieces(const Gap& gap, int64_t next, const DeflateSyntax::
   auto rank = [&](const Continuation& c) {
     const int64_t distance = c.position >= after ? c.position - after : 4 * (after - c.position);
     const int64_t ranked = runBExtension_.count(c.position) != 0 ? 8 * distance : distance;
-    // Blank space (zeros, or one byte over and over) decodes as the shortest
-    // code again and again and so holds any stream's syntax for as long as it
-    // lasts; a deflate stream seldom holds a whole cluster of it.
-    if (uniformStarts_.count(c.position) != 0) return std::numeric_limits<int64_t>::max();
     return ranked >> std::min<int64_t>(2 * (c.length - 1), 40);
   };
-  std::vector<size_t> order(continuations.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // Blank space (zeros, or one byte over and over) decodes as the shortest
+  // code again and again and so holds any stream's syntax for as long as it
+  // lasts; a deflate stream seldom holds a whole cluster of it, so it may end
+  // the stream's pieces but is not followed by more.
+  std::vector<size_t> order;
+  for (size_t i = 0; i < continuations.size(); ++i) {
+    if (uniformStarts_.count(continuations[i].position) == 0) order.push_back(i);
+  }
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
     return rank(continuations[a]) < rank(continuations[b]);
   });
