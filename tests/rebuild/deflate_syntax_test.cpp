@@ -139,5 +139,64 @@ TEST(DeflateSyntax, RandomBytesSoonBreakTheSyntax) {
   EXPECT_GT(caught, 120);
 }
 
+// Rows of a PNG predictor as images hold them: a filter type, then the
+// filtered samples of a row of 64 pixels, here of a noisy picture.
+constexpr int64_t kRowLength = 1 + 64 * 3;
+std::vector<uint8_t> PredictorRows(int rows, uint32_t seed, int badFilterRow = -1) {
+  std::vector<uint8_t> samples = SeededBytes(static_cast<size_t>(rows * kRowLength), seed);
+  for (size_t i = 0; i < samples.size(); i += kRowLength) {
+    const int row = static_cast<int>(i / kRowLength);
+    samples[i] = static_cast<uint8_t>(row == badFilterRow ? 9 : row % 5);
+  }
+  return samples;
+}
+
+// Rows whose filter types are all 0 to 4 pass with the row check, whole or a
+// sector at a time, for every block kind; one row led by another byte fails,
+// where the syntax alone lets it through.
+TEST(DeflateSyntax, PredictorRowsMustBeLedByAFilterType) {
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE("level " + std::to_string(shape.level) + " strategy " + std::to_string(shape.strategy));
+    const std::vector<uint8_t> good = Deflate(PredictorRows(100, 7), shape.level, shape.strategy);
+    DeflateSyntax::Place whole;
+    EXPECT_EQ(DeflateSyntax::Run(whole, good, kRowLength), DeflateSyntax::Status::Ended);
+    EXPECT_EQ(whole.produced, 100 * kRowLength);
+    DeflateSyntax::Place stepwise;
+    DeflateSyntax::Status status = DeflateSyntax::Status::NeedsMore;
+    for (size_t end = 512; status == DeflateSyntax::Status::NeedsMore; end += 512) {
+      status = DeflateSyntax::Run(stepwise, ByteView(good).first(std::min(end, good.size())), kRowLength);
+    }
+    EXPECT_EQ(status, DeflateSyntax::Status::Ended);
+    // A bad filter byte is a literal (or stored) only where no earlier
+    // bytes repeat it; the noise of the samples keeps it one here.
+    const std::vector<uint8_t> bad = Deflate(PredictorRows(100, 7, 40), shape.level, shape.strategy);
+    DeflateSyntax::Place unchecked;
+    EXPECT_EQ(DeflateSyntax::Run(unchecked, bad), DeflateSyntax::Status::Ended);
+    DeflateSyntax::Place checked;
+    EXPECT_EQ(DeflateSyntax::Run(checked, bad, kRowLength), DeflateSyntax::Status::Failed);
+  }
+}
+
+// Deep in a Huffman block every bit string decodes, so random bytes after
+// half of a stream of rows often keep its syntax for a whole sector; the
+// rows' filter types turn nearly all of them down (a noisy picture's samples
+// are seldom 0 to 4).
+TEST(DeflateSyntax, RowsTurnDownRandomBytesThatKeepTheSyntax) {
+  const std::vector<uint8_t> stream = Deflate(PredictorRows(400, 8), 6, Z_DEFAULT_STRATEGY);
+  int keptSyntax = 0;
+  int keptRows = 0;
+  for (uint32_t seed = 0; seed < 200; ++seed) {
+    std::vector<uint8_t> bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(stream.size() / 2));
+    const std::vector<uint8_t> noise = SeededBytes(512, 300 + seed);
+    bytes.insert(bytes.end(), noise.begin(), noise.end());
+    DeflateSyntax::Place syntax;
+    keptSyntax += DeflateSyntax::Run(syntax, bytes) != DeflateSyntax::Status::Failed;
+    DeflateSyntax::Place rows;
+    keptRows += DeflateSyntax::Run(rows, bytes, kRowLength) != DeflateSyntax::Status::Failed;
+  }
+  EXPECT_GT(keptSyntax, 50);
+  EXPECT_LT(keptRows, 10);
+}
+
 }  // namespace
 }  // namespace quenrift
