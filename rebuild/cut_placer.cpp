@@ -356,16 +356,25 @@ bool CutPlacer::SearchStreamPiece(const Gap& gap) {
   const std::vector<Piece> runA = {{gap.firstCluster + 1, gap.firstDelta}};
   if (const std::optional<Stream> stream = FlateStreamOf(*bad)) return SearchFrom(gap, *stream, runA);
   // The object's dictionary runs on into a piece of its own: it is the free
-  // cluster that completes the dictionary with "stream" after it.
+  // cluster that completes the dictionary with "stream" after it, and with a
+  // length that ends the data just before the next object. (Documents of one
+  // maker end their image dictionaries alike, lengths aside.)
   const int64_t cut = plan_.ClusterOf(bad->offset) + 1;
   if (cut <= gap.firstCluster || cut >= gap.lastCluster) return false;
+  const auto next = std::upper_bound(objects_.begin(), objects_.end(), bad->offset,
+                                     [](int64_t at, const ObjectRef& object) { return at < object.offset; });
+  constexpr int64_t kMostAfterData = 64;  // "endstream", "endobj" and the white space between
   for (const int64_t position : pieceStarts_) {
     if (deadline_->Passed()) return false;
     std::vector<Piece> pieces = runA;
     pieces.push_back({cut, position - plan_.header() - plan_.ClusterBegin(cut)});
     Arrange(gap, pieces, gap.lastCluster);
     const std::optional<Stream> stream = FlateStreamOf(*bad);
-    if (stream && SearchFrom(gap, *stream, pieces)) return true;
+    if (!stream || (next != objects_.end() && (next->offset < stream->dataEnd ||
+                                                next->offset > stream->dataEnd + kMostAfterData))) {
+      continue;
+    }
+    if (SearchFrom(gap, *stream, pieces)) return true;
   }
   return false;
 }
