@@ -68,6 +68,9 @@ void ObjectIndex::Scan(ByteView buffer, int64_t bufferStart, int64_t from, int64
     while (end < size && (buffer[static_cast<size_t>(end)] == '\r' || buffer[static_cast<size_t>(end)] == '\n')) ++end;
     trailers_.push_back({bufferStart + keyword, *offset, bufferStart + end});
   });
+  ForEach(buffer, std::max<int64_t>(first, 0), last, "%PDF-", [&](int64_t at) {
+    if ((bufferStart + at) % kHeaderAlignment == 0) headers_.push_back(bufferStart + at);
+  });
   ForEach(buffer, std::max<int64_t>(first, 0), last, "xref", [&](int64_t keyword) {
     if (keyword > 0 && buffer[static_cast<size_t>(keyword - 1)] != '\n' && buffer[static_cast<size_t>(keyword - 1)] != '\r') {
       return;
@@ -80,6 +83,11 @@ const std::vector<int64_t>& ObjectIndex::ObjectsNamed(int64_t number, int64_t ge
   static const std::vector<int64_t> kNone;
   const auto found = byName_.find(Key(number, generation));
   return found == byName_.end() ? kNone : found->second;
+}
+
+std::vector<int64_t> ObjectIndex::HeadersIn(int64_t first, int64_t last) const {
+  const auto begin = std::lower_bound(headers_.begin(), headers_.end(), first);
+  return {begin, std::lower_bound(begin, headers_.end(), last)};
 }
 
 std::vector<ObjectIndex::Object> ObjectIndex::ObjectsIn(int64_t first, int64_t last) const {

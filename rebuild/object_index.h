@@ -9,9 +9,10 @@
 namespace quenrift {
 
 // What a scan of the medium found that belongs to PDFs: every "n g obj"
-// (not preceded by a digit), every trailer ("startxref", offset, "%%EOF") and
-// every classic "xref" keyword at a line start, by medium position. It grows
-// with the PDF data on the medium, not with the medium's size.
+// (not preceded by a digit), every trailer ("startxref", offset, "%%EOF"),
+// every classic "xref" keyword at a line start and every "%PDF-" that starts
+// a sector, by medium position. It grows with the PDF data on the medium, not
+// with the medium's size.
 class ObjectIndex {
  public:
   struct Object {
@@ -36,6 +37,9 @@ class ObjectIndex {
   std::vector<Object> ObjectsIn(int64_t first, int64_t last) const;
   std::vector<Trailer> TrailersIn(int64_t first, int64_t last) const;
   std::vector<int64_t> XrefKeywordsIn(int64_t first, int64_t last) const;
+  // PDF headers, written by the carving pass or not (it writes none whose
+  // end it cannot find).
+  std::vector<int64_t> HeadersIn(int64_t first, int64_t last) const;
   bool HasObjectAt(int64_t position, int64_t number, int64_t generation) const;
 
  private:
@@ -46,6 +50,8 @@ class ObjectIndex {
   std::vector<Object> objects_;
   std::vector<Trailer> trailers_;
   std::vector<int64_t> xrefKeywords_;
+  std::vector<int64_t> headers_;
+  static constexpr int64_t kHeaderAlignment = 512;  // the smallest sector
   std::unordered_map<uint64_t, std::vector<int64_t>> byName_;
 };
 

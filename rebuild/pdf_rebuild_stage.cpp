@@ -106,6 +106,14 @@ bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& p
   for (const CheckedPdf& other : checked) {
     if (&other != &pdf) context.otherHeaders.push_back(other.firstSector * bytesPerSector);
   }
+  // Headers the carving pass wrote nothing for (no end after them) still
+  // start documents whose ends and bodies lie on the medium.
+  for (const int64_t other : index.HeadersIn(context.windowFirst, context.windowLast)) {
+    if (other != header && std::find(context.otherHeaders.begin(), context.otherHeaders.end(), other) ==
+                               context.otherHeaders.end()) {
+      context.otherHeaders.push_back(other);
+    }
+  }
   const Deadline deadline(limits_.budget, [&] {
     run.observer.CheckProgress(done, count, pdf.firstSector);
     run.observer.Pump();

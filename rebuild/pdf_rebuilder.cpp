@@ -133,6 +133,11 @@ RebuildOutcome TryTrailer(const RebuildContext& context, const ClaimMap& claims,
   return outcome;
 }
 
+// How many sectors the rebuild takes unbroken from the header on.
+SectorNumber HeaderRunSectors(const RebuildOutcome& outcome) {
+  return outcome.runs.empty() ? 0 : outcome.runs.front().last - outcome.runs.front().first + 1;
+}
+
 // The file ranges where two rebuilds that both check out differ.
 RebuildOutcome Ambiguous(const std::vector<uint8_t>& one, const std::vector<uint8_t>& other) {
   RebuildOutcome outcome;
@@ -167,9 +172,16 @@ RebuildOutcome RebuildPdf(const RebuildContext& context, const ClaimMap& claims,
       if (outcome.rebuilt || i == 0) first = std::move(outcome);
       continue;
     }
-    // Another end ranked as high also checks out (a near-identical copy):
-    // which is this file's own cannot be told.
-    if (outcome.rebuilt && outcome.bytes != first.bytes) return Ambiguous(first.bytes, outcome.bytes);
+    // Another end ranked as high also checks out. Documents of one maker
+    // share their first objects, so another's end fits this header's first
+    // clusters too: the end whose body goes on from the header unbroken for
+    // longer is this file's own. When neither does (near-identical copies),
+    // which is cannot be told.
+    if (!outcome.rebuilt || outcome.bytes == first.bytes) continue;
+    const SectorNumber mine = HeaderRunSectors(first);
+    const SectorNumber theirs = HeaderRunSectors(outcome);
+    if (mine == theirs) return Ambiguous(first.bytes, outcome.bytes);
+    if (theirs > mine) first = std::move(outcome);
   }
   return first;
 }
