@@ -43,12 +43,16 @@ void PlaceTail(const std::vector<PlacedAnchor>& placed, ClusterPlan& plan) {
 // True when another PDF of the run starts with the same bytes as this file's
 // first piece: the header then says nothing about which document the rest
 // belongs to (copies, or documents of one maker whose first clusters agree).
-bool HeaderPieceIsShared(const RebuildContext& context, const ClusterPlan& plan, const std::vector<uint8_t>& file) {
+// One whose header cluster is claimed is settled (intact, or rebuilt from
+// evidence of its own), and the free clusters left are not its.
+bool HeaderPieceIsShared(const RebuildContext& context, const ClaimMap& claims, const ClusterPlan& plan,
+                         const std::vector<uint8_t>& file) {
   int64_t clusters = 0;
   while (clusters < plan.clusterCount() && plan.delta(clusters) == 0) ++clusters;
   if (clusters == plan.clusterCount()) return false;
   const int64_t length = plan.ClusterEnd(clusters - 1);
   for (int64_t other : context.otherHeaders) {
+    if (!ClusterIsFree(claims, context.grid, other, context.reader.size())) continue;
     const std::vector<uint8_t> bytes = context.reader.Read(other, length);
     if (std::equal(bytes.begin(), bytes.end(), file.begin(), file.begin() + length) &&
         static_cast<int64_t>(bytes.size()) == length) {
@@ -122,7 +126,7 @@ RebuildOutcome TryTrailer(const RebuildContext& context, const ClaimMap& claims,
     outcome.holes = {{plan.ClusterBegin(cluster), plan.ClusterEnd(cluster) - 1}};
     return outcome;
   }
-  if (HeaderPieceIsShared(context, plan, file)) {
+  if (HeaderPieceIsShared(context, claims, plan, file)) {
     outcome.holes = {{0, plan.fileLength() - 1}};
     return outcome;
   }

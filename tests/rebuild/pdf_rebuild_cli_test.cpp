@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -384,6 +385,32 @@ TEST_F(PdfRebuild, InterleavedNearIdenticalCopiesAreEachRebuiltFromTheirOwnClust
       EXPECT_EQ(rescued.bytes, original) << rescued.entry;
     }
   }
+}
+
+// A near-identical copy lies whole beside the pieces of the other: the two
+// start alike, but the whole one checks out as carved and is settled, so the
+// pieces on the clusters it left free are the other's.
+TEST_F(PdfRebuild, CopyBesideAnIntactTwinIsRebuiltFromTheClustersLeft) {
+  ScratchDir other;
+  const std::vector<uint8_t> whole = MakeRealPdf(tools.path(), 8, 3, 20000);
+  const std::vector<uint8_t> pieces = MakeRealPdf(other.path(), 8, 3, 20000);
+  const Thirds thirds = CutInThirds(pieces);
+  ASSERT_TRUE(std::equal(thirds.first.begin(), thirds.first.end(), whole.begin()))
+      << "the copies must start alike";
+  RawImage image;
+  const size_t wholeHeader = image.Append(whole);
+  image.AppendNoise(3, 41);
+  const size_t header = image.Append(thirds.first);
+  image.AppendNoise(4, 42);
+  image.Append(thirds.third);
+  image.AppendNoise(2, 43);
+  image.Append(thirds.second);
+  const Rescued rescued = RescueAt(image.Finish(4), header);
+  EXPECT_EQ(rescued.bytes, pieces);
+  EXPECT_TRUE(Has(rescued, "\"state\":\"rebuilt\"")) << rescued.entry;
+  const Rescued twin = RescuedAt(wholeHeader);
+  EXPECT_EQ(twin.bytes, whole);
+  EXPECT_TRUE(Has(twin, "\"state\":\"intact\"")) << twin.entry;
 }
 
 }  // namespace
