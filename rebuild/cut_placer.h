@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <map>
-#include <unordered_map>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
