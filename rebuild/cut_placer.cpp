@@ -223,6 +223,7 @@ void CutPlacer::CollectPieceStarts() {
   pieceStarts_.clear();
   uniformStarts_.clear();
   const int64_t unit = context_.grid.unit;
+  std::vector<uint8_t> bytes(static_cast<size_t>(unit));
   for (int64_t position = context_.grid.StartOf(context_.windowFirst + unit - 1); position + unit <= context_.windowLast;
        position += unit) {
     // A piece inside a stream holds no object header, trailer or table.
@@ -233,7 +234,7 @@ void CutPlacer::CollectPieceStarts() {
       continue;
     }
     pieceStarts_.push_back(position);
-    const std::vector<uint8_t> bytes = context_.reader.Read(position, unit);
+    context_.reader.ReadInto(bytes.data(), position, unit);  // an unreadable sector reads as zeros
     if (std::all_of(bytes.begin(), bytes.end(), [&](uint8_t c) { return c == bytes.front(); })) {
       uniformStarts_.insert(position);
     }

@@ -124,15 +124,21 @@ TEST(DeflateSyntax, NeverTurnsDownWhatZlibInflates) {
   EXPECT_GT(failures, 300);
 }
 
+// The first half of a stream, then stale random bytes.
+std::vector<uint8_t> HalfThenNoise(const std::vector<uint8_t>& stream, size_t noiseBytes, uint32_t seed) {
+  std::vector<uint8_t> bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(stream.size() / 2));
+  const std::vector<uint8_t> noise = SeededBytes(noiseBytes, seed);
+  bytes.insert(bytes.end(), noise.begin(), noise.end());
+  return bytes;
+}
+
 // Random bytes after a valid beginning are turned down within a few hundred
 // bytes most of the time: what makes the search for a missing piece cheap.
 TEST(DeflateSyntax, RandomBytesSoonBreakTheSyntax) {
   const std::vector<uint8_t> stream = Deflate(Contents()[1], 6, Z_DEFAULT_STRATEGY);
   int caught = 0;
   for (uint32_t seed = 0; seed < 200; ++seed) {
-    std::vector<uint8_t> bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(stream.size() / 2));
-    const std::vector<uint8_t> noise = SeededBytes(1024, 100 + seed);
-    bytes.insert(bytes.end(), noise.begin(), noise.end());
+    const std::vector<uint8_t> bytes = HalfThenNoise(stream, 1024, 100 + seed);
     DeflateSyntax::Place place;
     caught += DeflateSyntax::Run(place, bytes) == DeflateSyntax::Status::Failed;
   }
@@ -186,9 +192,7 @@ TEST(DeflateSyntax, RowsTurnDownRandomBytesThatKeepTheSyntax) {
   int keptSyntax = 0;
   int keptRows = 0;
   for (uint32_t seed = 0; seed < 200; ++seed) {
-    std::vector<uint8_t> bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(stream.size() / 2));
-    const std::vector<uint8_t> noise = SeededBytes(512, 300 + seed);
-    bytes.insert(bytes.end(), noise.begin(), noise.end());
+    const std::vector<uint8_t> bytes = HalfThenNoise(stream, 512, 300 + seed);
     DeflateSyntax::Place syntax;
     keptSyntax += DeflateSyntax::Run(syntax, bytes) != DeflateSyntax::Status::Failed;
     DeflateSyntax::Place rows;
