@@ -15,7 +15,9 @@ Makes real PDFs (Ghostscript, and qpdf's object streams, linearized and
 
 Prints a Markdown table: PDFs back byte for byte, damaged files reported
 intact or rebuilt (must be 0), and the seconds of the survey, the carve and
-the check/rebuild stage, with the check's share of the run on whole.img.
+the check/rebuild stage. On whole.img it also tells what the check adds to
+the run: the best of three runs against the best of three with --no-check,
+whose carve is the same but checks nothing.
 """
 import argparse
 import json
@@ -149,6 +151,14 @@ def rescue(cli, work, name, options=()):
     return out, json.loads(report.read_text())
 
 
+def run_seconds(report):
+    return report["surveySeconds"] + report["carveSeconds"] + report["checkSeconds"]
+
+
+def best_seconds(cli, work, name, options=()):
+    return min(run_seconds(rescue(cli, work, name, options)[1]) for _ in range(3))
+
+
 def score(pdfs, headers, out, report, log):
     states = {f["name"]: f.get("state") for f in report["files"]}
     identical = wrong = 0
@@ -195,15 +205,18 @@ def main():
         (work / (name + "_truth.json")).write_text(json.dumps({"layout": layout, "files": log}, indent=1))
         plainOut, plain = rescue(cli, work, name, ["--no-rebuild"])
         plainIdentical, plainWrong, _ = score(pdfs, headers, plainOut, plain, [])
-        run_seconds = report["surveySeconds"] + report["carveSeconds"] + report["checkSeconds"]
-        rows.append("| %s | %d MiB | %d | %d (%.0f %%) | %d | %d / %d / %d | %.3f | %.3f | %.3f | %.1f %% |" % (
+        added = ""
+        if name == "whole":
+            checked, unchecked = best_seconds(cli, work, name), best_seconds(cli, work, name, ["--no-check"])
+            added = "%.3f s vs %.3f s: +%.1f %%" % (checked, unchecked, 100.0 * (checked - unchecked) / unchecked)
+        rows.append("| %s | %d MiB | %d | %d (%.0f %%) | %d | %d / %d / %d | %.3f | %.3f | %.3f | %s |" % (
             name, len(image) >> 20, len(pdfs), identical, 100.0 * identical / len(pdfs), wrong + plainWrong,
             counts["intact"], counts["rebuilt"], counts["damaged"], report["surveySeconds"],
-            report["carveSeconds"], report["checkSeconds"], 100.0 * report["checkSeconds"] / run_seconds))
+            report["carveSeconds"], report["checkSeconds"], added))
         rows.append("| %s, --no-rebuild | | | %d | | | %.3f | %.3f | %.3f | |" % (
             name, plainIdentical, plain["surveySeconds"], plain["carveSeconds"], plain["checkSeconds"]))
     print("| image | size | PDFs | byte-identical | damaged reported intact/rebuilt | intact / rebuilt / damaged "
-          "| survey s | carve s | check + rebuild s | check share of run |")
+          "| survey s | carve s | check + rebuild s | run with check vs --no-check |")
     print("|---|---|---|---|---|---|---|---|---|---|")
     for row in rows:
         print(row)

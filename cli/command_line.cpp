@@ -89,7 +89,7 @@ std::string ParseRescue(ArgumentReader& reader, RescueOptions& options) {
                 {"--cluster", &options.cluster},
                 {"--report", &options.report},
                 {"--rebuild-seconds", &options.rebuildSeconds}},
-               {{"--quiet", &options.quiet}, {"--no-rebuild", &options.noRebuild}},
+               {{"--quiet", &options.quiet}, {"--no-rebuild", &options.noRebuild}, {"--no-check", &options.noCheck}},
                {&options.source},
                "one source"});
   if (!error.empty()) return error;
@@ -103,6 +103,7 @@ std::string ParseRescue(ArgumentReader& reader, RescueOptions& options) {
   if (options.rebuildSeconds && !RebuildSecondsOf(*options.rebuildSeconds)) {
     return "--rebuild-seconds must be a whole number of seconds from 1 to 3600, not " + *options.rebuildSeconds;
   }
+  if (options.noCheck && options.rebuildSeconds) return "--rebuild-seconds has no use with --no-check";
   return "";
 }
 
@@ -181,7 +182,7 @@ std::string UsageText() {
          "  quenrift-cli rescue SOURCE --out DIR [--first N] [--last N]\n"
          "               [--reason deleted|formatted|repartitioned] [--fs FAT|FAT32|NTFS|OTHER]\n"
          "               [--cluster 512|1K|2K|4K|8K|16K|32K] [--report FILE] [--quiet]\n"
-         "               [--no-rebuild] [--rebuild-seconds N]\n"
+         "               [--no-rebuild | --no-check] [--rebuild-seconds N]\n"
          "  quenrift-cli view SOURCE SECTOR\n"
          "  quenrift-cli backup SOURCE IMAGE [--first N] [--last N]\n"
          "  quenrift-cli --help | --version\n"
@@ -189,8 +190,8 @@ std::string UsageText() {
          "SOURCE is a raw image of a partition or a block device such as /dev/sdb1; it is only read.\n"
          "rescue writes every PDF it brings back into DIR as TEST_xxxxxxx.PDF, checks each against\n"
          "its own cross-reference data and rebuilds a damaged one from its pieces on SOURCE\n"
-         "(--no-rebuild: check only, every PDF stays as carved; --rebuild-seconds: time the search\n"
-         "for one damaged PDF may take, 4 by default).\n"
+         "(--no-rebuild: check only, every PDF stays as carved; --no-check: no check either;\n"
+         "--rebuild-seconds: time the search for one damaged PDF may take, 4 by default).\n"
          "view prints one sector as a hexadecimal and character dump.\n"
          "backup copies the sectors --first to --last (the whole source by default) into IMAGE,\n"
          "a new file, unreadable sectors as zeros; an existing IMAGE is never overwritten.\n"

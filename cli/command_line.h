@@ -23,6 +23,7 @@ struct RescueOptions {
   std::optional<std::string> rebuildSeconds;  // time the search for one damaged PDF may take
   bool quiet = false;
   bool noRebuild = false;  // check the written PDFs, but leave damaged ones as carved
+  bool noCheck = false;    // neither check nor rebuild: the carve alone, as fast as it goes
 };
 
 struct ViewOptions {

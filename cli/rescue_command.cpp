@@ -5,6 +5,7 @@
 #include <cctype>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "carvers/dispatch_table.h"
 #include "cli/console_observer.h"
@@ -99,13 +100,15 @@ int RunRescueCommand(const RescueOptions& options) {
   InstallInterruptHandler();
   RebuildLimits limits;
   if (options.rebuildSeconds) limits.budget = std::chrono::seconds(*RebuildSecondsOf(*options.rebuildSeconds));
-  PdfRebuildStage check(!options.noRebuild, limits);
-  const std::optional<uint32_t> rescued = RunRescue(source, settings, hits, flags, observer, prompter,
-                                                    CarverDispatch{FirstWalkCarvers(), SecondWalkCarver()}, &check);
+  std::optional<PdfRebuildStage> check;
+  if (!options.noCheck) check.emplace(!options.noRebuild, limits);
+  const std::optional<uint32_t> rescued =
+      RunRescue(source, settings, hits, flags, observer, prompter,
+                CarverDispatch{FirstWalkCarvers(), SecondWalkCarver()}, check ? &*check : nullptr);
   if (!rescued) return 1;
 
   std::cout << Text(kTextRescuedFile) << *rescued << std::endl;
-  std::cout << PdfStateLine(observer.stateCounts()) << std::endl;
+  if (check) std::cout << PdfStateLine(observer.stateCounts()) << std::endl;
   if (options.report && !WriteReport(*options.report, RescueReportJson(*rescued, hits, observer))) {
     PrintError("could not write the report", *options.report);
     return 1;

@@ -59,6 +59,7 @@ uint32_t RunCarvingPass(CarvingRun& run, HitList& hits, RunFlags& flags, const C
 
   Walk(run, hits, flags, [&](HitRecord& hit, int percent) {
     DispatchFirstWalk(run, hit, carvers);
+    if (stage != nullptr) stage->Carved(run);
     run.observer.CarvingProgress(run.rescuedCount, percent, hit.sector);
   });
   Walk(run, hits, flags, [&](HitRecord& hit, int percent) {

@@ -12,6 +12,9 @@ namespace quenrift {
 class PostCarveStage {
  public:
   virtual ~PostCarveStage() = default;
+  // Called after each step of the carving pass, so that the stage can begin
+  // on what run.written gained while the pass goes on.
+  virtual void Carved(const CarvingRun& /*run*/) {}
   virtual void Run(CarvingRun& run, RunFlags& flags) = 0;
 };
 

@@ -62,20 +62,35 @@ void MarkClusters(CarvingRun& run, const std::vector<SectorRun>& runs, bool clai
 
 }  // namespace
 
-void PdfRebuildStage::Run(CarvingRun& run, RunFlags& flags) {
+PdfRebuildStage::PdfRebuildStage(bool rebuild, RebuildLimits limits)
+    : rebuild_(rebuild), limits_(limits), checks_(CheckWritten) {}
+
+void PdfRebuildStage::Carved(const CarvingRun& run) {
+  for (size_t i = checks_.added(); i < run.written.size(); ++i) checks_.Add(run.written[i]);
+}
+
+std::vector<CheckedPdf> PdfRebuildStage::CheckAll(CarvingRun& run, RunFlags& flags) {
+  Carved(run);
   const uint32_t count = static_cast<uint32_t>(run.written.size());
   run.observer.CheckBegins(count);
-  std::vector<CheckedPdf> checked;
-  for (const WrittenPdfFile& written : run.written) {
-    // A stop ends the rebuilds, not the check: a state is owed for every file.
-    while (flags.recoveryControl == kRecoveryPause) {
+  // A stop ends the rebuilds, not the check: a state is owed for every file.
+  while (!checks_.AllChecked()) {
+    const bool paused = flags.recoveryControl == kRecoveryPause;
+    checks_.Hold(paused);
+    if (paused) {
       SleepMilliseconds(1);
-      run.observer.Pump();
+    } else {
+      const size_t done = checks_.Help();
+      const SectorNumber reached = run.written[done > 0 ? done - 1 : 0].firstSector;
+      run.observer.CheckProgress(static_cast<uint32_t>(done), count, reached);
     }
-    checked.push_back(CheckWritten(written));
-    run.observer.CheckProgress(static_cast<uint32_t>(checked.size()), count, written.firstSector);
     run.observer.Pump();
   }
+  return checks_.Take();
+}
+
+void PdfRebuildStage::Run(CarvingRun& run, RunFlags& flags) {
+  std::vector<CheckedPdf> checked = CheckAll(run, flags);
   const bool anyDamaged = std::any_of(checked.begin(), checked.end(),
                                       [](const CheckedPdf& pdf) { return pdf.state == PdfState::Damaged; });
   if (rebuild_ && anyDamaged && Proceed(run, flags)) RebuildDamaged(run, flags, checked);

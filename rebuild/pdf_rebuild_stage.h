@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/post_carve_stage.h"
+#include "rebuild/check_worker.h"
 #include "rebuild/medium_reader.h"
 #include "rebuild/object_index.h"
 
@@ -24,13 +25,16 @@ struct RebuildLimits {
 // rebuilds the damaged ones from their own cross-reference data. A rebuild
 // that checks out replaces the damaged file under the same name and its
 // clusters are claimed; a PDF that stays damaged keeps the carve as written.
-// The index of the medium is built only when some PDF is damaged.
+// The index of the medium is built only when some PDF is damaged. The check
+// begins on a second thread as the pass writes each PDF.
 class PdfRebuildStage final : public PostCarveStage {
  public:
-  explicit PdfRebuildStage(bool rebuild, RebuildLimits limits = {}) : rebuild_(rebuild), limits_(limits) {}
+  explicit PdfRebuildStage(bool rebuild, RebuildLimits limits = {});
+  void Carved(const CarvingRun& run) override;
   void Run(CarvingRun& run, RunFlags& flags) override;
 
  private:
+  std::vector<CheckedPdf> CheckAll(CarvingRun& run, RunFlags& flags);
   void RebuildDamaged(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked);
   // The medium searched for a damaged PDF's pieces, not yet cut to the medium.
   std::pair<int64_t, int64_t> SearchWindow(const CheckedPdf& pdf, int64_t bytesPerSector) const;
@@ -43,6 +47,7 @@ class PdfRebuildStage final : public PostCarveStage {
 
   bool rebuild_;
   RebuildLimits limits_;
+  CheckWorker checks_;
 };
 
 }  // namespace quenrift

@@ -85,6 +85,8 @@ TEST(RescueCli, ErrorsAreOneClearLineWithTheirStatus) {
       {"unknown cluster size", "rescue small.img --out out --reason formatted --cluster 3K", 2, "--cluster must be"},
       {"cluster size locked by the reason", "rescue fat.img --out out --cluster 4K", 2,
        "only be chosen with --reason formatted"},
+      {"search time without a check", "rescue small.img --out out --no-check --rebuild-seconds 9", 2,
+       "--rebuild-seconds has no use with --no-check"},
       {"unknown command", "salvage small.img", 2, "unknown command: salvage"},
       {"probe of a missing source", "probe nowhere.img", 1, "Failed to open file!"},
   };

@@ -342,7 +342,7 @@ TEST_F(PdfRebuild, MissingPieceStaysDamagedWithItsHoles) {
 }
 
 // --no-rebuild leaves the carve exactly as written even when a rebuild would
-// succeed, and still reports the check.
+// succeed, and still reports the check; --no-check reports none.
 TEST_F(PdfRebuild, NoRebuildKeepsTheCarveAndReportsTheCheck) {
   const std::vector<uint8_t> pdf = MakeRealPdf(tools.path(), 6, 2, 20000);
   const Thirds thirds = CutInThirds(pdf);
@@ -359,6 +359,14 @@ TEST_F(PdfRebuild, NoRebuildKeepsTheCarveAndReportsTheCheck) {
   EXPECT_EQ(rescued.bytes, carve);
   EXPECT_TRUE(Has(rescued, "\"state\":\"damaged\"")) << rescued.entry;
   EXPECT_EQ(RescueAt(bytes, header).bytes, pdf);
+
+  // --no-check: the same carve, with no state and no count of states.
+  const std::string printed = Rescue(bytes, "--no-check");
+  const Rescued unchecked = RescuedAt(header);
+  EXPECT_EQ(unchecked.bytes, carve);
+  EXPECT_FALSE(unchecked.entry.empty());
+  EXPECT_FALSE(Has(unchecked, "\"state\"")) << unchecked.entry;
+  EXPECT_EQ(printed, "Rescued file 1\n");
 }
 
 // Two copies of one document that differ only in their dates, interleaved
