@@ -22,14 +22,6 @@ int64_t Need(int64_t producedAt, int64_t slack) {
   return slack == DeflateSyntax::kNoMatch ? std::numeric_limits<int64_t>::min() : producedAt - slack;
 }
 
-// Text as metadata and unfiltered content streams hold it: no control
-// characters but white space (bytes from 0x80 on may be UTF-8).
-bool IsText(ByteView bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), [](uint8_t c) {
-    return c >= 0x20 || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-  });
-}
-
 }  // namespace
 
 CutPlacer::CutPlacer(const RebuildContext& context, const ClaimMap& claims,

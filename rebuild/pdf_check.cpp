@@ -147,13 +147,18 @@ ObjectVerdict CheckObject(ByteView file, int64_t offset, int64_t number, int64_t
   if (value->kind == PdfValue::Kind::Dictionary && StreamFollows(file, lexer.pos())) {
     const std::optional<StreamSpan> span = LocateStreamData(file, lexer.pos(), *value, resolver);
     if (!span) return verdict;
+    const ByteView data = file.subspan(static_cast<size_t>(span->dataStart), static_cast<size_t>(span->length));
     if (FirstFilterIsFlate(*value)) {
-      const InflateOutcome inflated =
-          InflateWhole(file.subspan(static_cast<size_t>(span->dataStart), static_cast<size_t>(span->length)), false);
+      const InflateOutcome inflated = InflateWhole(data, false);
       if (!inflated.ended) {
         verdict.bad = span->dataStart + inflated.consumed;
         return verdict;
       }
+    }
+    // Unfiltered metadata has no checksum, but it is text.
+    if (const std::optional<size_t> nonText = FirstNonTextInXml(*value, data)) {
+      verdict.bad = span->dataStart + static_cast<int64_t>(*nonText);
+      return verdict;
     }
     lexer.set_pos(span->end);
   }

@@ -1,5 +1,6 @@
 #include "rebuild/stream_data.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quenrift {
@@ -102,6 +103,24 @@ std::optional<StreamSpan> LocateStreamData(ByteView bytes, int64_t pos, const Pd
   PdfLexer after(bytes, data + *length);
   if (!after.TakeKeyword("endstream")) return std::nullopt;
   return StreamSpan{data, *length, after.pos()};
+}
+
+namespace {
+
+bool IsTextByte(uint8_t c) { return c >= 0x20 || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+}  // namespace
+
+bool IsText(ByteView bytes) { return std::all_of(bytes.begin(), bytes.end(), IsTextByte); }
+
+std::optional<size_t> FirstNonTextInXml(const PdfValue& dictionary, ByteView data) {
+  const PdfValue* subtype = dictionary.Find("Subtype");
+  if (dictionary.Find("Filter") != nullptr || subtype == nullptr || !subtype->IsName("XML")) return std::nullopt;
+  const ByteView start = data.first(std::min<size_t>(data.size(), 4));
+  if (std::find(start.begin(), start.end(), 0) != start.end()) return std::nullopt;
+  const auto nonText = std::find_if_not(data.begin(), data.end(), IsTextByte);
+  if (nonText == data.end()) return std::nullopt;
+  return static_cast<size_t>(nonText - data.begin());
 }
 
 }  // namespace quenrift

@@ -47,6 +47,16 @@ std::optional<int64_t> InflatedImageSize(const PdfValue& dictionary);
 // filter is Flate with a PNG predictor: its data inflates to such rows.
 std::optional<int64_t> PngRowLength(const PdfValue& dictionary);
 
+// Text as metadata and unfiltered content streams hold it: no control
+// characters but white space (bytes from 0x80 on may be UTF-8).
+bool IsText(ByteView bytes);
+
+// In the data of an unfiltered XML stream (a document's metadata), the offset
+// of the first byte no text holds, which only a wrong sector puts there.
+// Nothing for other streams, and for XML in UTF-16 or UTF-32 (a zero among
+// its first four bytes), which is not judged.
+std::optional<size_t> FirstNonTextInXml(const PdfValue& dictionary, ByteView data);
+
 // Where the data of the stream whose dictionary ends at pos starts, when
 // "stream" and its line end follow.
 std::optional<int64_t> StreamDataStart(ByteView bytes, int64_t pos);

@@ -102,6 +102,49 @@ TEST_F(PdfCheck, FirstBadOffsetIsWhereTheFirstWrongObjectIs) {
   EXPECT_LE(verdict.firstBad, static_cast<int64_t>(endstream));
 }
 
+// Unfiltered metadata has no checksum; a byte no text holds inside it is
+// damage, found where it lies. XML in UTF-16 or UTF-32 is not judged.
+TEST_F(PdfCheck, UnfilteredMetadataMustBeText) {
+  int judged = 0;
+  for (const ShapedPdf& pdf : Shapes()) {
+    const std::string text(pdf.bytes.begin(), pdf.bytes.end());
+    const size_t marker = text.find("/Subtype/XML");
+    if (marker == std::string::npos || text.rfind("/Filter", marker) > text.rfind("obj", marker)) continue;
+    const size_t data = text.find("stream", marker) + 7;
+    const size_t middle = (data + text.find("endstream", data)) / 2;
+    std::vector<uint8_t> stale = pdf.bytes;
+    stale[middle] = 0x01;
+    const PdfVerdict verdict = CheckPdf(stale);
+    EXPECT_FALSE(verdict.intact) << pdf.shape;
+    EXPECT_EQ(verdict.firstBad, static_cast<int64_t>(middle)) << pdf.shape;
+    ++judged;
+  }
+  EXPECT_GT(judged, 0) << "some maker writes unfiltered metadata";
+
+  struct Case {
+    const char* name;
+    std::string dictionary;
+    std::string data;
+    std::optional<size_t> nonText;
+  };
+  const Case cases[] = {
+      {"control byte in UTF-8 XML", "<</Type/Metadata/Subtype/XML/Length 9>>", "<x>ab\x01c</x>", 5},
+      {"byte order mark, accents and white space", "<</Subtype/XML>>", "\xEF\xBB\xBF<x>\xC3\xA9\t\r\n</x>",
+       std::nullopt},
+      {"UTF-16 XML", "<</Subtype/XML>>", std::string("<\0x\0>\0\x01\0", 8), std::nullopt},
+      {"filtered metadata", "<</Subtype/XML/Filter/FlateDecode>>", "x\x9c\x01", std::nullopt},
+      {"another kind of stream", "<</Subtype/Image>>", "\x01\x02", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> bytes(c.dictionary.begin(), c.dictionary.end());
+    PdfLexer lexer(bytes, 0);
+    const std::optional<PdfValue> dictionary = lexer.TakeValue();
+    ASSERT_TRUE(dictionary) << c.name;
+    const std::vector<uint8_t> data(c.data.begin(), c.data.end());
+    EXPECT_EQ(FirstNonTextInXml(*dictionary, data), c.nonText) << c.name;
+  }
+}
+
 // Random, truncated and mutated input: no crash, no hang, no read outside
 // the buffer (the sanitizers watch), and never intact for what is not a PDF.
 TEST_F(PdfCheck, RandomTruncatedAndMutatedInputNeverCrashes) {

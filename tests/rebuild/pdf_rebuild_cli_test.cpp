@@ -258,6 +258,26 @@ TEST_F(PdfRebuild, CutInsideTextMetadataIsPlacedByTheText) {
   }
 }
 
+// A sector of stale bytes in place of one of the metadata's: the carve reads
+// on through it with every object where the cross-reference data says, but
+// metadata is text, so the carve is damaged there; the sector is nowhere, so
+// it stays so, as carved.
+TEST_F(PdfRebuild, StaleSectorInsideTheMetadataIsDamage) {
+  const std::vector<uint8_t> pdf = MakeRealPdf(tools.path(), 9, 2, 20000);
+  const auto [data, end] = StreamDataOf(pdf, "/Subtype/XML");
+  const size_t cut = RoundDown(data, kSector) + kSector;
+  ASSERT_LT(cut + kSector, end) << "the metadata must cross two sector boundaries";
+  RawImage image;
+  const size_t header = image.Append(Slice(pdf, 0, cut));
+  image.AppendNoise(1, 38);
+  image.Append(Slice(pdf, cut + kSector, pdf.size()));
+  const std::vector<uint8_t> bytes = image.Finish(4);
+  const Rescued rescued = RescueAt(bytes, header);
+  EXPECT_EQ(rescued.bytes, Slice(bytes, header, header + pdf.size()));
+  EXPECT_TRUE(Has(rescued, "\"state\":\"damaged\"")) << rescued.entry;
+  EXPECT_TRUE(Has(rescued, "\"holes\":[[")) << rescued.entry;
+}
+
 // Where an image's dictionary is cut by a piece boundary, the free cluster
 // that completes it with "stream" is the next piece, and the search for the
 // stream's pieces goes on from there.
