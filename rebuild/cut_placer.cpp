@@ -39,7 +39,7 @@ CutPlacer::CutPlacer(const RebuildContext& context, const ClaimMap& claims,
   };
 }
 
-void CutPlacer::PlaceGaps(const std::vector<PlacedAnchor>& anchors) {
+size_t CutPlacer::PlaceGaps(const std::vector<PlacedAnchor>& anchors, bool searchStreams) {
   std::vector<Gap> searched;
   for (size_t i = 1; i < anchors.size(); ++i) {
     const PlacedAnchor& a = anchors[i - 1];
@@ -51,6 +51,7 @@ void CutPlacer::PlaceGaps(const std::vector<PlacedAnchor>& anchors) {
     if (outcome != GapOutcome::Placed) Clear(gap);
     if (outcome == GapOutcome::NoCut) searched.push_back(gap);
   }
+  if (!searchStreams) return searched.size();
   // The searches for pieces inside streams come after every cut is placed, so
   // that they know all the clusters the file uses; each gets an equal share of
   // the time left, so one that fails cannot starve the others.
@@ -61,6 +62,7 @@ void CutPlacer::PlaceGaps(const std::vector<PlacedAnchor>& anchors) {
     if (!SearchStreamPiece(searched[i])) Clear(searched[i]);
   }
   deadline_ = &outerDeadline_;
+  return searched.size();
 }
 
 void CutPlacer::Arrange(const Gap& gap, const std::vector<Piece>& pieces, int64_t runB) {

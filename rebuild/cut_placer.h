@@ -37,8 +37,10 @@ class CutPlacer {
             ClusterPlan& plan, std::vector<uint8_t>& file, const Deadline& deadline);
 
   // anchors sorted by file offset, each in its own run or sharing its
-  // cluster's delta. Clusters of a gap that cannot be closed stay without a place.
-  void PlaceGaps(const std::vector<PlacedAnchor>& anchors);
+  // cluster's delta. Clusters of a gap that cannot be closed stay without a
+  // place. Without searchStreams no piece is looked for inside a stream;
+  // returns how many gaps wanted such a search.
+  size_t PlaceGaps(const std::vector<PlacedAnchor>& anchors, bool searchStreams);
 
  private:
   struct Gap {

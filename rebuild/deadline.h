@@ -24,6 +24,14 @@ class Deadline {
     return portion;
   }
 
+  // This deadline, or most from now when that comes sooner.
+  Deadline Within(std::chrono::milliseconds most) const {
+    Deadline within(most, between_);
+    within.end_ = std::min(within.end_, end_);
+    within.stopped_ = stopped_;
+    return within;
+  }
+
   bool Passed() const {
     if (stopped_) return true;
     const Clock::time_point now = Clock::now();

@@ -1,6 +1,7 @@
 #include "rebuild/pdf_rebuilder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 #include "rebuild/cluster_plan.h"
@@ -13,6 +14,10 @@ namespace {
 
 constexpr size_t kTrailersTried = 3;
 constexpr int kSharesAfterARebuild = 4;
+// Once an end checked out, another is searched for only as long as that one
+// took, times kProbeFactor, and at least kProbeFloor.
+constexpr int kProbeFactor = 4;
+constexpr std::chrono::milliseconds kProbeFloor{250};
 
 // The anchors the offset map explains, one delta per file cluster: the first
 // anchor of a cluster decides it.
@@ -94,9 +99,17 @@ std::optional<int64_t> ClusterLeavingItsOwnObjects(const std::vector<Anchor>& an
   return std::nullopt;
 }
 
-RebuildOutcome TryTrailer(const RebuildContext& context, const ClaimMap& claims, const PairedTrailer& trailer,
-                          const Deadline& deadline) {
+// One end tried: its outcome, and whether a search for pieces inside streams
+// was wanted (made, or left out when not asked for).
+struct Attempt {
   RebuildOutcome outcome;
+  bool searchWanted = false;
+};
+
+Attempt TryTrailer(const RebuildContext& context, const ClaimMap& claims, const PairedTrailer& trailer,
+                   const Deadline& deadline, bool searchStreams) {
+  Attempt attempt;
+  RebuildOutcome& outcome = attempt.outcome;
   ClusterPlan plan(context.grid, context.header, trailer.fileLength);
   const std::vector<Anchor> anchors = CollectAnchors(context, trailer, claims);
   const std::vector<std::optional<int64_t>> deltas = ChooseDeltas(anchors, plan);
@@ -105,36 +118,36 @@ RebuildOutcome TryTrailer(const RebuildContext& context, const ClaimMap& claims,
   std::vector<uint8_t> file;
   plan.Fill(context.reader, file, 0, plan.clusterCount() - 1);
   CutPlacer placer(context, claims, trailer.entries, plan, file, deadline);
-  placer.PlaceGaps(placed);
+  attempt.searchWanted = placer.PlaceGaps(placed, searchStreams) > 0;
   outcome.holes = plan.Holes();
-  if (!plan.Complete()) return outcome;
+  if (!plan.Complete()) return attempt;
   // Pieces placed from fixed points alone (sections, the trailer) may lie on
   // clusters another file took meanwhile.
   if (!plan.OnFreeClustersOnly(claims, context.reader.size())) {
     outcome.holes = {{0, plan.fileLength() - 1}};
-    return outcome;
+    return attempt;
   }
   const std::optional<int64_t> taken = ClusterOfAnotherHeader(context, plan);
   if (const std::optional<int64_t> refused = taken ? taken : ClusterLeavingItsOwnObjects(anchors, plan)) {
     outcome.holes = {{plan.ClusterBegin(*refused), plan.fileLength() - 1}};
-    return outcome;
+    return attempt;
   }
   plan.Fill(context.reader, file, 0, plan.clusterCount() - 1);
   const PdfVerdict verdict = CheckPdf(file);
   if (!verdict.intact) {
     const int64_t cluster = plan.ClusterOf(std::min(verdict.firstBad, plan.fileLength() - 1));
     outcome.holes = {{plan.ClusterBegin(cluster), plan.ClusterEnd(cluster) - 1}};
-    return outcome;
+    return attempt;
   }
   if (HeaderPieceIsShared(context, claims, plan, file)) {
     outcome.holes = {{0, plan.fileLength() - 1}};
-    return outcome;
+    return attempt;
   }
   outcome.rebuilt = true;
   outcome.bytes = std::move(file);
   outcome.runs = plan.Runs();
   outcome.holes.clear();
-  return outcome;
+  return attempt;
 }
 
 // How many sectors the rebuild takes unbroken from the header on.
@@ -154,40 +167,74 @@ RebuildOutcome Ambiguous(const std::vector<uint8_t>& one, const std::vector<uint
   return outcome;
 }
 
+// Keeps the end that checked out. Documents of one maker share their first
+// objects, so another's end fits this header's first clusters too: of two
+// ends that both check out, the one whose body goes on from the header
+// unbroken for longer is this file's own. When neither does (near-identical
+// copies), which is cannot be told.
+class EndChoice {
+ public:
+  // own: the end ranked first, whose holes are told when no end checks out.
+  // True once the choice cannot change any more.
+  bool Offer(RebuildOutcome outcome, bool own) {
+    if (!chosen_.rebuilt) {
+      if (outcome.rebuilt || own) chosen_ = std::move(outcome);
+      return false;
+    }
+    if (!outcome.rebuilt || outcome.bytes == chosen_.bytes) return false;
+    const SectorNumber mine = HeaderRunSectors(chosen_);
+    const SectorNumber theirs = HeaderRunSectors(outcome);
+    if (mine == theirs) {
+      chosen_ = Ambiguous(chosen_.bytes, outcome.bytes);
+      return true;
+    }
+    if (theirs > mine) chosen_ = std::move(outcome);
+    return false;
+  }
+  bool rebuilt() const { return chosen_.rebuilt; }
+  RebuildOutcome Take() { return std::move(chosen_); }
+
+ private:
+  RebuildOutcome chosen_;
+};
+
 }  // namespace
 
 RebuildOutcome RebuildPdf(const RebuildContext& context, const ClaimMap& claims, const Deadline& deadline) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
   const std::vector<PairedTrailer> trailers = PairTrailers(context);
-  RebuildOutcome first;
-  bool rebuilt = false;
   // Only trailers ranked as high as the best are tried: a lower one that
   // checks out would be another document's end grafted onto this header.
   size_t tied = 0;
   while (tied < trailers.size() && tied < kTrailersTried && trailers[tied].inPlace == trailers[0].inPlace) ++tied;
+  EndChoice choice;
+  // First every end with what its objects place alone: one that needs no
+  // search inside a stream is settled at once, before any search runs long.
+  std::vector<size_t> searchable;
+  std::optional<std::chrono::milliseconds> firstRebuild;
   for (size_t i = 0; i < tied && !deadline.Passed(); ++i) {
-    // Each trailer still to try gets an equal share of the time left; once
-    // one checked out, the others are tried only for another end that checks
-    // out as readily (a copy's), which a search that runs long is not.
-    const int parts = static_cast<int>(tied - i) * (rebuilt ? kSharesAfterARebuild : 1);
-    const Deadline share = deadline.Portion(parts);
-    RebuildOutcome outcome = TryTrailer(context, claims, trailers[i], share);
-    if (!rebuilt) {
-      rebuilt = outcome.rebuilt;
-      if (outcome.rebuilt || i == 0) first = std::move(outcome);
-      continue;
-    }
-    // Another end ranked as high also checks out. Documents of one maker
-    // share their first objects, so another's end fits this header's first
-    // clusters too: the end whose body goes on from the header unbroken for
-    // longer is this file's own. When neither does (near-identical copies),
-    // which is cannot be told.
-    if (!outcome.rebuilt || outcome.bytes == first.bytes) continue;
-    const SectorNumber mine = HeaderRunSectors(first);
-    const SectorNumber theirs = HeaderRunSectors(outcome);
-    if (mine == theirs) return Ambiguous(first.bytes, outcome.bytes);
-    if (theirs > mine) first = std::move(outcome);
+    Attempt attempt = TryTrailer(context, claims, trailers[i], deadline, false);
+    if (attempt.searchWanted) searchable.push_back(i);
+    if (choice.Offer(std::move(attempt.outcome), i == 0)) return choice.Take();
   }
-  return first;
+  if (choice.rebuilt()) firstRebuild = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  for (size_t j = 0; j < searchable.size() && !deadline.Passed(); ++j) {
+    // Each end still to search gets an equal share of the time left; once one
+    // checked out, the others are searched only for another end that checks
+    // out as readily (a copy's), which a search that runs long is not.
+    const int parts = static_cast<int>(searchable.size() - j);
+    const Deadline share = firstRebuild ? deadline.Portion(parts * kSharesAfterARebuild)
+                                              .Within(std::max(kProbeFloor, *firstRebuild * kProbeFactor))
+                                        : deadline.Portion(parts);
+    Attempt attempt = TryTrailer(context, claims, trailers[searchable[j]], share, true);
+    const bool rebuilt = attempt.outcome.rebuilt;
+    if (choice.Offer(std::move(attempt.outcome), searchable[j] == 0)) return choice.Take();
+    if (rebuilt && !firstRebuild) {
+      firstRebuild = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    }
+  }
+  return choice.Take();
 }
 
 }  // namespace quenrift
