@@ -12,7 +12,10 @@
 namespace quenrift {
 namespace {
 
-constexpr size_t kTrailersTried = 3;
+// Ends ranked alike that are tried: a medium holds many documents of one maker,
+// whose ends fit each other's headers alike, and each is first placed without
+// a search, which costs little.
+constexpr size_t kTrailersTried = 8;
 constexpr int kSharesAfterARebuild = 4;
 // Once an end checked out, another is searched for only as long as that one
 // took, times kProbeFactor, and at least kProbeFloor.

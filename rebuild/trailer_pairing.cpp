@@ -236,15 +236,13 @@ std::vector<PairedTrailer> PairTrailers(const RebuildContext& context) {
     if (!fits || candidate.entries.empty() || !FirstClusterInPlace(context, candidate)) {
       continue;
     }
-    // A trailer whose objects lie in place after another PDF's header for
-    // longer belongs to that one. Documents of one maker often agree in their
-    // first objects, so an equal fit is kept: the full check of the rebuild
-    // and the test for a shared first piece decide.
+    // A trailer whose objects also lie in place after another PDF's header
+    // stays a candidate, even where they fit that one for longer: documents of
+    // one maker agree in their first objects, and a header whose own body is
+    // lost fits another's end no worse. The full check of the rebuild, the
+    // refusal of another's body and the test for a shared first piece decide.
     candidate.inPlace = EntriesInPlace(context, candidate, context.header);
-    const bool othersBetter = std::any_of(context.otherHeaders.begin(), context.otherHeaders.end(), [&](int64_t other) {
-      return EntriesInPlace(context, candidate, other) > candidate.inPlace;
-    });
-    (void)othersBetter; paired.push_back(std::move(candidate));
+    paired.push_back(std::move(candidate));
   }
   // An older revision's trailer is on a newer one's chain; only the newest is wanted.
   std::vector<PairedTrailer> newest;

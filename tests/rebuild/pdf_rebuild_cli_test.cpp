@@ -340,6 +340,43 @@ TEST_F(PdfRebuild, DocumentWithItsEndLostIsNotRebuiltFromAnotherOfTheMaker) {
   }
 }
 
+// Where the objects of a document's first sector stand: documents of one
+// maker that agree here fit each other's headers alike.
+std::vector<size_t> FirstSectorObjects(const std::vector<uint8_t>& pdf) {
+  const std::string text(pdf.begin(), pdf.begin() + static_cast<std::ptrdiff_t>(kSector));
+  std::vector<size_t> offsets;
+  for (size_t at = text.find(" obj"); at != std::string::npos; at = text.find(" obj", at + 1)) offsets.push_back(at);
+  return offsets;
+}
+
+// The tails of three other documents of the maker, with their trailers but
+// each with two sectors lost, lie between a document's first sector and its
+// own tail: four ends fit its header alike, and its own is the farthest.
+// Every one of them is tried.
+TEST_F(PdfRebuild, OwnEndIsFoundAmongManyOfTheMaker) {
+  const std::vector<uint8_t> pdf = MakeRealPdf(tools.path(), 11, 1, 12000);
+  std::vector<std::vector<uint8_t>> others;
+  for (uint32_t seed = 12; seed < 60 && others.size() < 3; ++seed) {
+    const std::vector<uint8_t> other = MakeRealPdf(tools.path(), seed, 1, 12000);
+    if (FirstSectorObjects(other) == FirstSectorObjects(pdf)) others.push_back(other);
+  }
+  ASSERT_EQ(others.size(), 3u) << "too few documents of the maker agree in their first sector";
+  RawImage image;
+  const size_t header = image.Append(Slice(pdf, 0, kSector));
+  image.AppendNoise(3, 40);
+  for (const std::vector<uint8_t>& other : others) {
+    // Two sectors of each are lost: the others' ends cannot check out.
+    const size_t lost = RoundDown(other.size() / 2, kSector);
+    image.Append(Slice(other, kSector, lost));
+    image.AppendNoise(1, 41);
+    image.Append(Slice(other, lost + 2 * kSector, other.size()));
+  }
+  image.Append(Slice(pdf, kSector, pdf.size()));
+  const Rescued rescued = RescueAt(image.Finish(4), header);
+  EXPECT_EQ(rescued.bytes, pdf);
+  EXPECT_TRUE(Has(rescued, "\"state\":\"rebuilt\"")) << rescued.entry;
+}
+
 // A piece that is not on the medium: the PDF stays damaged, keeps the carve
 // as written (the same bytes a check-only run writes), and its holes are told.
 TEST_F(PdfRebuild, MissingPieceStaysDamagedWithItsHoles) {
