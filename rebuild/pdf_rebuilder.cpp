@@ -153,6 +153,13 @@ Attempt TryTrailer(const RebuildContext& context, const ClaimMap& claims, const 
   return attempt;
 }
 
+// How many bytes of the file the outcome's holes leave unplaced.
+int64_t HoleBytes(const RebuildOutcome& outcome) {
+  int64_t bytes = 0;
+  for (const ByteRange& hole : outcome.holes) bytes += hole.last - hole.first + 1;
+  return bytes;
+}
+
 // How many sectors the rebuild takes unbroken from the header on.
 SectorNumber HeaderRunSectors(const RebuildOutcome& outcome) {
   return outcome.runs.empty() ? 0 : outcome.runs.front().last - outcome.runs.front().first + 1;
@@ -214,14 +221,18 @@ RebuildOutcome RebuildPdf(const RebuildContext& context, const ClaimMap& claims,
   EndChoice choice;
   // First every end with what its objects place alone: one that needs no
   // search inside a stream is settled at once, before any search runs long.
-  std::vector<size_t> searchable;
+  std::vector<std::pair<int64_t, size_t>> searchable;  // bytes left to place, end
   std::optional<std::chrono::milliseconds> firstRebuild;
   for (size_t i = 0; i < tied && !deadline.Passed(); ++i) {
     Attempt attempt = TryTrailer(context, claims, trailers[i], deadline, false);
-    if (attempt.searchWanted) searchable.push_back(i);
+    if (attempt.searchWanted) searchable.emplace_back(HoleBytes(attempt.outcome), i);
     if (choice.Offer(std::move(attempt.outcome), i == 0)) return choice.Take();
   }
   if (choice.rebuilt()) firstRebuild = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  // The end with the least left to place is searched first: its search is
+  // the shortest, and the others then only ask whether they check out as readily.
+  std::stable_sort(searchable.begin(), searchable.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   for (size_t j = 0; j < searchable.size() && !deadline.Passed(); ++j) {
     // Each end still to search gets an equal share of the time left; once one
     // checked out, the others are searched only for another end that checks
@@ -230,9 +241,10 @@ RebuildOutcome RebuildPdf(const RebuildContext& context, const ClaimMap& claims,
     const Deadline share = firstRebuild ? deadline.Portion(parts * kSharesAfterARebuild)
                                               .Within(std::max(kProbeFloor, *firstRebuild * kProbeFactor))
                                         : deadline.Portion(parts);
-    Attempt attempt = TryTrailer(context, claims, trailers[searchable[j]], share, true);
+    const size_t end = searchable[j].second;
+    Attempt attempt = TryTrailer(context, claims, trailers[end], share, true);
     const bool rebuilt = attempt.outcome.rebuilt;
-    if (choice.Offer(std::move(attempt.outcome), searchable[j] == 0)) return choice.Take();
+    if (choice.Offer(std::move(attempt.outcome), end == 0)) return choice.Take();
     if (rebuilt && !firstRebuild) {
       firstRebuild = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     }
