@@ -188,7 +188,9 @@ bool FirstClusterInPlace(const RebuildContext& context, const PairedTrailer& pai
   return true;
 }
 
-int64_t EntriesInPlace(const RebuildContext& context, const PairedTrailer& paired, int64_t header) {
+// How many of the trailer's objects, from the first in the file on, stand at
+// their offsets after the header unbroken.
+int64_t EntriesInPlace(const RebuildContext& context, const PairedTrailer& paired) {
   std::vector<std::pair<int64_t, int64_t>> byOffset;  // offset, number
   for (const auto& [number, entry] : paired.entries) {
     if (entry.type == 1) byOffset.emplace_back(entry.field2, number);
@@ -196,7 +198,7 @@ int64_t EntriesInPlace(const RebuildContext& context, const PairedTrailer& paire
   std::sort(byOffset.begin(), byOffset.end());
   int64_t count = 0;
   for (const auto& [offset, number] : byOffset) {
-    if (!context.index.HasObjectAt(header + offset, number, paired.entries.at(number).field3)) break;
+    if (!context.index.HasObjectAt(context.header + offset, number, paired.entries.at(number).field3)) break;
     ++count;
   }
   return count;
@@ -241,7 +243,7 @@ std::vector<PairedTrailer> PairTrailers(const RebuildContext& context) {
     // one maker agree in their first objects, and a header whose own body is
     // lost fits another's end no worse. The full check of the rebuild, the
     // refusal of another's body and the test for a shared first piece decide.
-    candidate.inPlace = EntriesInPlace(context, candidate, context.header);
+    candidate.inPlace = EntriesInPlace(context, candidate);
     paired.push_back(std::move(candidate));
   }
   // An older revision's trailer is on a newer one's chain; only the newest is wanted.
