@@ -42,13 +42,7 @@ bool CheckWorker::AllChecked() {
 
 size_t CheckWorker::Help() {
   std::unique_lock lock(mutex_);
-  if (const std::optional<size_t> index = TakeNext()) {
-    WrittenPdfFile written = waiting_[*index];
-    lock.unlock();
-    CheckAt(*index, written);
-    lock.lock();
-    return checked_;
-  }
+  if (CheckNext(lock)) return checked_;
   // Short waits, so the caller can report progress and see a pause or a stop.
   const size_t before = checked_;
   changed_.wait_for(lock, std::chrono::milliseconds(20), [&] { return checked_ != before; });
@@ -79,17 +73,18 @@ void CheckWorker::Work() {
   for (;;) {
     changed_.wait(lock, [&] { return stopping_ || (!held_ && next_ < waiting_.size()); });
     if (stopping_) return;
-    const size_t index = *TakeNext();
-    WrittenPdfFile written = waiting_[index];
-    lock.unlock();
-    CheckAt(index, written);
-    lock.lock();
+    CheckNext(lock);
   }
 }
 
-std::optional<size_t> CheckWorker::TakeNext() {
-  if (held_ || next_ >= waiting_.size()) return std::nullopt;
-  return next_++;
+bool CheckWorker::CheckNext(std::unique_lock<std::mutex>& lock) {
+  if (held_ || next_ >= waiting_.size()) return false;
+  const size_t index = next_++;
+  const WrittenPdfFile written = waiting_[index];
+  lock.unlock();
+  CheckAt(index, written);
+  lock.lock();
+  return true;
 }
 
 void CheckWorker::CheckAt(size_t index, const WrittenPdfFile& written) {

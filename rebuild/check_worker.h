@@ -47,8 +47,9 @@ class CheckWorker {
 
  private:
   void Work();
-  // The next document nobody has taken, under the lock; nothing when none.
-  std::optional<size_t> TakeNext();
+  // Takes the next document nobody has taken and checks it with the lock
+  // released; false when none waits or the worker is held.
+  bool CheckNext(std::unique_lock<std::mutex>& lock);
   void CheckAt(size_t index, const WrittenPdfFile& written);
   void Stop();
 
