@@ -264,20 +264,20 @@ std::optional<uint64_t> CutPlacer::PendingBits(const DeflateSyntax::Place& place
 }
 
 size_t CutPlacer::StepKeyHash::operator()(const StepKey& key) const {
-  // Positions are multiples of the cluster size and codes addresses are
-  // aligned: each part is mixed in whole (the splitmix64 finaliser).
+  // Each part is folded in with one multiply; the splitmix64 finaliser then
+  // spreads every part over the low bits, which choose the slot.
   uint64_t hash = 0;
   for (const uint64_t part : {static_cast<uint64_t>(key.position), static_cast<uint64_t>(key.length), key.pending,
                               static_cast<uint64_t>(key.pendingCount), static_cast<uint64_t>(key.rowPhase),
                               reinterpret_cast<uint64_t>(key.codes),
                               static_cast<uint64_t>(key.inBlock) | static_cast<uint64_t>(key.lastBlock) << 1,
                               static_cast<uint64_t>(key.storedLeft)}) {
-    hash = (hash ^ part) + 0x9e3779b97f4a7c15ULL;
-    hash = (hash ^ (hash >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    hash = (hash ^ (hash >> 27)) * 0x94d049bb133111ebULL;
-    hash ^= hash >> 31;
+    hash = (hash ^ part) * 0x9e3779b97f4a7c15ULL;
+    hash ^= hash >> 32;
   }
-  return static_cast<size_t>(hash);
+  hash = (hash ^ (hash >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  hash = (hash ^ (hash >> 27)) * 0x94d049bb133111ebULL;
+  return static_cast<size_t>(hash ^ (hash >> 31));
 }
 
 DeflateSyntax::Status CutPlacer::Follow(int64_t cluster, int64_t delta, const Stream& stream,
@@ -291,16 +291,15 @@ DeflateSyntax::Status CutPlacer::Follow(int64_t cluster, int64_t delta, const St
   const StepKey key{plan_.header() + first + delta, length,        *pending,         base - place.bit, RowPhase(place),
                     place.codes.get(),              place.inBlock, place.lastBlock, place.storedLeft};
   const int64_t produced = place.produced;
-  if (const auto known = steps_.find(key); known != steps_.end() && known->second.outcome.Applies(produced)) {
-    place = known->second.after;
+  if (const Step* known = steps_.Find(key); known && known->outcome.Applies(produced)) {
+    place = known->after;
     place.bit += base;
     place.produced += produced;
-    return known->second.outcome.status;
+    return known->outcome.status;
   }
   const std::shared_ptr<const DeflateSyntax::Codes> codes = place.codes;
   place.slack = DeflateSyntax::kNoMatch;
   const DeflateSyntax::Status status = Resume(place);
-  if (steps_.size() >= kStepsKept) steps_.clear();
   Step& step = steps_[key];
   step.outcome = {status, 0, 0, Need(produced, place.slack), produced, codes};
   step.after = place;
@@ -380,7 +379,7 @@ bool CutPlacer::SearchFrom(const Gap& gap, const Stream& stream, const std::vect
     return false;
   }
   finishes_.clear();
-  steps_.clear();
+  steps_.Clear();
   rowLength_ = stream.rowLength;
   runBExtension_.clear();
   for (int64_t k = gap.firstCluster + 1; k < gap.lastCluster; ++k) {

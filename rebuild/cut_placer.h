@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "rebuild/cluster_plan.h"
 #include "rebuild/deadline.h"
 #include "rebuild/deflate_syntax.h"
+#include "rebuild/flat_memo.h"
 #include "rebuild/flate.h"
 #include "rebuild/stream_data.h"
 #include "rebuild/trailer_pairing.h"
@@ -201,8 +201,8 @@ class CutPlacer {
     Finish outcome;              // its status and when it applies; bit and bytes produced in after
     DeflateSyntax::Place after;  // bit from the cluster's first stream byte, produced as added
   };
-  std::unordered_map<StepKey, Step, StepKeyHash> steps_;
   static constexpr size_t kStepsKept = 1 << 17;  // bounds the memory each memo holds
+  FlatMemo<StepKey, Step, StepKeyHash> steps_{kStepsKept};
 };
 
 }  // namespace quenrift

@@ -34,13 +34,15 @@ class Deadline {
 
   bool Passed() const {
     if (stopped_) return true;
-    const Clock::time_point now = Clock::now();
+    // Searches ask millions of times: the clock is read once a question.
+    Clock::time_point now = Clock::now();
     if (between_ && now - lastBetween_ >= kBetweenEvery) {
       stopped_ = !between_();
       lastBetween_ = Clock::now();
       end_ += lastBetween_ - now;
+      now = lastBetween_;
     }
-    return stopped_ || Clock::now() >= end_;
+    return stopped_ || now >= end_;
   }
 
  private:
