@@ -280,15 +280,19 @@ Step ReadSymbols(BitReader& reader, DeflateSyntax::Place& place, int64_t rowLeng
   int64_t produced = place.produced;
   int64_t bit = place.bit;
   int64_t slack = place.slack;
+  // Where in a predictor's row the output stands, kept up as it grows: a
+  // division for each literal would cost more than decoding it.
+  int64_t rowPhase = rowLength != 0 ? produced % rowLength : 0;
   Step step = Step::NeedsMore;
   for (;;) {
     const int symbol = reader.Decode(codes.literals);
     if (symbol < 256) {
-      if (symbol < 0 || !StartsRowWell(produced, rowLength, static_cast<unsigned>(symbol))) {
+      if (symbol < 0 || (rowLength != 0 && rowPhase == 0 && symbol > 4)) {
         step = symbol == kNeedsMore ? Step::NeedsMore : Step::Failed;
         break;
       }
       ++produced;
+      if (rowLength != 0 && ++rowPhase == rowLength) rowPhase = 0;
       bit = reader.bit();
       continue;
     }
@@ -317,7 +321,9 @@ Step ReadSymbols(BitReader& reader, DeflateSyntax::Place& place, int64_t rowLeng
       break;
     }
     slack = std::min(slack, produced - distance);
-    produced += kLengthBase[lengthIndex] + lengthExtra;
+    const int length = kLengthBase[lengthIndex] + lengthExtra;
+    produced += length;
+    if (rowLength != 0 && (rowPhase += length) >= rowLength) rowPhase %= rowLength;
     bit = reader.bit();
   }
   place.produced = produced;

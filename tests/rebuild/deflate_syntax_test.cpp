@@ -146,10 +146,15 @@ TEST(DeflateSyntax, RandomBytesSoonBreakTheSyntax) {
 }
 
 // Rows of a PNG predictor as images hold them: a filter type, then the
-// filtered samples of a row of 64 pixels, here of a noisy picture.
+// filtered samples of a row of 64 pixels, of a noisy picture or of one in a
+// few shades (whose repeats deflate to matches running across rows).
 constexpr int64_t kRowLength = 1 + 64 * 3;
-std::vector<uint8_t> PredictorRows(int rows, uint32_t seed, int badFilterRow = -1) {
+enum class Picture { Noisy, Shaded };
+std::vector<uint8_t> PredictorRows(int rows, uint32_t seed, int badFilterRow = -1, Picture picture = Picture::Noisy) {
   std::vector<uint8_t> samples = SeededBytes(static_cast<size_t>(rows * kRowLength), seed);
+  if (picture == Picture::Shaded) {
+    for (uint8_t& sample : samples) sample = static_cast<uint8_t>(10 + sample % 6 * 40);
+  }
   for (size_t i = 0; i < samples.size(); i += kRowLength) {
     const int row = static_cast<int>(i / kRowLength);
     samples[i] = static_cast<uint8_t>(row == badFilterRow ? 9 : row % 5);
@@ -161,25 +166,29 @@ std::vector<uint8_t> PredictorRows(int rows, uint32_t seed, int badFilterRow = -
 // sector at a time, for every block kind; one row led by another byte fails,
 // where the syntax alone lets it through.
 TEST(DeflateSyntax, PredictorRowsMustBeLedByAFilterType) {
-  for (const Shape& shape : kShapes) {
-    SCOPED_TRACE("level " + std::to_string(shape.level) + " strategy " + std::to_string(shape.strategy));
-    const std::vector<uint8_t> good = Deflate(PredictorRows(100, 7), shape.level, shape.strategy);
-    DeflateSyntax::Place whole;
-    EXPECT_EQ(DeflateSyntax::Run(whole, good, kRowLength), DeflateSyntax::Status::Ended);
-    EXPECT_EQ(whole.produced, 100 * kRowLength);
-    DeflateSyntax::Place stepwise;
-    DeflateSyntax::Status status = DeflateSyntax::Status::NeedsMore;
-    for (size_t end = 512; status == DeflateSyntax::Status::NeedsMore; end += 512) {
-      status = DeflateSyntax::Run(stepwise, ByteView(good).first(std::min(end, good.size())), kRowLength);
+  for (const Picture picture : {Picture::Noisy, Picture::Shaded}) {
+    for (const Shape& shape : kShapes) {
+      SCOPED_TRACE("level " + std::to_string(shape.level) + " strategy " + std::to_string(shape.strategy) +
+                   (picture == Picture::Shaded ? " shaded" : " noisy"));
+      const std::vector<uint8_t> good = Deflate(PredictorRows(100, 7, -1, picture), shape.level, shape.strategy);
+      DeflateSyntax::Place whole;
+      EXPECT_EQ(DeflateSyntax::Run(whole, good, kRowLength), DeflateSyntax::Status::Ended);
+      EXPECT_EQ(whole.produced, 100 * kRowLength);
+      DeflateSyntax::Place stepwise;
+      DeflateSyntax::Status status = DeflateSyntax::Status::NeedsMore;
+      for (size_t end = 512; status == DeflateSyntax::Status::NeedsMore; end += 512) {
+        status = DeflateSyntax::Run(stepwise, ByteView(good).first(std::min(end, good.size())), kRowLength);
+      }
+      EXPECT_EQ(status, DeflateSyntax::Status::Ended);
+      // A bad filter byte is a literal (or stored) only where no earlier
+      // bytes repeat it: the noise of the one picture keeps it one, and no
+      // sample of the other is that byte.
+      const std::vector<uint8_t> bad = Deflate(PredictorRows(100, 7, 40, picture), shape.level, shape.strategy);
+      DeflateSyntax::Place unchecked;
+      EXPECT_EQ(DeflateSyntax::Run(unchecked, bad), DeflateSyntax::Status::Ended);
+      DeflateSyntax::Place checked;
+      EXPECT_EQ(DeflateSyntax::Run(checked, bad, kRowLength), DeflateSyntax::Status::Failed);
     }
-    EXPECT_EQ(status, DeflateSyntax::Status::Ended);
-    // A bad filter byte is a literal (or stored) only where no earlier
-    // bytes repeat it; the noise of the samples keeps it one here.
-    const std::vector<uint8_t> bad = Deflate(PredictorRows(100, 7, 40), shape.level, shape.strategy);
-    DeflateSyntax::Place unchecked;
-    EXPECT_EQ(DeflateSyntax::Run(unchecked, bad), DeflateSyntax::Status::Ended);
-    DeflateSyntax::Place checked;
-    EXPECT_EQ(DeflateSyntax::Run(checked, bad, kRowLength), DeflateSyntax::Status::Failed);
   }
 }
 
