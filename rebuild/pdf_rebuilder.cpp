@@ -16,7 +16,7 @@ namespace {
 // whose ends fit each other's headers alike, and each is first placed without
 // a search, which costs little.
 constexpr size_t kTrailersTried = 8;
-constexpr int kSharesAfterARebuild = 4;
+constexpr int kSharesOnceOneCheckedOut = 4;
 // Once an end checked out, another is searched for only as long as that one
 // took, times kProbeFactor, and at least kProbeFloor.
 constexpr int kProbeFactor = 4;
@@ -102,11 +102,13 @@ std::optional<int64_t> ClusterLeavingItsOwnObjects(const std::vector<Anchor>& an
   return std::nullopt;
 }
 
-// One end tried: its outcome, and whether a search for pieces inside streams
-// was wanted (made, or left out when not asked for).
+// One end tried: its outcome, whether a search for pieces inside streams was
+// wanted (made, or left out when not asked for), and whether the file it
+// made checked out (even when refused because its header piece is shared).
 struct Attempt {
   RebuildOutcome outcome;
   bool searchWanted = false;
+  bool checkedOut = false;
 };
 
 Attempt TryTrailer(const RebuildContext& context, const ClaimMap& claims, const PairedTrailer& trailer,
@@ -142,6 +144,7 @@ Attempt TryTrailer(const RebuildContext& context, const ClaimMap& claims, const 
     outcome.holes = {{plan.ClusterBegin(cluster), plan.ClusterEnd(cluster) - 1}};
     return attempt;
   }
+  attempt.checkedOut = true;
   if (HeaderPieceIsShared(context, claims, plan, file)) {
     outcome.holes = {{0, plan.fileLength() - 1}};
     return attempt;
@@ -222,13 +225,17 @@ RebuildOutcome RebuildPdf(const RebuildContext& context, const ClaimMap& claims,
   // First every end with what its objects place alone: one that needs no
   // search inside a stream is settled at once, before any search runs long.
   std::vector<std::pair<int64_t, size_t>> searchable;  // bytes left to place, end
-  std::optional<std::chrono::milliseconds> firstRebuild;
+  std::optional<std::chrono::milliseconds> firstCheckedOut;
+  // An end that checked out, even one refused because its header piece is
+  // another's too, is what the other ends are then only probed against.
+  bool anyCheckedOut = false;
   for (size_t i = 0; i < tied && !deadline.Passed(); ++i) {
     Attempt attempt = TryTrailer(context, claims, trailers[i], deadline, false);
     if (attempt.searchWanted) searchable.emplace_back(HoleBytes(attempt.outcome), i);
+    anyCheckedOut |= attempt.checkedOut;
     if (choice.Offer(std::move(attempt.outcome), i == 0)) return choice.Take();
   }
-  if (choice.rebuilt()) firstRebuild = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  if (anyCheckedOut) firstCheckedOut = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   // The end with the least left to place is searched first: its search is
   // the shortest, and the others then only ask whether they check out as readily.
   std::stable_sort(searchable.begin(), searchable.end(),
@@ -238,15 +245,15 @@ RebuildOutcome RebuildPdf(const RebuildContext& context, const ClaimMap& claims,
     // checked out, the others are searched only for another end that checks
     // out as readily (a copy's), which a search that runs long is not.
     const int parts = static_cast<int>(searchable.size() - j);
-    const Deadline share = firstRebuild ? deadline.Portion(parts * kSharesAfterARebuild)
-                                              .Within(std::max(kProbeFloor, *firstRebuild * kProbeFactor))
-                                        : deadline.Portion(parts);
+    const Deadline share = firstCheckedOut ? deadline.Portion(parts * kSharesOnceOneCheckedOut)
+                                                 .Within(std::max(kProbeFloor, *firstCheckedOut * kProbeFactor))
+                                           : deadline.Portion(parts);
     const size_t end = searchable[j].second;
     Attempt attempt = TryTrailer(context, claims, trailers[end], share, true);
-    const bool rebuilt = attempt.outcome.rebuilt;
+    const bool checkedOut = attempt.checkedOut;
     if (choice.Offer(std::move(attempt.outcome), end == 0)) return choice.Take();
-    if (rebuilt && !firstRebuild) {
-      firstRebuild = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    if (checkedOut && !firstCheckedOut) {
+      firstCheckedOut = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     }
   }
   return choice.Take();

@@ -377,6 +377,63 @@ TEST_F(PdfRebuild, OwnEndIsFoundAmongManyOfTheMaker) {
   EXPECT_TRUE(Has(rescued, "\"state\":\"rebuilt\"")) << rescued.entry;
 }
 
+// Ghostscript dates the documents it makes meanwhile from SOURCE_DATE_EPOCH,
+// so that documents of one maker made in different seconds agree.
+class FixedDocumentDate {
+ public:
+  FixedDocumentDate() { setenv("SOURCE_DATE_EPOCH", "1700000000", 1); }
+  ~FixedDocumentDate() { unsetenv("SOURCE_DATE_EPOCH"); }
+  FixedDocumentDate(const FixedDocumentDate&) = delete;
+  FixedDocumentDate& operator=(const FixedDocumentDate&) = delete;
+};
+
+std::vector<uint8_t> WithObjectStreams(uint32_t seed, int imageBytes) {
+  ScratchDir folder;
+  for (ShapedPdf& pdf : MakeShapedPdfs(folder, seed, 2, imageBytes)) {
+    if (pdf.shape == "qpdf object streams") return std::move(pdf.bytes);
+  }
+  return {};
+}
+
+// Two documents of one maker start with the same sector; the one whose first
+// piece is that sector alone lies after the other, with a piece from inside
+// its image stream apart. Its own end checks out, but while the other's
+// header is free, which of the two headers its body follows cannot be told,
+// so it is left for the next round; the other is rebuilt meanwhile, its
+// header claimed, and the first comes back when tried again.
+TEST_F(PdfRebuild, DocumentsStartingWithTheSameSectorComeBackInTurn) {
+  std::vector<uint8_t> pdf, other;
+  {
+    const FixedDocumentDate date;
+    pdf = WithObjectStreams(50, 8000);
+    other = WithObjectStreams(51, 20000);
+  }
+  ASSERT_TRUE(std::equal(other.begin(), other.begin() + kSector, pdf.begin())) << "the documents must start alike";
+  const auto [data, end] = StreamDataOf(pdf, "/Subtype /Image");
+  const size_t a = RoundDown(data, kSector) + 3 * kSector;
+  const size_t b = a + 6 * kSector;
+  ASSERT_LT(b, end);
+  const size_t cut = RoundDown(other.size() * 3 / 4, kSector);
+  RawImage image;
+  const size_t otherHeader = image.Append(Slice(other, 0, cut));
+  image.AppendNoise(2, 50);
+  const size_t header = image.Append(Slice(pdf, 0, kSector));
+  image.AppendNoise(3, 51);
+  image.Append(Slice(pdf, kSector, a));
+  image.AppendNoise(3, 52);
+  image.Append(Slice(pdf, b, pdf.size()));
+  image.AppendNoise(2, 53);
+  image.Append(Slice(pdf, a, b));
+  image.AppendNoise(2, 54);
+  image.Append(Slice(other, cut, other.size()));
+  Rescue(image.Finish(4), "--rebuild-seconds 120");
+  for (const auto& [at, original] : {std::pair{header, pdf}, std::pair{otherHeader, other}}) {
+    const Rescued rescued = RescuedAt(at);
+    EXPECT_EQ(rescued.bytes, original) << rescued.entry;
+    EXPECT_TRUE(Has(rescued, "\"state\":\"rebuilt\"")) << rescued.entry;
+  }
+}
+
 // A piece that is not on the medium: the PDF stays damaged, keeps the carve
 // as written (the same bytes a check-only run writes), and its holes are told.
 TEST_F(PdfRebuild, MissingPieceStaysDamagedWithItsHoles) {
