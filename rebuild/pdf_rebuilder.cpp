@@ -204,7 +204,6 @@ class EndChoice {
     if (theirs > mine) chosen_ = std::move(outcome);
     return false;
   }
-  bool rebuilt() const { return chosen_.rebuilt; }
   RebuildOutcome Take() { return std::move(chosen_); }
 
  private:
