@@ -21,13 +21,8 @@ class FlatMemo {
   // The value kept for key, or nullptr.
   const Value* Find(const Key& key) const {
     if (slots_.empty()) return nullptr;
-    const uint64_t hash = Hash{}(key);
-    for (size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
-      const uint64_t word = slots_[slot];
-      if (word == 0) return nullptr;
-      const Entry& entry = entries_[(word >> 32) - 1];
-      if (static_cast<uint32_t>(word) == Tag(hash) && entry.key == key) return &entry.value;
-    }
+    const uint64_t word = slots_[SlotOf(key, Hash{}(key))];
+    return word == 0 ? nullptr : &entries_[(word >> 32) - 1].value;
   }
 
   // The value for key, made anew (value-initialised) or the one kept.
@@ -39,13 +34,8 @@ class FlatMemo {
     }
     if (entries_.size() >= most_) Clear();
     const uint64_t hash = Hash{}(key);
-    size_t slot = hash & mask_;
-    for (;; slot = (slot + 1) & mask_) {
-      const uint64_t word = slots_[slot];
-      if (word == 0) break;
-      Entry& entry = entries_[(word >> 32) - 1];
-      if (static_cast<uint32_t>(word) == Tag(hash) && entry.key == key) return entry.value;
-    }
+    const size_t slot = SlotOf(key, hash);
+    if (slots_[slot] != 0) return entries_[(slots_[slot] >> 32) - 1].value;
     entries_.push_back({key, Value{}, slot});
     slots_[slot] = static_cast<uint64_t>(entries_.size()) << 32 | Tag(hash);
     return entries_.back().value;
@@ -71,6 +61,16 @@ class FlatMemo {
   };
   // The hash's high half: its low bits chose the slot already.
   static uint32_t Tag(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
+
+  // The slot that holds key, or the empty one where it would go.
+  size_t SlotOf(const Key& key, uint64_t hash) const {
+    size_t slot = hash & mask_;
+    for (uint64_t word = slots_[slot]; word != 0; word = slots_[slot]) {
+      if (static_cast<uint32_t>(word) == Tag(hash) && entries_[(word >> 32) - 1].key == key) break;
+      slot = (slot + 1) & mask_;
+    }
+    return slot;
+  }
 
   size_t most_;
   std::vector<uint64_t> slots_;  // 0 when empty, else (entry index + 1) << 32 | tag
