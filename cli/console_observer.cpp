@@ -44,6 +44,11 @@ void ConsoleObserver::SurveyEnds() {
   progress_.End();
 }
 
+void ConsoleObserver::ClusterLayoutInferred(const InferredClusters& layout, bool applied) {
+  inferredLayout_ = layout;
+  inferredLayoutApplied_ = applied;
+}
+
 void ConsoleObserver::CarvingBegins(const std::string&) {
   carveStart_ = Clock::now();
   phase_ = "carve";

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ class ConsoleObserver final : public RunObserver {
   void SurveyBegins(const std::string& sourceName) override;
   void SurveyProgress(SectorNumber current, const std::string& percent, uint32_t found) override;
   void SurveyEnds() override;
+  void ClusterLayoutInferred(const InferredClusters& layout, bool applied) override;
   void CarvingBegins(const std::string& sourceName) override;
   void CarvingProgress(uint32_t rescued, int percent, SectorNumber sector) override;
   void CarverProgress(SectorNumber nextSector) override;
@@ -51,6 +53,9 @@ class ConsoleObserver final : public RunObserver {
   double checkSeconds() const { return checkSeconds_; }
   const PdfStateCounts& stateCounts() const { return stateCounts_; }
   bool interrupted() const { return interrupted_; }
+  // The layout the file starts pointed to, when the file system was unknown.
+  const std::optional<InferredClusters>& inferredLayout() const { return inferredLayout_; }
+  bool inferredLayoutApplied() const { return inferredLayoutApplied_; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -72,6 +77,8 @@ class ConsoleObserver final : public RunObserver {
   double checkSeconds_ = 0;
   PdfStateCounts stateCounts_;
   bool interrupted_ = false;
+  std::optional<InferredClusters> inferredLayout_;
+  bool inferredLayoutApplied_ = false;
   std::vector<WrittenPdf> written_;
   std::vector<std::string> failedWrites_;
 };

@@ -18,6 +18,7 @@ class JsonWriter {
   JsonWriter& String(const std::string& value);
   JsonWriter& Number(int64_t value);
   JsonWriter& Number(double value);
+  JsonWriter& Bool(bool value);
 
   std::string Text() const { return out_.str(); }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "carvers/dispatch_table.h"
+#include "cli/cluster_layout_note.h"
 #include "cli/console_observer.h"
 #include "cli/console_prompter.h"
 #include "cli/open_source.h"
@@ -74,6 +75,33 @@ bool WriteReport(const std::string& path, const std::string& text) {
   return static_cast<bool>(out);
 }
 
+// A cluster size chosen larger than the boot sector's loses files: said
+// before the run, while the user can still stop it.
+void WarnAboutChosenClusterSize(const RescueOptions& options, const SourceVolume& source, const OpenOutcome& outcome) {
+  if (!options.cluster || !outcome.recognised) return;
+  const std::optional<std::string> warning =
+      ClusterSizeWarning(source.activeGeometry.sectorsPerCluster, source.detectedGeometry.sectorsPerCluster,
+                         source.activeGeometry.bytesPerSector, "its boot sector gives");
+  if (warning) PrintError(*warning);
+}
+
+// What the survey learnt of the cluster layout of a medium without a file
+// system, and whether the size chosen fits it.
+void TellInferredClusterLayout(const RescueOptions& options, const SourceVolume& source,
+                               const ConsoleObserver& observer) {
+  const std::optional<InferredClusters>& inferred = observer.inferredLayout();
+  if (!inferred) return;
+  const uint32_t bytesPerSector = source.activeGeometry.bytesPerSector;
+  if (observer.inferredLayoutApplied() && !options.quiet) {
+    PrintError("no file system found; carved in the layout its file starts point to: " +
+               InferredLayoutNote(*inferred, bytesPerSector));
+  }
+  if (!options.cluster) return;
+  const std::optional<std::string> warning = ClusterSizeWarning(
+      source.activeGeometry.sectorsPerCluster, inferred->sectorsPerCluster, bytesPerSector, "its file starts point to");
+  if (warning) PrintError(*warning);
+}
+
 }  // namespace
 
 int RunRescueCommand(const RescueOptions& options) {
@@ -91,7 +119,8 @@ int RunRescueCommand(const RescueOptions& options) {
   }
 
   const SurveySettings settings{kFileKindPdf, options.outDir, parameters.scanFirstText, parameters.scanLastText,
-                                parameters.clusterSizeList.itemIndex};
+                                parameters.clusterSizeList.itemIndex, !options.cluster.has_value()};
+  WarnAboutChosenClusterSize(options, source, outcome);
   RunFlags flags;
   HitList hits;
   const SectorNumber scanStart = std::max<SectorNumber>(0, std::atoll(parameters.scanFirstText.c_str()));
@@ -106,6 +135,7 @@ int RunRescueCommand(const RescueOptions& options) {
       RunRescue(source, settings, hits, flags, observer, prompter,
                 CarverDispatch{FirstWalkCarvers(), SecondWalkCarver()}, check ? &*check : nullptr);
   if (!rescued) return 1;
+  TellInferredClusterLayout(options, source, observer);
 
   std::cout << Text(kTextRescuedFile) << *rescued << std::endl;
   if (check) std::cout << PdfStateLine(observer.stateCounts()) << std::endl;

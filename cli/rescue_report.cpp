@@ -27,6 +27,15 @@ std::string RescueReportJson(uint32_t rescued, const HitList& hits, const Consol
   json.Key("hits").BeginObject();
   for (const auto& [code, count] : hitsPerCode) json.Key(std::to_string(code)).Number(count);
   json.EndObject();
+  if (const std::optional<InferredClusters>& layout = observer.inferredLayout()) {
+    json.Key("inferredClusters").BeginObject()
+        .Key("sectorsPerCluster").Number(int64_t{layout->sectorsPerCluster})
+        .Key("alignment").Number(int64_t{layout->alignment})
+        .Key("agreeingStarts").Number(int64_t{layout->agreeing})
+        .Key("countedStarts").Number(int64_t{layout->counted})
+        .Key("used").Bool(observer.inferredLayoutApplied())
+        .EndObject();
+  }
   json.Key("files").BeginArray();
   for (const WrittenPdf& pdf : observer.written()) {
     json.BeginObject()

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/cluster_inference.h"
 #include "source/volume_geometry.h"
 
 namespace quenrift {
@@ -56,6 +57,9 @@ class RunObserver {
   virtual void SurveyBegins(const std::string& /*sourceName*/) {}
   virtual void SurveyProgress(SectorNumber /*current*/, const std::string& /*percent*/, uint32_t /*found*/) {}
   virtual void SurveyEnds() {}
+  // The cluster layout the file starts point to on a medium of unknown file
+  // system; applied when the run took it rather than the one set.
+  virtual void ClusterLayoutInferred(const InferredClusters& /*layout*/, bool /*applied*/) {}
 
   // Carving pass (the recovery dialog).
   virtual void CarvingBegins(const std::string& /*sourceName*/) {}

@@ -6,6 +6,7 @@
 
 #include "engine/alignment_vote.h"
 #include "engine/classifier.h"
+#include "engine/cluster_inference.h"
 #include "source/cluster_size.h"
 #include "source/sector_number_text.h"
 #include "source/source_device.h"
@@ -85,18 +86,20 @@ const uint8_t* ReadSurveyedSector(SourceVolume& source, SectorNumber sector, uin
   return source.ReadSectorDirect(sector, buffer) ? buffer : nullptr;
 }
 
-void SurveyRange(SourceVolume& source, const ScanRange& range, HitList& hits, RunFlags& flags,
-                 RunObserver& observer) {
+}  // namespace
+
+void SurveySectors(SourceVolume& source, SectorNumber first, SectorNumber last, HitList& hits, RunFlags& flags,
+                   RunObserver& observer) {
   const VolumeGeometry& geometry = source.activeGeometry;
   // Sized from the sector size and never below what the classifier reads;
   // bytes past a short sector stay zero.
   std::vector<uint8_t> sector(std::max<size_t>(geometry.bytesPerSector, kClassifiedBytes), 0);
-  const int64_t total = range.last - range.first + 1;
+  const int64_t total = last - first + 1;
   uint32_t found = 0;
   uint8_t quietCount = 0;
   observer.Pump();
   flags.cancelRequested = false;
-  for (SectorNumber current = range.first; !flags.cancelRequested && current <= range.last; ++current) {
+  for (SectorNumber current = first; !flags.cancelRequested && current <= last; ++current) {
     if (!MayStartFile(geometry, current)) continue;
     const uint8_t* bytes = ReadSurveyedSector(source, current, sector.data());
     if (bytes == nullptr) continue;
@@ -108,9 +111,27 @@ void SurveyRange(SourceVolume& source, const ScanRange& range, HitList& hits, Ru
       // An 8-bit count: it wraps to 0, and reports, every 256th quiet sector.
       continue;
     }
-    observer.SurveyProgress(current, Percent(current - range.first, total), found);
+    observer.SurveyProgress(current, Percent(current - first, total), found);
     observer.Pump();
   }
+}
+
+namespace {
+
+// A medium with no file system left is carved one sector a cluster unless the
+// file starts clearly keep to a larger layout.
+void InferClusterLayoutWhenUnknown(VolumeGeometry& geometry, const HitList& hits, bool mayApply,
+                                   RunObserver& observer) {
+  if (geometry.fsKind != kFsOther) return;
+  const std::optional<InferredClusters> layout = InferClusterLayout(hits, geometry.bytesPerSector);
+  if (!layout) return;
+  const bool apply = mayApply && geometry.sectorsPerCluster == 1;
+  if (apply) {
+    geometry.sectorsPerCluster = layout->sectorsPerCluster;
+    // The vote then settles where clusters begin, as for a size the user chose.
+    geometry.alignOffset = -1;
+  }
+  observer.ClusterLayoutInferred(*layout, apply);
 }
 
 }  // namespace
@@ -125,10 +146,11 @@ std::optional<SurveyResult> RunSurvey(SourceVolume& source, const SurveySettings
   result.targetFolder = WithTrailingSlash(settings.targetFolder);
   observer.SurveyBegins(source.sourceName());
   hits.clear();
-  SurveyRange(source, *range, hits, flags, observer);
+  SurveySectors(source, range->first, range->last, hits, flags, observer);
   // The walk dialog closes only with the flag set.
   flags.cancelRequested = true;
   observer.SurveyEnds();
+  InferClusterLayoutWhenUnknown(source.activeGeometry, hits, settings.inferClusterLayout, observer);
   result.clusterAlignment = SettleClusterAlignment(source.activeGeometry, hits);
   return result;
 }

@@ -27,6 +27,9 @@ struct SurveySettings {
   std::string scanStartText;
   std::string scanEndText;
   int clusterSizeItem = 0;  // the entry of the cluster-size list; outside the list keeps the cluster size
+  // On a medium whose file system is unknown and taken as one sector a
+  // cluster, use the cluster layout the file starts point to.
+  bool inferClusterLayout = false;
 };
 
 // What the survey hands to the carving pass.
@@ -39,10 +42,17 @@ struct SurveyResult {
 // The first phase of a rescue run. Checks the settings (a failure shows its
 // message and returns nothing, having allocated nothing and left hits alone),
 // takes the cluster size from the list into the active geometry, then reads
-// and classifies every sector of the range into hits and settles the cluster
+// and classifies every sector of the range into hits, infers the cluster
+// layout when asked and the file system is unknown, and settles the cluster
 // alignment. flags.cancelRequested ends the survey early; the result then
 // holds the hits found so far, and the flag is left set.
 std::optional<SurveyResult> RunSurvey(SourceVolume& source, const SurveySettings& settings, HitList& hits,
                                       RunFlags& flags, RunObserver& observer, Prompter& prompter);
+
+// Reads and classifies sectors first to last into hits, with no settings
+// checks and nothing allocated for carving: what a look at a medium needs.
+// flags.cancelRequested ends it early.
+void SurveySectors(SourceVolume& source, SectorNumber first, SectorNumber last, HitList& hits, RunFlags& flags,
+                   RunObserver& observer);
 
 }  // namespace quenrift

@@ -47,7 +47,7 @@ std::string FileList(const std::vector<std::string>& paths) {
 void TForm1::Button12Click() {
   if (!source_.IsOpen()) return;
   const SurveySettings settings{fileKindMask_, Edit2->text().toStdString(), Edit3->text().toStdString(),
-                                Edit4->text().toStdString(), ComboBox1->currentIndex()};
+                                Edit4->text().toStdString(), ComboBox1->currentIndex(), true};
   WindowRunObserver observer(*this, *Form2, *Form3);
   FolderFieldFocus checks(prompter_, *Edit2);
   PdfRebuildStage checkAndRebuild(true);

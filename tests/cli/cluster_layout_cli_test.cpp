@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "carvers/pdf.h"
+#include "helpers/cli_runner.h"
+#include "helpers/kind_files.h"
+#include "helpers/pdf_maker.h"
+#include "helpers/raw_image.h"
+#include "helpers/scratch_dir.h"
+
+namespace quenrift {
+namespace {
+
+constexpr size_t kSector = 512;
+constexpr size_t kCluster = 8 * kSector;
+
+// A medium with no file system: 4 KiB clusters beginning at sector 5, twenty
+// PDFs one every third cluster, and one PDF in two pieces around a PNG:
+// twenty-two file starts.
+std::vector<uint8_t> RawMediumWithFourKiBClusters(const ScratchDir& tools, std::vector<uint8_t>& splitPdf) {
+  RawImage image(kCluster);
+  std::vector<uint8_t> lead(5 * kSector, 0);
+  std::vector<uint8_t> bytes = lead;
+  for (uint32_t i = 0; i < 20; ++i) {
+    image.Append(MakeSimplePdf(100 + i, 6000));
+    image.Append({0});
+  }
+  splitPdf = MakeSimplePdf(7, 20000);
+  image.Append(Slice(splitPdf, 0, 2 * kCluster));
+  image.Append(MakeKindFile(tools, "png"));
+  image.Append(Slice(splitPdf, 2 * kCluster, splitPdf.size()));
+  const std::vector<uint8_t> clusters = image.Finish(4);
+  bytes.insert(bytes.end(), clusters.begin(), clusters.end());
+  return bytes;
+}
+
+std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+TEST(ClusterLayoutCli, RawMediumIsCarvedInTheLayoutItsFileStartsPointTo) {
+  ScratchDir scratch;
+  ScratchDir tools;
+  std::vector<uint8_t> splitPdf;
+  scratch.WriteFile("raw.img", RawMediumWithFourKiBClusters(tools, splitPdf));
+  scratch.RunOrFail("mkdir guessed chosen");
+
+  const CliResult guessed = RunCli(scratch, "rescue raw.img --out guessed --report guessed.json");
+  ASSERT_EQ(guessed.status, 0) << guessed.err;
+  EXPECT_NE(guessed.err.find("clusters of 4K beginning at sector 5 modulo 8, as 22 of 22 file starts agree"),
+            std::string::npos)
+      << guessed.err;
+  const std::string report = Text(scratch.ReadFile("guessed.json"));
+  EXPECT_NE(report.find("\"inferredClusters\":{\"sectorsPerCluster\":8,\"alignment\":5,\"agreeingStarts\":22,"
+                        "\"countedStarts\":22,\"used\":true}"),
+            std::string::npos)
+      << report;
+  const std::string splitName = PdfFileName(static_cast<int64_t>(5 * kSector + 60 * kCluster));
+  EXPECT_EQ(scratch.ReadFile("guessed/" + splitName), splitPdf);
+
+  // The same files, byte for byte, as when the user knows the cluster size.
+  ASSERT_EQ(RunCli(scratch, "rescue raw.img --out chosen --cluster 4K --quiet").status, 0);
+  EXPECT_EQ(scratch.Run("diff -r guessed chosen"), 0);
+
+  const CliResult probe = RunCli(scratch, "probe raw.img");
+  ASSERT_EQ(probe.status, 0) << probe.err;
+  EXPECT_NE(probe.out.find("Inferred clusters:   clusters of 4K beginning at sector 5 modulo 8"), std::string::npos)
+      << probe.out;
+}
+
+TEST(ClusterLayoutCli, MediumWithFewFileStartsKeepsOneSectorClusters) {
+  ScratchDir scratch;
+  RawImage image(kSector);
+  image.AppendNoise(3, 1);
+  image.Append(MakeSimplePdf(1, 3000));
+  scratch.WriteFile("raw.img", image.Finish(8));
+  scratch.RunOrFail("mkdir out");
+  const CliResult result = RunCli(scratch, "rescue raw.img --out out --report report.json");
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(Text(scratch.ReadFile("report.json")).find("inferredClusters"), std::string::npos);
+  EXPECT_NE(RunCli(scratch, "probe raw.img").out.find("Inferred clusters:   none"), std::string::npos);
+}
+
+TEST(ClusterLayoutCli, ClusterSizeLargerThanTheBootSectorsIsAWarningNamingIt) {
+  ScratchDir scratch;
+  scratch.RunOrFail("mkfs.vfat -F 16 -s 4 -C volume.img 32768 >/dev/null && mkdir out");
+  const CliResult larger = RunCli(scratch, "rescue volume.img --out out --reason formatted --cluster 8K --quiet");
+  EXPECT_EQ(larger.status, 0) << larger.err;
+  EXPECT_NE(larger.err.find("warning: --cluster 8K is larger than the 2K clusters its boot sector gives"),
+            std::string::npos)
+      << larger.err;
+  const CliResult same = RunCli(scratch, "rescue volume.img --out out --reason formatted --cluster 2K --quiet");
+  EXPECT_EQ(same.err.find("warning"), std::string::npos) << same.err;
+}
+
+}  // namespace
+}  // namespace quenrift
