@@ -3,8 +3,10 @@
 #include "carvers/asf.h"
 #include "carvers/bmp.h"
 #include "carvers/cab.h"
+#include "carvers/gif.h"
 #include "carvers/iso_media.h"
 #include "carvers/jpeg.h"
+#include "carvers/mp3.h"
 #include "carvers/ole2.h"
 #include "carvers/ooxml.h"
 #include "carvers/pdf.h"
@@ -24,9 +26,11 @@ const CarverTable& FirstWalkCarvers() {
   static const CarverTable table = [] {
     CarverTable rows{};
     rows[kTypeJpegApp] = CarveJpeg;
+    rows[kTypeGif] = CarveGif;
     rows[kTypeBmp] = CarveBmp;
     rows[kTypeOle2] = CarveOle2;
     rows[kTypeRiffAvi] = CarveRiff;
+    rows[kTypeId3] = CarveMp3;
     rows[kTypePng] = CarvePng;
     rows[kTypeRiffWave] = CarveRiff;
     rows[kTypeRiffAcon] = CarveRiff;

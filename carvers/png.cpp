@@ -5,6 +5,9 @@
 #include <cstring>
 #include <optional>
 
+#include <zlib.h>
+
+#include "carvers/bounded_load.h"
 #include "carvers/size_limit.h"
 #include "engine/carve_candidate.h"
 #include "support/endian.h"
@@ -17,10 +20,25 @@ using Take = CarveCandidate::Take;
 // Data length plus CRC; larger chunks are taken for a false start.
 constexpr uint32_t kLargestChunkSpan = 1000000;
 
-bool IsAcceptedChunk(const uint8_t* type) {
-  static constexpr std::array<const char*, 7> kAccepted = {"IHDR", "sRGB", "gAMA", "cHRM", "PLTE", "IDAT", "IEND"};
-  return std::any_of(kAccepted.begin(), kAccepted.end(),
-                     [type](const char* accepted) { return std::memcmp(type, accepted, 4) == 0; });
+// The chunks of the basic set are stepped over unread; any other chunk is
+// taken only when its CRC holds, which needs its bytes.
+bool IsBasicChunk(const uint8_t* type) {
+  static constexpr std::array<const char*, 7> kBasic = {"IHDR", "sRGB", "gAMA", "cHRM", "PLTE", "IDAT", "IEND"};
+  return std::any_of(kBasic.begin(), kBasic.end(),
+                     [type](const char* basic) { return std::memcmp(type, basic, 4) == 0; });
+}
+
+bool IsChunkType(const uint8_t* type) {
+  return std::all_of(type, type + 4, [](uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+}
+
+// Reads the chunk whose header is at cursor, data and CRC, and checks the CRC
+// over its type and data.
+bool ChunkCrcHolds(CarveCandidate& candidate, int32_t cursor, uint32_t dataBytes) {
+  if (!LoadWithinLargestFile(candidate, int64_t{cursor} + 12 + dataBytes)) return false;
+  const uint8_t* type = candidate.Data() + cursor + 4;
+  const uLong crc = crc32(crc32(0L, Z_NULL, 0), type, 4 + dataBytes);
+  return crc == ReadBe32(type + 4 + dataBytes);
 }
 
 // Takes sectors until the chunk's end at position end is held. The end of the
@@ -44,10 +62,17 @@ std::optional<bool> StepOverChunk(CarveCandidate& candidate, int32_t& cursor) {
   const uint8_t* header = candidate.Data() + cursor;
   // 32-bit unsigned, as the length field is; a length near 2^32 wraps to a small span.
   const uint32_t span = ReadBe32(header) + 4u;
-  if (!IsAcceptedChunk(header + 4)) return std::nullopt;
+  const bool basic = IsBasicChunk(header + 4);
+  if (!basic && !IsChunkType(header + 4)) return std::nullopt;
   const bool isEnd = std::memcmp(header + 4, "IEND", 4) == 0;
-  cursor += 8;
   if (span > kLargestChunkSpan) return std::nullopt;
+  if (!basic) {
+    // Read whole for its CRC, so nothing of it is left to claim unread.
+    if (span < 4 || !ChunkCrcHolds(candidate, cursor, span - 4)) return std::nullopt;
+    cursor += static_cast<int32_t>(8 + span);
+    return isEnd;
+  }
+  cursor += 8;
 
   // The middle of a long chunk is claimed unread; the held bytes then skip it.
   const std::optional<int64_t> heldSpan = candidate.ClaimAhead(span);

@@ -6,8 +6,9 @@
 
 namespace quenrift {
 
-// Follows a PNG chunk by chunk to its IEND chunk and claims its sectors. Only
-// files made of IHDR, sRGB, gAMA, cHRM, PLTE, IDAT and IEND are followed.
+// Follows a PNG chunk by chunk to its IEND chunk and claims its sectors.
+// IHDR, sRGB, gAMA, cHRM, PLTE, IDAT and IEND are stepped over by their
+// lengths; any other chunk must be named in letters and carry a CRC that holds.
 void CarvePng(CarvingRun& run, int64_t startOffset);
 
 }  // namespace quenrift

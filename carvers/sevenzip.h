@@ -6,8 +6,9 @@
 
 namespace quenrift {
 
-// Claims the sectors of a 7z archive (format 0.3) by the size its signature
-// header gives; only the first sector is read.
+// Claims the sectors of a 7z archive (format 0.2 to 0.4) by the size its
+// signature header gives, once the header's CRC holds; only the first sector
+// is read.
 void Carve7z(CarvingRun& run, int64_t startOffset);
 
 }  // namespace quenrift

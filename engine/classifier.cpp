@@ -20,7 +20,9 @@ bool HasBytes(const uint8_t* sector, size_t offset, const std::array<uint8_t, N>
 }
 
 constexpr std::array<uint8_t, 8> kOle2Signature = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-constexpr std::array<uint8_t, 8> k7zSignature = {0x37, 0x7A, 0xBC, 0xAF, 0x27, 0x1C, 0x00, 0x03};
+constexpr std::array<uint8_t, 6> k7zSignature = {0x37, 0x7A, 0xBC, 0xAF, 0x27, 0x1C};
+constexpr uint8_t k7zOldestMinorVersion = 2;
+constexpr uint8_t k7zNewestMinorVersion = 4;
 constexpr std::array<uint8_t, 4> kPngSignature = {0x89, 0x50, 0x4E, 0x47};
 constexpr std::array<uint8_t, 4> kZipLocalHeader = {0x50, 0x4B, 0x03, 0x04};
 // These three are stored as text patterns, so the comparison stops at their
@@ -124,12 +126,17 @@ bool IsNameChar(uint8_t byte) {
   }
 }
 
+bool Is7zSignatureHeader(const uint8_t* sector) {
+  return HasBytes(sector, 0, k7zSignature) && sector[6] == 0 && sector[7] >= k7zOldestMinorVersion &&
+         sector[7] <= k7zNewestMinorVersion;
+}
+
 // The order of the tests decides between overlapping signatures; keep it.
 TypeCode Classify(const uint8_t* sector) {
   if (sector[0] == 0xFF && sector[1] == 0xD8 && sector[2] == 0xFF) {
     return (sector[3] & 0xFE) == 0xE0 ? kTypeJpegApp : kTypeJpegOther;
   }
-  if (HasText(sector, 0, "GIF89a")) return kTypeGif;
+  if (HasText(sector, 0, "GIF89a") || HasText(sector, 0, "GIF87a")) return kTypeGif;
   if (HasText(sector, 0, "BM")) return ReadLe32(sector + 6) == 0 ? kTypeBmp : kTypeNone;
   if (HasBytes(sector, 0, kOle2Signature)) return kTypeOle2;
   if (HasText(sector, 4, "Standard Jet DB")) return kTypeJetDb;
@@ -149,7 +156,7 @@ TypeCode Classify(const uint8_t* sector) {
     return HasText(sector, 30, "[Content_Types].xml") ? kTypeOoxml : kTypeZip;
   }
   if (HasText(sector, 0, "MSCF")) return kTypeCab;
-  if (HasBytes(sector, 0, k7zSignature)) return kType7z;
+  if (Is7zSignatureHeader(sector)) return kType7z;
   if (HasText(sector, 0, "%PDF-")) return kTypePdf;
   return ClassifyDirectory(sector);
 }

@@ -16,6 +16,10 @@ inline constexpr size_t kClassifiedBytes = 512;
 // least kClassifiedBytes bytes. Runs on every surveyed sector: no allocation.
 TypeCode Classify(const uint8_t* sector);
 
+// A 7z signature header: the signature and a format version from 0.2 to 0.4,
+// the ones 7-Zip and p7zip have written.
+bool Is7zSignatureHeader(const uint8_t* sector);
+
 // A byte that may stand in a short file name: anything from the space up,
 // except 0xFF and \ / : * ? " < > |.
 bool IsNameChar(uint8_t byte);

@@ -1,5 +1,7 @@
 #include "carvers/png.h"
 
+#include <zlib.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,12 +24,16 @@ struct Chunk {
   uint32_t length;
 };
 
-// The signature and the chunks, each with length bytes of data and a CRC that
-// nothing checks.
-std::vector<uint8_t> CraftPng(const std::vector<Chunk>& chunks) {
+// The signature and the chunks, each with length bytes of data and a CRC: a
+// zero one (which only the chunks of the basic set get away with) or the right one.
+std::vector<uint8_t> CraftPng(const std::vector<Chunk>& chunks, bool rightCrcs = false) {
   ByteWriter png;
   png.PutBytes({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A});
-  for (const Chunk& chunk : chunks) png.PutBe32(chunk.length).PutText(chunk.type).Fill(chunk.length, 0x5A).PutBe32(0);
+  for (const Chunk& chunk : chunks) {
+    std::vector<uint8_t> typeAndData = ByteWriter().PutText(chunk.type).Fill(chunk.length, 0x5A).bytes();
+    const uLong crc = rightCrcs ? crc32(crc32(0L, Z_NULL, 0), typeAndData.data(), static_cast<uInt>(typeAndData.size())) : 0;
+    png.PutBe32(chunk.length).PutBytes(typeAndData).PutBe32(static_cast<uint32_t>(crc));
+  }
   return png.bytes();
 }
 
@@ -86,8 +92,8 @@ INSTANTIATE_TEST_SUITE_P(MadeByTools, PngRealFile,
                          testing::Values(RealPng{"StrippedWithLongIdatChunks", kMakeStripped, true},
                                          RealPng{"Palette", kMakePalette, true},
                                          RealPng{"GammaAndChromaticities", kMakeGammaAndChromaticities, true},
-                                         // bKGD, tIME and tEXt are not among the chunks the carver follows.
-                                         RealPng{"NotStripped", kMakeNotStripped, false}),
+                                         // bKGD, tIME and tEXt are taken by their CRCs.
+                                         RealPng{"NotStripped", kMakeNotStripped, true}),
                          [](const testing::TestParamInfo<RealPng>& info) { return info.param.name; });
 
 TEST(PngCarver, ToolOutputsHaveTheChunksTheRealFileCasesRelyOn) {
@@ -193,11 +199,19 @@ TEST(PngCarver, EndOfTheMediumKeepsAFinalEndChunkButFailsEverythingElse) {
   }
 }
 
-TEST(PngCarver, FilesWithOtherChunksOrBrokenStartsFail) {
+TEST(PngCarver, OtherChunksAreFollowedWhenTheirCrcHolds) {
+  const std::vector<uint8_t> png =
+      CraftPng({{"IHDR", 13}, {"pHYs", 9}, {"tEXt", 700}, {"IDAT", 3000}, {"zTXt", 40}, {"IEND", 0}}, true);
+  // The tEXt chunk runs over a sector another file owns.
+  ExpectCarve(png, true, SectorsFor(png), {6});
+}
+
+TEST(PngCarver, FilesWithBrokenChunksOrStartsFail) {
   const std::vector<std::vector<uint8_t>> files = {
       CraftPng({{"IHDR", 13}, {"pHYs", 9}, {"IDAT", 100}, {"IEND", 0}}),
       CraftPng({{"IHDR", 13}, {"tEXt", 20}, {"IDAT", 100}, {"IEND", 0}}),
       CraftPng({{"IHDR", 13}, {"idat", 100}, {"IEND", 0}}),  // chunk types are case-sensitive
+      CraftPng({{"IHDR", 13}, {"IDAT", 100}, {"I3ND", 0}}, true),  // a type is four letters
       ByteWriter().PutBytes({0x89, 'P', 'N', 'X'}).PutBytes(MinimalPng(10)).bytes(),
   };
   for (const std::vector<uint8_t>& file : files) ExpectCarve(file, false, 16, {6});

@@ -5,6 +5,8 @@
 #include <random>
 #include <vector>
 
+#include <zlib.h>
+
 #include "carvers/sevenzip.h"
 #include "engine/classifier.h"
 #include "helpers/byte_writer.h"
@@ -19,19 +21,24 @@ namespace {
 const std::vector<uint8_t> kSignature = {0x37, 0x7A, 0xBC, 0xAF, 0x27, 0x1C};
 constexpr size_t kMinorVersionAt = 7;
 
+constexpr size_t kStartHeaderCrcAt = 8;
+
 // The first sector of an archive: signature, version 0.minor, start-header
 // CRC, next-header offset, size and CRC.
 std::vector<uint8_t> SignatureHeader(uint64_t nextHeaderOffset, uint64_t nextHeaderSize, uint8_t minor = 3) {
-  return ByteWriter()
-      .PutBytes(kSignature)
-      .Put8(0)
-      .Put8(minor)
-      .PutLe32(0xDEADBEEF)
-      .PutLe64(nextHeaderOffset)
-      .PutLe64(nextHeaderSize)
-      .PutLe32(0x01020304)
-      .PadTo(512, 0x9C)
-      .bytes();
+  std::vector<uint8_t> header = ByteWriter()
+                                    .PutBytes(kSignature)
+                                    .Put8(0)
+                                    .Put8(minor)
+                                    .PutLe32(0)
+                                    .PutLe64(nextHeaderOffset)
+                                    .PutLe64(nextHeaderSize)
+                                    .PutLe32(0x01020304)
+                                    .PadTo(512, 0x9C)
+                                    .bytes();
+  const uint32_t crc = static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), header.data() + 12, 20));
+  for (int i = 0; i < 4; ++i) header[kStartHeaderCrcAt + i] = static_cast<uint8_t>(crc >> (8 * i));
+  return header;
 }
 
 class SevenZipCarverRealFile : public testing::Test {
@@ -53,19 +60,27 @@ class SevenZipCarverRealFile : public testing::Test {
   const Placement placement_{.sectors = 60, .first = 3, .skip = {5, 6, 20}, .sectorsPerCluster = 2};
 };
 
-TEST_F(SevenZipCarverRealFile, Version03ArchiveIsClaimedExactlyAcrossForeignSectors) {
-  archive_[kMinorVersionAt] = 3;  // the tool writes format 0.4; otherwise the archive is the same
-  const CarveOutcome outcome = CarvePlaced(Carve7z, archive_, placement_);
-  EXPECT_EQ(outcome.claimed,
-            Union(WithClusterTail(FileSectors(3, static_cast<int64_t>(archive_.size()), placement_.skip), 2),
-                  placement_.skip));
+// 7-Zip and p7zip write format 0.4 today and wrote 0.2 and 0.3 before; the
+// layout of the signature header is the same in all three.
+TEST_F(SevenZipCarverRealFile, ArchiveOfEveryFormatVersionIsClaimedExactlyAcrossForeignSectors) {
+  for (const uint8_t minor : {2, 3, 4}) {
+    SCOPED_TRACE(static_cast<int>(minor));
+    archive_[kMinorVersionAt] = minor;
+    EXPECT_EQ(Classify(archive_.data()), kType7z);
+    const CarveOutcome outcome = CarvePlaced(Carve7z, archive_, placement_);
+    EXPECT_EQ(outcome.claimed,
+              Union(WithClusterTail(FileSectors(3, static_cast<int64_t>(archive_.size()), placement_.skip), 2),
+                    placement_.skip));
+  }
 }
 
-TEST_F(SevenZipCarverRealFile, Version04ArchiveIsLeftUnclaimed) {
-  archive_[kMinorVersionAt] = 4;
-  EXPECT_NE(Classify(archive_.data()), kType7z);
-  const CarveOutcome outcome = CarvePlaced(Carve7z, archive_, placement_);
-  EXPECT_EQ(outcome.after, outcome.before);
+TEST_F(SevenZipCarverRealFile, UnknownVersionIsNotTakenForAnArchive) {
+  for (const uint8_t minor : {1, 5}) {
+    archive_[kMinorVersionAt] = minor;
+    EXPECT_NE(Classify(archive_.data()), kType7z);
+    const CarveOutcome outcome = CarvePlaced(Carve7z, archive_, placement_);
+    EXPECT_EQ(outcome.after, outcome.before);
+  }
 }
 
 TEST(SevenZipCarver, ClaimsTheSectorsTheSignatureHeaderCovers) {
@@ -106,15 +121,19 @@ TEST(SevenZipCarver, ReportsProgressEvery200SectorsCovered) {
 TEST(SevenZipCarver, FailedAttemptsLeaveTheClaimsAsTheyWere) {
   std::vector<uint8_t> wrongSignature = SignatureHeader(5000, 100);
   wrongSignature[2] = 0xBD;
+  // A stale header whose size fields were overwritten would claim far too much.
+  std::vector<uint8_t> wrongCrc = SignatureHeader(5000, 100);
+  wrongCrc[kStartHeaderCrcAt] ^= 1;
   struct Case {
     const char* name;
     std::vector<uint8_t> header;
     std::optional<SectorNumber> unreadable;
   };
   const Case cases[] = {
-      {"version 0.4", SignatureHeader(5000, 100, 4), std::nullopt},
-      {"version 0.2", SignatureHeader(5000, 100, 2), std::nullopt},
+      {"version 0.5", SignatureHeader(5000, 100, 5), std::nullopt},
+      {"version 0.1", SignatureHeader(5000, 100, 1), std::nullopt},
       {"wrong signature", wrongSignature, std::nullopt},
+      {"start header CRC does not hold", wrongCrc, std::nullopt},
       {"unreadable first sector", SignatureHeader(5000, 100), SectorNumber{4}},
   };
   for (const Case& c : cases) {

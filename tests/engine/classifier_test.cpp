@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         SignatureCase{"JpegQuantTable", {{0, {0xFF, 0xD8, 0xFF, 0xDB}}}, kTypeJpegOther},
         SignatureCase{"JpegApp2", {{0, {0xFF, 0xD8, 0xFF, 0xE2}}}, kTypeJpegOther},
         SignatureCase{"Gif89a", {{0, Text("GIF89a")}}, kTypeGif},
-        SignatureCase{"Gif87aIsNotRecognised", {{0, Text("GIF87a")}}, kTypeNone},
+        SignatureCase{"Gif87a", {{0, Text("GIF87a")}}, kTypeGif},
         SignatureCase{"BmpWithZeroReserved", {{0, Text("BM")}, {2, {0x36, 0x10}}}, kTypeBmp},
         SignatureCase{"BmpWithReservedSet", {{0, Text("BM")}, {8, {0x01}}}, kTypeNone},
         SignatureCase{"Ole2", {{0, {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1}}}, kTypeOle2},

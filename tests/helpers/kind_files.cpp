@@ -125,11 +125,15 @@ const std::vector<std::pair<std::string, Maker>>& Makers() {
       {"7z",
        [](const ScratchDir& d) {
          d.WriteFile("s.bin", SeededBytes(9000, 8));
-         std::vector<uint8_t> archive = FromTool(d, "7z a -bd -bso0 pack.7z s.bin", "pack.7z");
-         // The 7z written here says format 0.4, which the carver leaves alone;
-         // the layout it follows is that of format 0.3.
-         archive[7] = 3;
-         return archive;
+         return FromTool(d, "7z a -bd -bso0 pack.7z s.bin", "pack.7z");
+       }},
+      {"gif", [](const ScratchDir& d) { return FromTool(d, "convert -seed 3 -size 96x64 plasma: image.gif", "image.gif"); }},
+      {"mp3",
+       [](const ScratchDir& d) {
+         return FromTool(d,
+                         "ffmpeg -y -loglevel error -fflags +bitexact -f lavfi -i sine=frequency=440:duration=1 "
+                         "-c:a libmp3lame -b:a 64k -id3v2_version 3 -write_id3v1 1 -metadata title=Tone tone.mp3",
+                         "tone.mp3");
        }},
       {"rar", [](const ScratchDir&) { return CraftRar(); }},
       {"x3f", [](const ScratchDir&) { return CraftX3f(); }},
