@@ -40,6 +40,13 @@ CheckedPdf CheckWritten(const WrittenPdfFile& written) {
   return checked;
 }
 
+// The file the carving pass created under path: the only one a rebuild may replace.
+FileIdentity CarvedIdentity(const CarvingRun& run, const std::string& path) {
+  const auto carve = std::find_if(run.written.begin(), run.written.end(),
+                                  [&](const WrittenPdfFile& written) { return written.path == path; });
+  return carve != run.written.end() ? carve->identity : FileIdentity{};
+}
+
 // Sets or clears every sector of the clusters the runs touch.
 void MarkClusters(CarvingRun& run, const std::vector<SectorRun>& runs, bool claim) {
   const VolumeGeometry& geometry = run.geometry();
@@ -141,7 +148,7 @@ bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& p
     return false;
   }
   TStrMemoryStream document(std::move(outcome.bytes));
-  if (!SaveStreamToFile(document, pdf.path)) {
+  if (!ReplaceOwnFile(document, pdf.path, CarvedIdentity(run, pdf.path))) {
     run.observer.PdfWriteFailed(pdf.path);
     return false;
   }

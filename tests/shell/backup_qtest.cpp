@@ -82,7 +82,7 @@ TEST_F(BackupWindow, AWholeHealthyRangeFinishes) {
   EXPECT_EQ(window_.prompter.Slots(), std::vector<int>{47});
 }
 
-TEST_F(BackupWindow, CancelThenYesDeletesTheImageAndNoKeepsItAtFullSize) {
+TEST_F(BackupWindow, CancelThenYesDeletesTheImageAndNoCutsItToTheSectorsCopied) {
   OpenMedium();
   for (const PromptAnswer answer : {PromptAnswer::Yes, PromptAnswer::No}) {
     window_.prompter.shown.clear();
@@ -91,15 +91,21 @@ TEST_F(BackupWindow, CancelThenYesDeletesTheImageAndNoKeepsItAtFullSize) {
     const WhenReady cancel([&] { return form().Form3->Label1->text().toStdString().starts_with(copying); },
                            [&] { QTest::mouseClick(form().Form3->Button1, Qt::LeftButton); });
     Backup("0", "299", "cancelled.img");
-    ASSERT_EQ(window_.prompter.shown.size(), 1u);
+    ASSERT_FALSE(window_.prompter.shown.empty());
     EXPECT_EQ(window_.prompter.shown[0].textSlot, 44);
     EXPECT_EQ(window_.prompter.shown[0].captionSlot, kTextCaptionPrompt);
     EXPECT_EQ(window_.prompter.shown[0].buttons, PromptButtons::YesNo);
     if (answer == PromptAnswer::Yes) {
+      EXPECT_EQ(window_.prompter.Slots(), std::vector<int>{44});
       EXPECT_FALSE(scratch_.Exists("cancelled.img"));
     } else {
+      EXPECT_EQ(window_.prompter.Slots(), (std::vector<int>{44, 61}));
       ASSERT_TRUE(scratch_.Exists("cancelled.img"));
-      EXPECT_EQ(fs::file_size(scratch_ / "cancelled.img"), 300u * 512);
+      const std::vector<uint8_t> copied = scratch_.ReadFile("cancelled.img");
+      EXPECT_LT(copied.size(), 300u * 512) << "an unfinished image is never at full size";
+      EXPECT_EQ(copied.size() % 512, 0u);
+      EXPECT_EQ(copied, Sectors(0, static_cast<SectorNumber>(copied.size() / 512) - 1));
+      fs::remove(scratch_ / "cancelled.img");
     }
     EXPECT_TRUE(form().isVisible());
   }
