@@ -145,10 +145,9 @@ bool CutToCopied(const SectorCopy& copy, TStream& image, const std::string& path
   }
 }
 
-std::string CutText(const SectorCopy& copy, bool cut) {
-  if (!cut) return "; the image was removed";
-  return "; the image holds only the " + std::to_string(copy.current() - copy.range().first) +
-         " sectors copied, from sector " + std::to_string(copy.range().first);
+std::string CopiedText(const SectorCopy& copy) {
+  return std::to_string(copy.current() - copy.range().first) + " sectors copied, from sector " +
+         std::to_string(copy.range().first);
 }
 
 // The message at the end of a copy that ran, and what becomes of an
@@ -163,7 +162,8 @@ BackupOutcome ReportCopy(const SectorCopy& copy, bool cancelRequested, TStream& 
     outcome.end = BackupEnd::Failed;
     outcome.imageCut = CutToCopied(copy, image, path, created, bytesPerSector);
     ShowError(prompter, kTextNoFreeSpace,
-              path + ": writing failed at sector " + std::to_string(copy.current()) + CutText(copy, outcome.imageCut));
+              path + ": writing failed at sector " + std::to_string(copy.current()) +
+                  (outcome.imageCut ? "; the image holds only the " + CopiedText(copy) : "; the image was removed"));
   } else if (cancelRequested) {
     outcome.end = BackupEnd::Cancelled;
     if (prompter.Show(kTextDeleteUnfinishedImage, kTextCaptionPrompt, PromptButtons::YesNo, path) ==
@@ -171,7 +171,12 @@ BackupOutcome ReportCopy(const SectorCopy& copy, bool cancelRequested, TStream& 
       outcome.imageDeleted = RemoveOwnFile(path, created);
     } else {
       outcome.imageCut = CutToCopied(copy, image, path, created, bytesPerSector);
-      prompter.Show(kTextImageCut, kTextCaptionPrompt, PromptButtons::Ok, path + CutText(copy, outcome.imageCut));
+      if (outcome.imageCut) {
+        prompter.Show(kTextImageCut, kTextCaptionPrompt, PromptButtons::Ok, path + ": " + CopiedText(copy));
+      } else {
+        outcome.imageDeleted = true;
+        ShowError(prompter, kTextNoFreeSpace, path + ": the unfinished image could not be cut and was removed");
+      }
     }
   } else if (copy.unreadable() > 0) {
     outcome.end = BackupEnd::Finished;
