@@ -42,11 +42,10 @@ struct SurveyResult {
   std::string targetFolder;  // ends with '/'
 };
 
-// The first phase of a rescue run. Checks the settings (a target folder in
-// which no file can be created is found here, by creating one and removing
-// it; a failure shows its
-// message and returns nothing, having allocated nothing and left hits alone),
-// takes the cluster size from the list into the active geometry, then reads
+// The first phase of a rescue run. Checks the settings (a failure shows its
+// message and returns nothing, having allocated nothing and left hits alone;
+// a target folder that refuses files is found by creating one and removing
+// it), takes the cluster size from the list into the active geometry, then reads
 // and classifies every sector of the range into hits and settles the cluster
 // alignment. flags.cancelRequested ends the survey early; the result then
 // holds the hits found so far, and the flag is left set.

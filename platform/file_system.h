@@ -17,9 +17,9 @@ struct OpenedFile {
 OpenedFile OpenExistingFile(const std::string& path, FileAccess access);
 
 // Creates a new file for reading and writing (mode bits 0644 before the
-// umask). Whatever is at path already (a file, a hard link to one, a symbolic
-// link, even a dangling one) makes it fail with EEXIST or ELOOP: a write never
-// goes through a name that was there before.
+// umask). Whatever is at path already (a file, a second name of one, a
+// symbolic link, even a dangling one) makes it fail with EEXIST: a write
+// never goes through a name that was there before.
 OpenedFile CreateNewFile(const std::string& path);
 
 // A new file under a name of its own in folder: prefix + a number + suffix.
