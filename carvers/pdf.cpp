@@ -5,6 +5,7 @@
 
 #include "carvers/pdf_trailer.h"
 #include "engine/carve_candidate.h"
+#include "source/source_device.h"
 #include "support/file_streams.h"
 #include "support/memory_stream.h"
 
@@ -44,7 +45,10 @@ void CarvePdf(CarvingRun& run, int64_t startOffset) {
   // claimed (they are its own), and the front end is told which file failed.
   const std::vector<SectorRun> runs = candidate.Runs();
   TStrMemoryStream document(candidate.TakeBytes());
-  if (const SavedFile saved = SaveStreamToFile(document, path, run.existingFiles)) {
+  // Even when earlier results may be replaced, a name of the source itself
+  // is not taken away from the file the run reads.
+  const ExistingName existing = IsTheSource(path, run.source) ? ExistingName::Keep : run.existingFiles;
+  if (const SavedFile saved = SaveStreamToFile(document, path, existing)) {
     ++run.rescuedCount;
     const SectorNumber firstSector = startOffset / run.geometry().bytesPerSector;
     run.written.push_back({path, firstSector, *end, runs, saved.identity});

@@ -19,6 +19,7 @@
 #include "rebuild/pdf_rebuild_stage.h"
 #include "rebuild/pdf_state_line.h"
 #include "source/scan_parameters.h"
+#include "source/source_device.h"
 #include "support/file_streams.h"
 #include "textmodule/text_catalogue.h"
 
@@ -73,7 +74,11 @@ std::string ApplyScanOptions(const RescueOptions& options, ScanParameters& param
 // Earlier results stay unless --overwrite says otherwise: files named like
 // rescued PDFs in the target folder, and the report file. False, after one
 // line saying what is there, when the run must not start.
-bool EarlierResultsAllowStart(const RescueOptions& options) {
+bool EarlierResultsAllowStart(const RescueOptions& options, const SourceVolume& source) {
+  if (options.report && IsTheSource(*options.report, source)) {
+    PrintError("the report file would be written over the source", *options.report);
+    return false;
+  }
   if (options.overwrite) return true;
   if (const int64_t earlier = CountRescuedPdfs(options.outDir); earlier > 0) {
     PrintError("the target folder already holds " + std::to_string(earlier) +
@@ -109,7 +114,7 @@ int RunRescueCommand(const RescueOptions& options) {
     return 2;
   }
 
-  if (!EarlierResultsAllowStart(options)) return 1;
+  if (!EarlierResultsAllowStart(options, source)) return 1;
 
   const ExistingName existing = options.overwrite ? ExistingName::Replace : ExistingName::Keep;
   const SurveySettings settings{kFileKindPdf,         options.outDir,

@@ -61,8 +61,10 @@ class EarlierResults : public testing::Test {
 };
 
 // The case that once cut a source image down to one PDF: a second name of
-// the source in the target folder, named like a rescued file.
-TEST_F(EarlierResults, HardLinkToTheSourceIsRefusedAndWithOverwriteLosesOnlyItsName) {
+// the source in the target folder, named like a rescued file. Refused
+// without --overwrite; with it, the source keeps its bytes and its names,
+// while the name of another file is taken for a new one.
+TEST_F(EarlierResults, HardLinkToTheSourceIsRefusedAndWithOverwriteTheSourceStays) {
   scratch_.WriteFile("victim.txt", {'k', 'e', 'e', 'p'});
   ::chmod((scratch_ / "victim.txt").c_str(), 0444);
   fs::create_hard_link(scratch_ / "disk.img", scratch_ / ("out/" + names_[0]));
@@ -74,17 +76,32 @@ TEST_F(EarlierResults, HardLinkToTheSourceIsRefusedAndWithOverwriteLosesOnlyItsN
   EXPECT_EQ(refused.err,
             "quenrift-cli: the target folder already holds 2 files named like rescued PDFs; "
             "--overwrite replaces them (out)\n");
-  EXPECT_EQ(fs::hard_link_count(scratch_ / "disk.img"), 2u);
 
   const CliResult replaced = RunCli(scratch_, "rescue disk.img --out out --quiet --overwrite");
-  ASSERT_EQ(replaced.status, 0) << replaced.err;
-  EXPECT_EQ(replaced.out.rfind("Rescued file 3\n", 0), 0u) << replaced.out;
+  EXPECT_EQ(replaced.status, 1) << "the source's second name is not given up";
   EXPECT_TRUE(SourceUnchanged()) << "the source image changed";
-  EXPECT_EQ(fs::hard_link_count(scratch_ / "disk.img"), 1u);
+  EXPECT_EQ(fs::hard_link_count(scratch_ / "disk.img"), 2u);
   EXPECT_EQ(scratch_.ReadFile("victim.txt"), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
   EXPECT_EQ(ModeOf(scratch_ / "victim.txt"), 0444u);
-  EXPECT_EQ(FolderContents(scratch_ / "out").size(), 3u);
-  for (const auto& [path, bytes] : pdfs_) EXPECT_EQ(scratch_.ReadFile(path), bytes) << path;
+  EXPECT_EQ(fs::hard_link_count(scratch_ / "victim.txt"), 1u);
+  for (const size_t i : {size_t{1}, size_t{2}}) {
+    const std::string path = "out/" + names_[i];
+    EXPECT_EQ(scratch_.ReadFile(path), pdfs_.at(path)) << path;
+  }
+}
+
+// A report path that names the source is refused, --overwrite or not.
+TEST_F(EarlierResults, ReportOverTheSourceIsRefused) {
+  fs::create_hard_link(scratch_ / "disk.img", scratch_ / "report.json");
+  for (const char* overwrite : {"", " --overwrite"}) {
+    const CliResult result =
+        RunCli(scratch_, std::string("rescue disk.img --out out --quiet --report report.json") + overwrite);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quenrift-cli: the report file would be written over the source (report.json)\n");
+  }
+  EXPECT_TRUE(SourceUnchanged());
+  EXPECT_EQ(fs::hard_link_count(scratch_ / "disk.img"), 2u);
+  EXPECT_TRUE(fs::is_empty(scratch_ / "out"));
 }
 
 // A read-only file of an earlier run, in any letter case, is neither
