@@ -117,9 +117,12 @@ int RunRescueCommand(const RescueOptions& options) {
   if (!EarlierResultsAllowStart(options, source)) return 1;
 
   const ExistingName existing = options.overwrite ? ExistingName::Replace : ExistingName::Keep;
-  const SurveySettings settings{kFileKindPdf,         options.outDir,
-                                parameters.scanFirstText, parameters.scanLastText,
-                                parameters.clusterSizeList.itemIndex, existing};
+  const SurveySettings settings{kFileKindPdf,
+                                options.outDir,
+                                parameters.scanFirstText,
+                                parameters.scanLastText,
+                                parameters.clusterSizeList.itemIndex,
+                                existing};
   RunFlags flags;
   HitList hits;
   const SectorNumber scanStart = std::max<SectorNumber>(0, std::atoll(parameters.scanFirstText.c_str()));
