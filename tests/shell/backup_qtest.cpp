@@ -1,5 +1,6 @@
 // "Backup to IMG file" in the window: the range checks, the save dialog, a
-// copy with an unreadable sector, and Cancel with the delete question.
+// copy with an unreadable sector, Cancel with the delete question, and an
+// existing file refused.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -119,6 +120,24 @@ TEST_F(BackupWindow, ARangeOutsideTheSourceIsRefusedBeforeTheSaveDialog) {
   EXPECT_EQ(window_.prompter.shown[0].captionSlot, kTextCaptionError);
   EXPECT_TRUE(window_.services.fileDialogsRun.empty());
   EXPECT_FALSE(scratch_.Exists("never.img"));
+}
+
+// The save dialog does not offer to replace a file, and a file chosen anyway
+// is refused with its name: an image is only ever written to a new file.
+TEST_F(BackupWindow, AnExistingFileIsNeverTheImage) {
+  OpenMedium();
+  const std::vector<uint8_t> earlier(700, 'e');
+  scratch_.WriteFile("earlier.img", earlier);
+  bool shown = false;
+  const WhenReady walk([&] { return form().Form3->isVisible(); }, [&] { shown = true; });
+  Backup("0", "9", "earlier.img");
+  ASSERT_EQ(window_.prompter.Slots(), std::vector<int>{48});
+  EXPECT_EQ(window_.prompter.shown[0].captionSlot, kTextCaptionError);
+  EXPECT_EQ(window_.prompter.shown[0].text,
+            Text(48) + "\n" + scratch_ / "earlier.img" + ": exists already; an image is only ever written to a new file");
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(scratch_.ReadFile("earlier.img"), earlier);
+  EXPECT_TRUE(form().isVisible());
 }
 
 TEST_F(BackupWindow, CancellingTheSaveDialogDoesNothing) {
