@@ -28,7 +28,7 @@ json_number() { sed -n "s/.*\"$1\":\([0-9.]*\).*/\1/p" "$2"; }
 best_reported() {
   best=""
   for attempt in 1 2 3; do
-    rm -f out/*
+    rm -f out/* report.json
     "$cli" rescue "$1" --out out --quiet --report report.json >/dev/null
     took=$(json_number "$2" report.json)
     if [ -z "$best" ] || [ "$(echo "$took < $best" | bc -l)" = 1 ]; then best=$took; fi

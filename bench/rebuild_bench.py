@@ -146,6 +146,7 @@ def rescue(cli, work, name, options=()):
     shutil.rmtree(out, ignore_errors=True)
     out.mkdir()
     report = work / (name + "".join(options) + ".json")
+    report.unlink(missing_ok=True)
     subprocess.run([cli, "rescue", str(work / (name + ".img")), "--out", str(out), "--quiet", "--report",
                     str(report), *options], check=True, stdout=subprocess.DEVNULL)
     return out, json.loads(report.read_text())

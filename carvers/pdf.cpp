@@ -5,6 +5,7 @@
 
 #include "carvers/pdf_trailer.h"
 #include "engine/carve_candidate.h"
+#include "source/source_device.h"
 #include "support/file_streams.h"
 #include "support/memory_stream.h"
 
@@ -25,17 +26,6 @@ class CandidateBytes final : public LoadingBytes {
 
 }  // namespace
 
-std::string PdfFileName(int64_t startOffset) {
-  static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  uint64_t number = static_cast<uint64_t>(startOffset / 512);
-  std::string digits(7, '0');
-  for (int i = 6; i >= 0; --i) {
-    digits[static_cast<size_t>(i)] = kDigits[number % 36];
-    number /= 36;
-  }
-  return "TEST_" + digits + ".PDF";
-}
-
 void CarvePdf(CarvingRun& run, int64_t startOffset) {
   // No document loads more than the source holds from its start on, so a
   // small source sets aside no more than it can fill.
@@ -55,10 +45,13 @@ void CarvePdf(CarvingRun& run, int64_t startOffset) {
   // claimed (they are its own), and the front end is told which file failed.
   const std::vector<SectorRun> runs = candidate.Runs();
   TStrMemoryStream document(candidate.TakeBytes());
-  if (SaveStreamToFile(document, path)) {
+  // Even when earlier results may be replaced, a name of the source itself
+  // is not taken away from the file the run reads.
+  const ExistingName existing = IsTheSource(path, run.source) ? ExistingName::Keep : run.existingFiles;
+  if (const SavedFile saved = SaveStreamToFile(document, path, existing)) {
     ++run.rescuedCount;
     const SectorNumber firstSector = startOffset / run.geometry().bytesPerSector;
-    run.written.push_back({path, firstSector, *end, runs});
+    run.written.push_back({path, firstSector, *end, runs, saved.identity});
     run.observer.PdfWritten(path, firstSector, *end, runs);
   } else {
     run.observer.PdfWriteFailed(path);

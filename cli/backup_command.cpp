@@ -95,9 +95,6 @@ int RunBackupCommand(const BackupOptions& options) {
   ConsoleBackupObserver observer(cancelRequested, progress, source.activeGeometry.bytesPerSector);
   InstallInterruptHandler();
   const BackupOutcome backup = RunImageBackup(source, *range, options.image, cancelRequested, observer, prompter);
-  if (backup.end == BackupEnd::Cancelled && !backup.imageDeleted) {
-    PrintError("the unfinished image stays", options.image);
-  }
   if (observer.interrupted()) return 130;
   return backup.end == BackupEnd::Finished ? 0 : 1;
 }

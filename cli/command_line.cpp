@@ -89,7 +89,10 @@ std::string ParseRescue(ArgumentReader& reader, RescueOptions& options) {
                 {"--cluster", &options.cluster},
                 {"--report", &options.report},
                 {"--rebuild-seconds", &options.rebuildSeconds}},
-               {{"--quiet", &options.quiet}, {"--no-rebuild", &options.noRebuild}, {"--no-check", &options.noCheck}},
+               {{"--quiet", &options.quiet},
+                {"--no-rebuild", &options.noRebuild},
+                {"--no-check", &options.noCheck},
+                {"--overwrite", &options.overwrite}},
                {&options.source},
                "one source"});
   if (!error.empty()) return error;
@@ -182,7 +185,7 @@ std::string UsageText() {
          "  quenrift-cli rescue SOURCE --out DIR [--first N] [--last N]\n"
          "               [--reason deleted|formatted|repartitioned] [--fs FAT|FAT32|NTFS|OTHER]\n"
          "               [--cluster 512|1K|2K|4K|8K|16K|32K] [--report FILE] [--quiet]\n"
-         "               [--no-rebuild | --no-check] [--rebuild-seconds N]\n"
+         "               [--no-rebuild | --no-check] [--rebuild-seconds N] [--overwrite]\n"
          "  quenrift-cli view SOURCE SECTOR\n"
          "  quenrift-cli backup SOURCE IMAGE [--first N] [--last N]\n"
          "  quenrift-cli --help | --version\n"
@@ -192,6 +195,8 @@ std::string UsageText() {
          "its own cross-reference data and rebuilds a damaged one from its pieces on SOURCE\n"
          "(--no-rebuild: check only, every PDF stays as carved; --no-check: no check either;\n"
          "--rebuild-seconds: time the search for one damaged PDF may take, 4 by default).\n"
+         "rescue refuses to start while DIR holds rescued PDFs or the report exists already;\n"
+         "--overwrite removes each such name and writes a new file (a file never gets written into).\n"
          "view prints one sector as a hexadecimal and character dump.\n"
          "backup copies the sectors --first to --last (the whole source by default) into IMAGE,\n"
          "a new file, unreadable sectors as zeros; an existing IMAGE is never overwritten.\n"

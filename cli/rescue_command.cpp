@@ -3,21 +3,25 @@
 #include <algorithm>
 #include <chrono>
 #include <cctype>
-#include <fstream>
 #include <iostream>
 #include <optional>
 
 #include "carvers/dispatch_table.h"
 #include "cli/cluster_layout_note.h"
+#include "carvers/rescued_pdf_names.h"
 #include "cli/console_observer.h"
 #include "cli/console_prompter.h"
 #include "cli/open_source.h"
 #include "cli/rescue_report.h"
 #include "engine/rescue_run.h"
+#include "platform/file_identity.h"
 #include "platform/interrupt.h"
+#include "platform/posix_volume.h"
 #include "rebuild/pdf_rebuild_stage.h"
 #include "rebuild/pdf_state_line.h"
 #include "source/scan_parameters.h"
+#include "source/source_device.h"
+#include "support/file_streams.h"
 #include "textmodule/text_catalogue.h"
 
 namespace quenrift {
@@ -68,11 +72,31 @@ std::string ApplyScanOptions(const RescueOptions& options, ScanParameters& param
   return "";
 }
 
-bool WriteReport(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  return static_cast<bool>(out);
+// Earlier results stay unless --overwrite says otherwise: files named like
+// rescued PDFs in the target folder, and the report file. False, after one
+// line saying what is there, when the run must not start.
+bool EarlierResultsAllowStart(const RescueOptions& options, const SourceVolume& source) {
+  if (options.report && IsTheSource(*options.report, source)) {
+    PrintError("the report file would be written over the source", *options.report);
+    return false;
+  }
+  if (options.overwrite) return true;
+  if (const int64_t earlier = CountRescuedPdfs(options.outDir); earlier > 0) {
+    PrintError("the target folder already holds " + std::to_string(earlier) +
+                   (earlier == 1 ? " file" : " files") + " named like rescued PDFs; --overwrite replaces them",
+               options.outDir);
+    return false;
+  }
+  if (options.report && IdentityOfName(*options.report)) {
+    PrintError("the report file exists already; --overwrite replaces it", *options.report);
+    return false;
+  }
+  return true;
+}
+
+SavedFile WriteReport(const std::string& path, const std::string& text, ExistingName existing) {
+  TStrMemoryStream report(std::vector<uint8_t>(text.begin(), text.end()));
+  return SaveStreamToFile(report, path, existing);
 }
 
 // A cluster size chosen larger than the boot sector's loses files: said
@@ -118,8 +142,16 @@ int RunRescueCommand(const RescueOptions& options) {
     return 2;
   }
 
-  const SurveySettings settings{kFileKindPdf, options.outDir, parameters.scanFirstText, parameters.scanLastText,
-                                parameters.clusterSizeList.itemIndex, !options.cluster.has_value()};
+  if (!EarlierResultsAllowStart(options, source)) return 1;
+
+  const ExistingName existing = options.overwrite ? ExistingName::Replace : ExistingName::Keep;
+  const SurveySettings settings{kFileKindPdf,
+                                options.outDir,
+                                parameters.scanFirstText,
+                                parameters.scanLastText,
+                                parameters.clusterSizeList.itemIndex,
+                                existing,
+                                !options.cluster.has_value()};
   WarnAboutChosenClusterSize(options, source, outcome);
   RunFlags flags;
   HitList hits;
@@ -139,9 +171,12 @@ int RunRescueCommand(const RescueOptions& options) {
 
   std::cout << Text(kTextRescuedFile) << *rescued << std::endl;
   if (check) std::cout << PdfStateLine(observer.stateCounts()) << std::endl;
-  if (options.report && !WriteReport(*options.report, RescueReportJson(*rescued, hits, observer))) {
-    PrintError("could not write the report", *options.report);
-    return 1;
+  if (options.report) {
+    if (const SavedFile saved = WriteReport(*options.report, RescueReportJson(*rescued, hits, observer), existing);
+        !saved) {
+      PrintError("could not write the report", *options.report + ": " + SystemErrorText(saved.error));
+      return 1;
+    }
   }
   if (observer.interrupted()) return 130;
   return observer.failedWrites().empty() ? 0 : 1;

@@ -6,7 +6,9 @@
 
 #include "engine/claim_map.h"
 #include "engine/run_observer.h"
+#include "platform/file_identity.h"
 #include "source/source_volume.h"
+#include "support/file_streams.h"
 
 namespace quenrift {
 
@@ -16,6 +18,7 @@ struct WrittenPdfFile {
   SectorNumber firstSector = 0;
   int64_t bytes = 0;
   std::vector<SectorRun> runs;
+  FileIdentity identity{};  // the file as created, so that only it is ever replaced
 };
 
 // What every carver works with during the carving pass.
@@ -27,6 +30,7 @@ struct CarvingRun {
   std::string targetFolder;   // ends with '/'
   uint32_t rescuedCount = 0;  // PDFs written in this run
   std::vector<WrittenPdfFile> written{};  // in the order they were written
+  ExistingName existingFiles = ExistingName::Keep;  // a file of the same name from before the run
 
   const VolumeGeometry& geometry() const { return source.activeGeometry; }
 };

@@ -7,6 +7,8 @@
 #include "engine/alignment_vote.h"
 #include "engine/classifier.h"
 #include "engine/cluster_inference.h"
+#include "platform/file_system.h"
+#include "platform/posix_volume.h"
 #include "source/cluster_size.h"
 #include "source/sector_number_text.h"
 #include "source/source_device.h"
@@ -41,6 +43,12 @@ std::optional<ScanRange> CheckSettings(SourceVolume& source, const SurveySetting
   }
   if (IsOnSourceDevice(settings.targetFolder, source)) {
     ShowError(prompter, kTextTargetOnSource, settings.targetFolder);
+    return std::nullopt;
+  }
+  // Found now, a folder that refuses files costs one message instead of a
+  // failed write for every PDF.
+  if (const int error = ProbeFolderWritable(settings.targetFolder); error != 0) {
+    ShowError(prompter, kTextTargetNotWritable, settings.targetFolder + ": " + SystemErrorText(error));
     return std::nullopt;
   }
   VolumeGeometry& geometry = source.activeGeometry;

@@ -10,6 +10,7 @@
 #include "engine/run_flags.h"
 #include "engine/run_observer.h"
 #include "source/source_volume.h"
+#include "support/file_streams.h"
 #include "support/prompter.h"
 
 namespace quenrift {
@@ -19,6 +20,8 @@ inline constexpr int kTextSelectFileType = 20;
 inline constexpr int kTextSelectTargetFolder = 21;
 inline constexpr int kTextTargetOnSource = 22;
 inline constexpr int kTextInvalidSectorRange = 23;
+// "Failed to open file!": no file can be created in the target folder.
+inline constexpr int kTextTargetNotWritable = 48;
 
 // What the user set on the main window for a rescue run, as typed.
 struct SurveySettings {
@@ -27,6 +30,9 @@ struct SurveySettings {
   std::string scanStartText;
   std::string scanEndText;
   int clusterSizeItem = 0;  // the entry of the cluster-size list; outside the list keeps the cluster size
+  // Files from an earlier run under the names this run writes: kept (the
+  // write of that PDF fails), or replaced by new files when the user agreed.
+  ExistingName existingFiles = ExistingName::Keep;
   // On a medium whose file system is unknown and taken as one sector a
   // cluster, use the cluster layout the file starts point to.
   bool inferClusterLayout = false;
@@ -40,8 +46,9 @@ struct SurveyResult {
 };
 
 // The first phase of a rescue run. Checks the settings (a failure shows its
-// message and returns nothing, having allocated nothing and left hits alone),
-// takes the cluster size from the list into the active geometry, then reads
+// message and returns nothing, having allocated nothing and left hits alone;
+// a target folder that refuses files is found by creating one and removing
+// it), takes the cluster size from the list into the active geometry, then reads
 // and classifies every sector of the range into hits, infers the cluster
 // layout when asked and the file system is unknown, and settles the cluster
 // alignment. flags.cancelRequested ends the survey early; the result then

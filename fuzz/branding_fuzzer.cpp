@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     contents = TStrMemoryStream(std::vector<uint8_t>(data + 1, data + size));
   }
-  Require(SaveStreamToFile(contents, file.path()), "the input can be written");
+  Require(static_cast<bool>(SaveStreamToFile(contents, file.path(), ExistingName::Replace)), "the input can be written");
 
   const BrandingValues untouched{"product", "status", "address"};
   BrandingValues values = untouched;

@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 
 namespace quenrift {
 namespace {
+
+constexpr int kUniqueNameAttempts = 100;
 
 OpenedFile OpenWithFlags(const std::string& path, int flags) {
   OpenedFile opened;
@@ -20,6 +24,14 @@ bool StatIs(const std::string& path, bool directory) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return false;
   return S_ISDIR(status.st_mode) == directory;
+}
+
+// Removes the name of a regular file, or of a symbolic link when links is set.
+int Unlink(const std::string& path, bool links) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return errno;
+  if (!S_ISREG(status.st_mode) && !(links && S_ISLNK(status.st_mode))) return EPERM;
+  return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -37,28 +49,41 @@ OpenedFile OpenExistingFile(const std::string& path, FileAccess access) {
   return opened;
 }
 
-OpenedFile CreateOrTruncateFile(const std::string& path) {
-  return OpenWithFlags(path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW);
+OpenedFile CreateNewFile(const std::string& path) {
+  return OpenWithFlags(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+}
+
+OpenedFile CreateUniqueFile(const std::string& folder, const std::string& prefix, const std::string& suffix,
+                            std::string& createdPath) {
+  static std::atomic<uint32_t> counter{0};
+  const std::string start = (folder.ends_with('/') ? folder : folder + "/") + prefix + std::to_string(::getpid()) + "-";
+  OpenedFile opened;
+  // A name that is taken only says another file is there; try the next.
+  for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
+    createdPath = start + std::to_string(counter.fetch_add(1)) + suffix;
+    opened = CreateNewFile(createdPath);
+    if (opened.error != EEXIST) break;
+  }
+  return opened;
+}
+
+int ProbeFolderWritable(const std::string& folder) {
+  std::string probePath;
+  const OpenedFile probe = CreateUniqueFile(folder, ".quenrift-probe-", "", probePath);
+  if (!probe.fd) return probe.error;
+  return ::unlink(probePath.c_str()) == 0 ? 0 : errno;
 }
 
 bool FileExists(const std::string& path) { return StatIs(path, false); }
 
 bool IsDirectory(const std::string& path) { return StatIs(path, true); }
 
-bool MakeOwnerWritable(const std::string& path) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  if ((status.st_mode & S_IWUSR) != 0) return true;
-  // The flag refuses a link swapped in after the lstat.
-  const mode_t writable = (status.st_mode & 07777) | S_IWUSR;
-  return ::fchmodat(AT_FDCWD, path.c_str(), writable, AT_SYMLINK_NOFOLLOW) == 0;
-}
+int RemoveFile(const std::string& path) { return Unlink(path, false); }
 
-int RemoveFile(const std::string& path) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) return errno;
-  if (!S_ISREG(status.st_mode)) return EPERM;
-  return ::unlink(path.c_str()) == 0 ? 0 : errno;
+int RemoveName(const std::string& path) { return Unlink(path, true); }
+
+int RenameFile(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace quenrift

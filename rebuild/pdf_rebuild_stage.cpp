@@ -1,6 +1,7 @@
 #include "rebuild/pdf_rebuild_stage.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/sleep.h"
 #include "rebuild/index_pass.h"
@@ -38,6 +39,14 @@ CheckedPdf CheckWritten(const WrittenPdfFile& written) {
     checked.holes = {{verdict.firstBad, std::max<int64_t>(static_cast<int64_t>(bytes.size()) - 1, verdict.firstBad)}};
   }
   return checked;
+}
+
+// The record of the file the carving pass created under path: the only file
+// a rebuild may replace. Null when the pass wrote none there.
+WrittenPdfFile* CarvedFile(CarvingRun& run, const std::string& path) {
+  const auto carve = std::find_if(run.written.begin(), run.written.end(),
+                                  [&](const WrittenPdfFile& written) { return written.path == path; });
+  return carve != run.written.end() ? &*carve : nullptr;
 }
 
 // Sets or clears every sector of the clusters the runs touch.
@@ -141,10 +150,13 @@ bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& p
     return false;
   }
   TStrMemoryStream document(std::move(outcome.bytes));
-  if (!SaveStreamToFile(document, pdf.path)) {
+  WrittenPdfFile* carve = CarvedFile(run, pdf.path);
+  const SavedFile saved = carve != nullptr ? ReplaceOwnFile(document, pdf.path, carve->identity) : SavedFile{ENOENT, {}};
+  if (!saved) {
     run.observer.PdfWriteFailed(pdf.path);
     return false;
   }
+  carve->identity = saved.identity;
   pdf.state = PdfState::Rebuilt;
   pdf.bytes = static_cast<int64_t>(document.Bytes().size());
   pdf.runs = outcome.runs;

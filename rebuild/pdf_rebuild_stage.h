@@ -23,7 +23,8 @@ struct RebuildLimits {
 
 // After the carving pass: checks every PDF the pass wrote and, when asked,
 // rebuilds the damaged ones from their own cross-reference data. A rebuild
-// that checks out replaces the damaged file under the same name and its
+// that checks out replaces the damaged file under the same name (a new file
+// renamed over it, only while that name still holds the carve) and its
 // clusters are claimed; a PDF that stays damaged keeps the carve as written.
 // The index of the medium is built only when some PDF is damaged. The check
 // begins on a second thread as the pass writes each PDF.

@@ -172,6 +172,8 @@ void TForm1::BuildDialogs() {
   svDlg->setDefaultSuffix("img");
   svDlg->setNameFilter(QString::fromUtf8("磁盘映像文件(*.img)"));
   svDlg->setOption(QFileDialog::DontUseNativeDialog);
+  // An image is only ever written to a new file, so the dialog offers no replacing.
+  svDlg->setOption(QFileDialog::DontConfirmOverwrite);
   OPD = new QFileDialog(this);
   OPD->setObjectName("OPD");
   OPD->setAcceptMode(QFileDialog::AcceptOpen);

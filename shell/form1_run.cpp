@@ -1,6 +1,7 @@
 // "Start Rescue" and "Backup to IMG file": the two long walks, run inside
 // their click handlers while the main window is hidden.
 #include "carvers/dispatch_table.h"
+#include "carvers/rescued_pdf_names.h"
 #include "engine/rescue_run.h"
 #include "rebuild/pdf_rebuild_stage.h"
 #include "rebuild/pdf_state_line.h"
@@ -18,22 +19,33 @@ constexpr int kTextFinishedCaption = 29;
 // There is no text of its own for a rescued file that could not be saved;
 // "Failed to open file!" with the names says it in every language.
 constexpr int kTextFileNotWritten = 48;
+constexpr int kTextReplaceEarlierResults = 56;
 
-// Passes messages on; after those about the target folder the focus moves
-// to the folder field, where the user will fix it.
-class FolderFieldFocus final : public Prompter {
+// Passes messages on. The texts that say a file could not be made name no
+// file, so the path and the system's reason follow them on a line of their
+// own. After the messages about the target folder the focus moves to the
+// folder field, where the user will fix it.
+class RunChecksPrompter final : public Prompter {
  public:
-  FolderFieldFocus(Prompter& prompter, QLineEdit& folderField) : prompter_(prompter), folderField_(folderField) {}
+  RunChecksPrompter(WindowPrompter& prompter, QLineEdit* folderField)
+      : prompter_(prompter), folderField_(folderField) {}
 
   PromptAnswer Show(int textSlot, int captionSlot, PromptButtons buttons, const std::string& detail) override {
-    const PromptAnswer answer = prompter_.Show(textSlot, captionSlot, buttons, detail);
-    if (textSlot == kTextSelectTargetFolder || textSlot == kTextTargetOnSource) folderField_.setFocus();
+    PromptAnswer answer = PromptAnswer::Ok;
+    if (textSlot == kTextFileNotWritten) {
+      prompter_.ShowWithSuffix(textSlot, "\n" + detail, captionSlot);
+    } else {
+      answer = prompter_.Show(textSlot, captionSlot, buttons, detail);
+    }
+    const bool aboutFolder = textSlot == kTextSelectTargetFolder || textSlot == kTextTargetOnSource ||
+                             textSlot == kTextTargetNotWritable;
+    if (folderField_ != nullptr && aboutFolder) folderField_->setFocus();
     return answer;
   }
 
  private:
-  Prompter& prompter_;
-  QLineEdit& folderField_;
+  WindowPrompter& prompter_;
+  QLineEdit* folderField_;
 };
 
 std::string FileList(const std::vector<std::string>& paths) {
@@ -46,10 +58,19 @@ std::string FileList(const std::vector<std::string>& paths) {
 
 void TForm1::Button12Click() {
   if (!source_.IsOpen()) return;
-  const SurveySettings settings{fileKindMask_, Edit2->text().toStdString(), Edit3->text().toStdString(),
-                                Edit4->text().toStdString(), ComboBox1->currentIndex(), true};
+  SurveySettings settings{fileKindMask_, Edit2->text().toStdString(), Edit3->text().toStdString(),
+                          Edit4->text().toStdString(), ComboBox1->currentIndex()};
+  settings.inferClusterLayout = true;
+  // Files of an earlier rescue are replaced only when the user says so.
+  if (CountRescuedPdfs(settings.targetFolder) > 0) {
+    if (prompter_.Show(kTextReplaceEarlierResults, kTextCaptionPrompt, PromptButtons::YesNo, settings.targetFolder) !=
+        PromptAnswer::Yes) {
+      return;
+    }
+    settings.existingFiles = ExistingName::Replace;
+  }
   WindowRunObserver observer(*this, *Form2, *Form3);
-  FolderFieldFocus checks(prompter_, *Edit2);
+  RunChecksPrompter checks(prompter_, Edit2);
   PdfRebuildStage checkAndRebuild(true);
   const std::optional<uint32_t> rescued =
       RunRescue(source_, settings, hitList_, flags_, observer, checks,
@@ -74,7 +95,8 @@ void TForm1::Button11Click() {
   const std::optional<std::string> imagePath = services_.RunFileDialog(*svDlg);
   if (!imagePath) return;
   WindowBackupObserver observer(*this, *Form3);
-  RunImageBackup(source_, *range, *imagePath, flags_.cancelRequested, observer, prompter_);
+  RunChecksPrompter messages(prompter_, nullptr);
+  RunImageBackup(source_, *range, *imagePath, flags_.cancelRequested, observer, messages);
 }
 
 }  // namespace quenrift

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "platform/disk_space.h"
+#include "platform/file_identity.h"
 #include "platform/file_system.h"
 #include "platform/posix_volume.h"
 #include "source/sector_number_text.h"
 #include "source/source_device.h"
-#include "support/new_file_stream.h"
+#include "support/file_streams.h"
 #include "support/os_error.h"
 #include "support/percent.h"
 #include "textmodule/text_catalogue.h"
@@ -33,9 +34,10 @@ std::string FolderOf(const std::string& path) {
   return folder.empty() ? "." : folder;
 }
 
-// The image file, created and given its full length, positioned at its
+// The image file, created new and given its full length, positioned at its
 // start; nothing, after text slot 40, when that cannot be done. A file that
-// was created stays, as the user chose its name.
+// was created and could not be sized is removed: at its length it would pass
+// for a finished image.
 std::unique_ptr<TNewFileStream> CreateSizedImage(const std::string& path, int64_t bytes, BackupObserver& observer,
                                                  Prompter& prompter) {
   auto image = std::make_unique<TNewFileStream>(path, kFileModeCreate);
@@ -46,20 +48,22 @@ std::unique_ptr<TNewFileStream> CreateSizedImage(const std::string& path, int64_
   observer.Pump();
   // Setting the length here reserves no blocks; they come with the writes.
   // Asking for the space first finds a lack of it before any data is copied.
+  std::string shortage;
   const std::optional<int64_t> free = FreeBytesAt(path);
   if (free && *free < bytes) {
-    ShowError(prompter, kTextNoFreeSpace,
-              path + ": " + std::to_string(bytes) + " bytes needed, " + std::to_string(*free) + " free");
-    return nullptr;
+    shortage = std::to_string(bytes) + " bytes needed, " + std::to_string(*free) + " free";
+  } else {
+    try {
+      image->SetSize64(bytes);
+      image->SetPosition64(0);
+      return image;
+    } catch (const EOSError& error) {
+      shortage = error.what();
+    }
   }
-  try {
-    image->SetSize64(bytes);
-  } catch (const EOSError& error) {
-    ShowError(prompter, kTextNoFreeSpace, path + ": " + error.what());
-    return nullptr;
-  }
-  image->SetPosition64(0);
-  return image;
+  RemoveOwnFile(path, image->Identity().value_or(FileIdentity{}));
+  ShowError(prompter, kTextNoFreeSpace, path + ": " + shortage + "; the image was removed");
+  return nullptr;
 }
 
 // The copy loop: one batch per step, read through the window, or sector by
@@ -99,6 +103,7 @@ class SectorCopy {
   int64_t unreadable() const { return status_.unreadable; }
   bool writeFailed() const { return writeFailed_; }
   SectorNumber current() const { return status_.current; }
+  const SectorRange& range() const { return status_.range; }
 
  private:
   // A bad sector costs one batch of single reads; the good sectors next to
@@ -127,20 +132,51 @@ class SectorCopy {
   bool writeFailed_ = false;
 };
 
-// The message at the end of a copy that ran.
-BackupOutcome ReportCopy(const SectorCopy& copy, bool cancelRequested, const std::string& path, Prompter& prompter) {
+// Cuts an unfinished image to the sectors copied, so that its length tells
+// it is not whole; an image that cannot be cut is removed. True when cut.
+bool CutToCopied(const SectorCopy& copy, TStream& image, const std::string& path, const FileIdentity& created,
+                 int64_t bytesPerSector) {
+  try {
+    image.SetSize64((copy.current() - copy.range().first) * bytesPerSector);
+    return true;
+  } catch (const EOSError&) {
+    RemoveOwnFile(path, created);
+    return false;
+  }
+}
+
+std::string CopiedText(const SectorCopy& copy) {
+  return std::to_string(copy.current() - copy.range().first) + " sectors copied, from sector " +
+         std::to_string(copy.range().first);
+}
+
+// The message at the end of a copy that ran, and what becomes of an
+// unfinished image.
+BackupOutcome ReportCopy(const SectorCopy& copy, bool cancelRequested, TStream& image, const std::string& path,
+                         const FileIdentity& created, int64_t bytesPerSector, Prompter& prompter) {
   BackupOutcome outcome;
   outcome.unreadable = copy.unreadable();
   if (copy.writeFailed()) {
     // The length was set beforehand, but the blocks behind it can still run
     // out (or the medium fail): a copy with a hole is not "Finished!".
     outcome.end = BackupEnd::Failed;
-    ShowError(prompter, kTextNoFreeSpace, path + ": writing failed at sector " + std::to_string(copy.current()));
+    outcome.imageCut = CutToCopied(copy, image, path, created, bytesPerSector);
+    ShowError(prompter, kTextNoFreeSpace,
+              path + ": writing failed at sector " + std::to_string(copy.current()) +
+                  (outcome.imageCut ? "; the image holds only the " + CopiedText(copy) : "; the image was removed"));
   } else if (cancelRequested) {
     outcome.end = BackupEnd::Cancelled;
     if (prompter.Show(kTextDeleteUnfinishedImage, kTextCaptionPrompt, PromptButtons::YesNo, path) ==
         PromptAnswer::Yes) {
-      outcome.imageDeleted = RemoveFile(path) == 0;
+      outcome.imageDeleted = RemoveOwnFile(path, created);
+    } else {
+      outcome.imageCut = CutToCopied(copy, image, path, created, bytesPerSector);
+      if (outcome.imageCut) {
+        prompter.Show(kTextImageCut, kTextCaptionPrompt, PromptButtons::Ok, path + ": " + CopiedText(copy));
+      } else {
+        outcome.imageDeleted = true;
+        ShowError(prompter, kTextNoFreeSpace, path + ": the unfinished image could not be cut and was removed");
+      }
     }
   } else if (copy.unreadable() > 0) {
     outcome.end = BackupEnd::Finished;
@@ -186,16 +222,21 @@ BackupOutcome RunImageBackup(SourceVolume& source, const SectorRange& range, con
     ShowError(prompter, kTextImageOnSource, imagePath);
     return {};
   }
+  if (IdentityOfName(imagePath)) {
+    ShowError(prompter, kTextImageExists, imagePath + ": exists already; an image is only ever written to a new file");
+    return {};
+  }
 
   observer.BackupBegins(source.sourceName());
   BackupOutcome outcome{BackupEnd::Failed};
   const int64_t imageBytes =
       (range.last - range.first + 1) * static_cast<int64_t>(source.activeGeometry.bytesPerSector);
   if (std::unique_ptr<TNewFileStream> image = CreateSizedImage(imagePath, imageBytes, observer, prompter)) {
+    const FileIdentity created = image->Identity().value_or(FileIdentity{});
     SectorCopy copy(source, range, *image, observer);
     copy.Run(cancelRequested);
-    image.reset();
-    outcome = ReportCopy(copy, cancelRequested, imagePath, prompter);
+    outcome = ReportCopy(copy, cancelRequested, *image, imagePath, created, source.activeGeometry.bytesPerSector,
+                         prompter);
   }
   // The walk dialog closes only with the flag set.
   cancelRequested = true;

@@ -14,7 +14,9 @@ namespace quenrift {
 inline constexpr int kTextBackupInvalidRange = 35;
 inline constexpr int kTextImageOnSource = 36;
 inline constexpr int kTextNoFreeSpace = 40;  // also: the image could not be created or written
+inline constexpr int kTextImageExists = 48;  // "Failed to open file!": a file is at the image's path already
 inline constexpr int kTextDeleteUnfinishedImage = 44;
+inline constexpr int kTextImageCut = 61;  // the unfinished image was cut to the sectors copied
 inline constexpr int kTextFinishedWithBadSectors = 46;
 inline constexpr int kTextFinished = 47;
 
@@ -66,7 +68,7 @@ class BackupObserver {
 };
 
 enum class BackupEnd {
-  Refused,    // the image would have been written onto the source; nothing was created
+  Refused,    // the image would have been written onto the source or over a file; nothing was created
   Failed,     // the image could not be created, sized or written
   Cancelled,  // the user stopped the copy
   Finished,   // every sector copied, unreadable ones as zeros
@@ -76,6 +78,7 @@ struct BackupOutcome {
   BackupEnd end = BackupEnd::Refused;
   int64_t unreadable = 0;     // sectors written as zeros
   bool imageDeleted = false;  // after Cancel, the user chose to delete the image
+  bool imageCut = false;      // the image holds only the sectors copied before a Cancel or a failed write
 };
 
 // The range typed in the scan-range fields (Edit3, Edit4). Outside the
@@ -85,12 +88,16 @@ std::optional<SectorRange> CheckBackupRange(const SourceVolume& source, const st
                                             const std::string& lastText, Prompter& prompter);
 
 // Copies the range of the open source into a new image file at imagePath
-// (the path the save dialog gave): sized to its full length first, copied in
+// (the path the save dialog gave; a file that is there already is never
+// written over: text slot 48): sized to its full length first, copied in
 // 64 KiB batches through the read window, a batch that cannot be read whole
 // sector by sector with zeros for unreadable sectors. The source is only read.
 // cancelRequested is cleared when the copy starts, read between batches, and
-// set again at the end. Shows the outcome through the prompter; after a
-// Cancel asks whether to delete the image.
+// set again at the end. Shows the outcome through the prompter. No unfinished
+// image keeps its full length, so none looks complete: after a Cancel the
+// user is asked whether to delete it, and otherwise it is cut to the sectors
+// copied (text slot 61), as after a failed write; an image that could not be
+// sized is removed.
 BackupOutcome RunImageBackup(SourceVolume& source, const SectorRange& range, const std::string& imagePath,
                              bool& cancelRequested, BackupObserver& observer, Prompter& prompter);
 

@@ -1,5 +1,7 @@
 #include "support/file_streams.h"
 
+#include <cerrno>
+#include <filesystem>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -13,40 +15,92 @@ constexpr int kRetryPauseMilliseconds = 100;
 // Memory streams hold sizes in signed 32 bits.
 constexpr int64_t kLargestLoadableFile = (int64_t{1} << 31) - 1;
 
-// Another program may hold the file for a moment; retry for about a second.
-std::unique_ptr<TNewFileStream> OpenWithRetries(const std::string& path, uint16_t mode) {
-  std::unique_ptr<TNewFileStream> file = OpenFileStream(path, mode);
-  for (int retry = 0; !file && retry < kOpenRetries; ++retry) {
+// Another program may hold a file to be read for a moment. A file to be
+// created meets only passing shortages worth waiting for; a taken name, a
+// refused permission or a read-only folder stays so, and waiting on them
+// would cost a second for every file.
+bool WorthRetrying(uint16_t mode, int error) {
+  if (mode != kFileModeCreate) return true;
+  return error == EINTR || error == EAGAIN || error == EBUSY || error == EMFILE || error == ENFILE ||
+         error == ENOMEM;
+}
+
+std::unique_ptr<TNewFileStream> OpenWithRetries(const std::string& path, uint16_t mode, int& error) {
+  for (int retry = 0;; ++retry) {
+    auto file = std::make_unique<TNewFileStream>(path, mode);
+    error = file->openError();
+    if (file->IsOpen()) return file;
+    if (retry == kOpenRetries || !WorthRetrying(mode, error)) return nullptr;
     SleepMilliseconds(kRetryPauseMilliseconds);
-    file = OpenFileStream(path, mode);
   }
-  return file;
+}
+
+// Fills the file just created at path from the whole source; a file that
+// could not be filled is removed, as a half-written one would pass for a whole
+// one in the user's folder.
+SavedFile FillNewFile(TStream& source, TNewFileStream& file, const std::string& path) {
+  SavedFile saved;
+  saved.identity = file.Identity().value_or(FileIdentity{});
+  errno = 0;
+  if (!file.CopyFrom(source)) saved.error = errno != 0 ? errno : EIO;
+  if (saved.error != 0) RemoveOwnFile(path, saved.identity);
+  return saved;
 }
 
 }  // namespace
 
+bool RemoveOwnFile(const std::string& path, const FileIdentity& created) {
+  const std::optional<FileIdentity> named = IdentityOfName(path);
+  return named && named->SameFileAs(created) && RemoveFile(path) == 0;
+}
+
 std::unique_ptr<TNewFileStream> OpenFileStream(const std::string& path, uint16_t mode) {
-  if (mode == kFileModeCreate) MakeOwnerWritable(path);
   auto file = std::make_unique<TNewFileStream>(path, mode);
   if (!file->IsOpen()) return nullptr;
   return file;
 }
 
-bool SaveStreamToFile(TStream& source, const std::string& path) {
+SavedFile SaveStreamToFile(TStream& source, const std::string& path, ExistingName existing) {
   const int64_t remembered = source.GetPosition64();
-  bool saved = false;
-  if (std::unique_ptr<TNewFileStream> file = OpenWithRetries(path, kFileModeCreate)) {
-    saved = file->CopyFrom(source);
-    file.reset();
-    // A half-written file would pass for a whole one in the user's folder.
-    if (!saved) RemoveFile(path);
+  if (existing == ExistingName::Replace) RemoveName(path);
+  SavedFile saved;
+  if (std::unique_ptr<TNewFileStream> file = OpenWithRetries(path, kFileModeCreate, saved.error)) {
+    saved = FillNewFile(source, *file, path);
   }
   source.SetPosition64(remembered);
   return saved;
 }
 
+SavedFile ReplaceOwnFile(TStream& source, const std::string& path, const FileIdentity& expected) {
+  const int64_t remembered = source.GetPosition64();
+  const std::filesystem::path target(path);
+  const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+  std::string replacement;
+  OpenedFile opened = CreateUniqueFile(folder, "." + target.filename().string() + ".", ".new", replacement);
+  SavedFile saved;
+  saved.error = opened.error;
+  if (opened.fd) {
+    TNewFileStream file(std::move(opened));
+    saved = FillNewFile(source, file, replacement);
+  }
+  source.SetPosition64(remembered);
+  if (!saved) return saved;
+  // Only the file this run wrote is replaced; anything put there since stays.
+  const std::optional<FileIdentity> named = IdentityOfName(path);
+  if (!named) {
+    saved.error = ENOENT;
+  } else if (!named->isRegularFile || !named->SameFileAs(expected)) {
+    saved.error = EEXIST;
+  } else {
+    saved.error = RenameFile(replacement, path);
+  }
+  if (!saved) RemoveOwnFile(replacement, saved.identity);
+  return saved;
+}
+
 bool LoadFileToStream(TStrMemoryStream& destination, const std::string& path) {
-  const std::unique_ptr<TNewFileStream> file = OpenWithRetries(path, kFileModeReadShareRead);
+  int error = 0;
+  const std::unique_ptr<TNewFileStream> file = OpenWithRetries(path, kFileModeReadShareRead, error);
   if (!file) return false;
   const int64_t size = file->GetSize64();
   if (size < 0 || size > kLargestLoadableFile) return false;

@@ -20,6 +20,9 @@ class TNTHandleStream : public TStream {
   // sparsely). Raises EOSError when the file cannot be extended or cut.
   void SetSize64(int64_t size) override;
 
+ protected:
+  int Handle() const { return handle_.get(); }
+
  private:
   UniqueFd handle_;
 };

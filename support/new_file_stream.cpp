@@ -24,7 +24,7 @@ std::optional<FileAccess> AccessOfMode(uint16_t mode) {
 }
 
 OpenedFile OpenByMode(const std::string& path, uint16_t mode) {
-  if (mode == kFileModeCreate) return CreateOrTruncateFile(path);
+  if (mode == kFileModeCreate) return CreateNewFile(path);
   const std::optional<FileAccess> access = AccessOfMode(mode);
   if (!access) return OpenedFile{UniqueFd(), EINVAL};
   return OpenExistingFile(path, *access);
@@ -35,5 +35,10 @@ OpenedFile OpenByMode(const std::string& path, uint16_t mode) {
 TNewFileStream::TNewFileStream(const std::string& path, uint16_t mode) : TNewFileStream(OpenByMode(path, mode)) {}
 
 TNewFileStream::TNewFileStream(OpenedFile opened) : TNTHandleStream(std::move(opened.fd)), openError_(opened.error) {}
+
+std::optional<FileIdentity> TNewFileStream::Identity() const {
+  if (!IsOpen()) return std::nullopt;
+  return IdentityOfOpenFile(Handle());
+}
 
 }  // namespace quenrift

@@ -1,15 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "platform/file_identity.h"
 #include "platform/file_system.h"
 #include "support/handle_stream.h"
 
 namespace quenrift {
 
-// Open modes. kFileModeCreate makes a new file or empties an existing one, for
-// reading and writing. Any other mode opens an existing file with the access
+// Open modes. kFileModeCreate makes a new file for reading and writing and
+// fails (EEXIST) when anything is at the path already. Any other mode opens an existing file with the access
 // of bits 0-1 (0 read, 1 write, 2 both); bits 4-7 name the sharing (0 to 4),
 // which this system does not enforce.
 inline constexpr uint16_t kFileModeCreate = 0xFFFF;
@@ -20,14 +22,17 @@ inline constexpr uint16_t kFileModeReadShareRead = 0x20;  // read; others may re
 class TNewFileStream : public TNTHandleStream {
  public:
   TNewFileStream(const std::string& path, uint16_t mode);
+  // Takes over a file opened (or not) already.
+  explicit TNewFileStream(OpenedFile opened);
 
   bool IsOpen() const { return openError_ == 0; }
   // The errno of a failed open, 0 when the file is open.
   int openError() const { return openError_; }
+  // Which file is open, so that it can be told apart later from whatever
+  // else may come to bear its name.
+  std::optional<FileIdentity> Identity() const;
 
  private:
-  explicit TNewFileStream(OpenedFile opened);
-
   int openError_;
 };
 

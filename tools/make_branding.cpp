@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
   quenrift::TZLB zlib;
   zlib.SetCompressLevel(quenrift::TCompressionLevel::clMax);
   zlib.CompressToStream(data.data(), data.size());
-  if (!quenrift::SaveStreamToFile(zlib.Output(), argv[1])) {
+  // A build output: the one of the build before is replaced.
+  if (!quenrift::SaveStreamToFile(zlib.Output(), argv[1], quenrift::ExistingName::Replace)) {
     std::cerr << "make_branding: could not write " << argv[1] << "\n";
     return 1;
   }

@@ -45,6 +45,7 @@ class FragmentedRescue : public ::testing::Test {
   std::vector<uint8_t> RescuedAt(const std::vector<uint8_t>& image, size_t pdfSector) {
     std::filesystem::remove_all(dir / "out");
     std::filesystem::create_directory(dir / "out");
+    std::filesystem::remove(dir / "report.json");
     dir.WriteFile("image.img", image);
     EXPECT_EQ(dir.Run(std::string(QUENRIFT_CLI) + " rescue image.img --out out --quiet --report report.json"), 0);
     const std::string name = "out/" + PdfFileName(static_cast<int64_t>(pdfSector * kSector));

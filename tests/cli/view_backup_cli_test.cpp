@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,38 @@ TEST_F(ViewBackupCli, BackupCopiesTheGivenRange) {
   EXPECT_EQ(scratch_.ReadFile("part.img"), Slice(volume_, 100, 300));
   ASSERT_EQ(RunCli(scratch_, "backup volume.img tail.img --first 4095").status, 0);
   EXPECT_EQ(scratch_.ReadFile("tail.img"), Slice(volume_, 4095, 4095));
+}
+
+// Ctrl-C during a backup: the image is cut to the sectors copied, so that no
+// unfinished image passes for a whole one, and the last line says so.
+TEST(BackupInterrupt, CtrlCLeavesTheImageCutToTheSectorsCopied) {
+  ScratchDir scratch;
+  // Sparse, so the source costs no space and takes seconds to copy; marked
+  // bytes at its start show that what is copied is what was read.
+  scratch.RunOrFail("truncate -s 2G big.img && head -c 1048576 /dev/urandom | dd of=big.img conv=notrunc status=none");
+  const int status = scratch.Run(
+      std::string(QUENRIFT_CLI) +
+      " backup big.img copy.img 2>cli.err & pid=$!; "
+      // Once the copy has written something, the image has blocks of its own.
+      "for i in $(seq 1000); do [ \"$(stat -c %b copy.img 2>/dev/null || echo 0)\" -gt 0 ] && break; sleep 0.01; done; "
+      "kill -INT $pid; wait $pid; echo $? > status.txt");
+  ASSERT_EQ(status, 0);
+  const std::vector<uint8_t> statusText = scratch.ReadFile("status.txt");
+  const std::vector<uint8_t> errText = scratch.ReadFile("cli.err");
+  const std::string err(errText.begin(), errText.end());
+  if (err.find("No enough free space") != std::string::npos) GTEST_SKIP() << "no room for a 2 GiB image here";
+  ASSERT_EQ(std::string(statusText.begin(), statusText.end()), "130\n") << err;
+
+  const std::string said = "quenrift-cli: Stopped: the image holds only the sectors copied so far. (copy.img: ";
+  const size_t at = err.find(said);
+  ASSERT_NE(at, std::string::npos) << err;
+  const int64_t sectors = std::stoll(err.substr(at + said.size()));
+  EXPECT_NE(err.find(" sectors copied, from sector 0)\n", at), std::string::npos) << err;
+  const int64_t bytes = static_cast<int64_t>(std::filesystem::file_size(scratch / "copy.img"));
+  EXPECT_GT(sectors, 0);
+  EXPECT_EQ(bytes, sectors * 512);
+  EXPECT_LT(bytes, int64_t{2} << 30);
+  EXPECT_EQ(scratch.Run("cmp -n " + std::to_string(bytes) + " copy.img big.img"), 0);
 }
 
 struct ErrorCase {

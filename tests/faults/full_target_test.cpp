@@ -1,6 +1,6 @@
-// A target folder that fills up or cannot be written: the run goes on, names
-// every PDF it could not write, leaves no partial file and counts only the
-// PDFs that are there whole.
+// A target folder that fills up: the run goes on, names every PDF it could not
+// write, leaves no partial file and counts only the PDFs that are there whole.
+// A folder that cannot be written at all is found before the run starts.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -45,15 +45,13 @@ struct TargetCase {
   const char* mountOptions;
   size_t fewestWritten;
   size_t mostWritten;
-  bool readOnlyFolderWillDo;  // when nothing can be mounted, a folder without write permission stands in
 };
 
 class TargetFolderFault : public testing::TestWithParam<TargetCase> {};
 
-TEST_P(TargetFolderFault, RunGoesOnAndCountsOnlyWholeFiles) {
-  const TargetCase& c = GetParam();
-  ScratchDir scratch;
-  // About 40, 30 and 20 KiB: together more than the 64 KiB folder holds.
+// About 40, 30 and 20 KiB, together more than a 64 KiB folder holds, written
+// into disk.img; the PDFs by the names a rescue gives them.
+std::map<std::string, std::vector<uint8_t>> WriteImageOfThreePdfs(const ScratchDir& scratch) {
   RawImage image;
   image.AppendNoise(4, 7);
   std::map<std::string, std::vector<uint8_t>> pdfs;
@@ -63,12 +61,16 @@ TEST_P(TargetFolderFault, RunGoesOnAndCountsOnlyWholeFiles) {
     pdfs[PdfFileName(static_cast<int64_t>(offset))] = std::move(pdf);
   }
   scratch.WriteFile("disk.img", image.Finish(4));
+  return pdfs;
+}
+
+TEST_P(TargetFolderFault, RunGoesOnAndCountsOnlyWholeFiles) {
+  const TargetCase& c = GetParam();
+  ScratchDir scratch;
+  const std::map<std::string, std::vector<uint8_t>> pdfs = WriteImageOfThreePdfs(scratch);
   fs::create_directory(scratch / "out");
   const SmallTmpfs tmpfs(scratch / "out", c.mountOptions);
-  if (!tmpfs.mounted()) {
-    if (!c.readOnlyFolderWillDo || ::geteuid() == 0) GTEST_SKIP() << "no tmpfs can be mounted here";
-    fs::permissions(scratch / "out", fs::perms::owner_read | fs::perms::owner_exec);
-  }
+  if (!tmpfs.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
 
   const CliResult result = RunCli(scratch, "rescue disk.img --out out --quiet");
 
@@ -91,9 +93,33 @@ TEST_P(TargetFolderFault, RunGoesOnAndCountsOnlyWholeFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, TargetFolderFault,
-                         testing::Values(TargetCase{"NearlyFull", "rw", 1, 2, false},
-                                         TargetCase{"Unwritable", "ro", 0, 0, true}),
+                         testing::Values(TargetCase{"NearlyFull", "rw", 1, 2}),
                          [](const testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.name); });
+
+// No file can be created in the folder: one line naming the folder and the
+// system's reason, before anything is carved, instead of a failed write (and
+// its retries) for every PDF.
+TEST(UnwritableTarget, RunIsRefusedBeforeItStarts) {
+  ScratchDir scratch;
+  WriteImageOfThreePdfs(scratch);
+  fs::create_directory(scratch / "out");
+  const SmallTmpfs tmpfs(scratch / "out", "ro");
+  std::string reason = "Read-only file system";
+  if (!tmpfs.mounted()) {
+    // Root may write into any folder; only a read-only file system stops it.
+    if (::geteuid() == 0) GTEST_SKIP() << "no read-only tmpfs can be mounted here, and root writes any folder";
+    fs::permissions(scratch / "out", fs::perms::owner_read | fs::perms::owner_exec);
+    reason = "Permission denied";
+  }
+
+  const CliResult result = RunCli(scratch, "rescue disk.img --out out --quiet --report report.json");
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "quenrift-cli: Failed to open file! (out: " + reason + ")\n");
+  EXPECT_TRUE(fs::is_empty(scratch / "out"));
+  EXPECT_FALSE(scratch.Exists("report.json"));
+}
 
 }  // namespace
 }  // namespace quenrift

@@ -95,7 +95,8 @@ TEST_F(VolumeWithDeletedPdfs, RescueAndBackupLeaveTheSourceByteIdentical) {
 
 // A link planted in the target folder under a rescued file's name must not
 // carry the write outside the folder, whether it points at a file or at
-// nothing. The run goes on with the other PDFs and counts only those.
+// nothing: the run refuses to start, and with --overwrite the links lose
+// their names to new files while what they led to stays as it was.
 TEST_F(VolumeWithDeletedPdfs, LinksInTheTargetFolderAreNotFollowed) {
   const std::vector<std::string> names = RescuedNames();
   ASSERT_EQ(names.size(), 3u);
@@ -105,18 +106,24 @@ TEST_F(VolumeWithDeletedPdfs, LinksInTheTargetFolderAreNotFollowed) {
   fs::create_symlink("../victim.txt", scratch_ / ("out/" + names[0]));
   fs::create_symlink("../created-through-link.pdf", scratch_ / ("out/" + names[1]));
 
-  const CliResult result = RunCli(scratch_, "rescue volume.img --out out --quiet");
+  const CliResult refused = RunCli(scratch_, "rescue volume.img --out out --quiet");
 
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out.rfind("Rescued file 1\n", 0), 0u) << result.out;
-  for (const std::string& linked : {names[0], names[1]}) {
-    EXPECT_NE(result.err.find("could not write the rescued PDF (out/" + linked), std::string::npos) << result.err;
-  }
-  EXPECT_EQ(scratch_.ReadFile("victim.txt"), victim);
-  EXPECT_FALSE(scratch_.Exists("created-through-link.pdf"));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("already holds 2 files named like rescued PDFs"), std::string::npos) << refused.err;
   EXPECT_EQ(fs::read_symlink(scratch_ / ("out/" + names[0])), "../victim.txt");
   EXPECT_EQ(fs::read_symlink(scratch_ / ("out/" + names[1])), "../created-through-link.pdf");
-  EXPECT_EQ(scratch_.ReadFile("out/" + names[2]), scratch_.ReadFile("first/" + names[2]));
+
+  const CliResult replaced = RunCli(scratch_, "rescue volume.img --out out --quiet --overwrite");
+
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_EQ(replaced.out.rfind("Rescued file 3\n", 0), 0u) << replaced.out;
+  EXPECT_EQ(scratch_.ReadFile("victim.txt"), victim);
+  EXPECT_FALSE(scratch_.Exists("created-through-link.pdf"));
+  for (const std::string& name : names) {
+    EXPECT_FALSE(fs::is_symlink(scratch_ / ("out/" + name))) << name;
+    EXPECT_EQ(scratch_.ReadFile("out/" + name), scratch_.ReadFile("first/" + name)) << name;
+  }
 }
 
 }  // namespace

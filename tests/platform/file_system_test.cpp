@@ -49,48 +49,73 @@ TEST(FileSystem, RemovesOnlyRegularFiles) {
   EXPECT_EQ(RemoveFile(scratch / "target.bin"), ENOENT);
 }
 
-TEST(FileSystem, MakesAReadOnlyFileOwnerWritableButNotThroughALink) {
-  ScratchDir scratch;
-  scratch.WriteFile("readonly.bin", {1});
-  scratch.WriteFile("victim.bin", {2});
-  ::chmod((scratch / "readonly.bin").c_str(), 0440);
-  ::chmod((scratch / "victim.bin").c_str(), 0444);
-  fs::create_symlink("victim.bin", scratch / "link");
-
-  EXPECT_TRUE(MakeOwnerWritable(scratch / "readonly.bin"));
-  EXPECT_EQ(ModeOf(scratch / "readonly.bin"), 0640u);
-  EXPECT_FALSE(MakeOwnerWritable(scratch / "link"));
-  EXPECT_EQ(ModeOf(scratch / "victim.bin"), 0444u);
-  EXPECT_FALSE(MakeOwnerWritable(scratch / "missing"));
-}
-
-TEST(FileSystem, CreatesNewFilesWithMode0644AndEmptiesExistingOnes) {
+TEST(FileSystem, CreatesOnlyNewFilesWithMode0644) {
   ScratchDir scratch;
   const mode_t previousMask = ::umask(022);
-  OpenedFile created = CreateOrTruncateFile(scratch / "new.bin");
+  OpenedFile created = CreateNewFile(scratch / "new.bin");
   ::umask(previousMask);
   ASSERT_TRUE(created.fd);
   EXPECT_EQ(ModeOf(scratch / "new.bin"), 0644u);
-
-  scratch.WriteFile("old.bin", {1, 2, 3});
-  OpenedFile emptied = CreateOrTruncateFile(scratch / "old.bin");
-  ASSERT_TRUE(emptied.fd);
-  EXPECT_EQ(fs::file_size(scratch / "old.bin"), 0u);
+  EXPECT_EQ(CreateNewFile(scratch / "new.bin").error, EEXIST) << "not even a file this process made is reopened";
 }
 
-TEST(FileSystem, CreationRefusesASymbolicLinkWhetherItsTargetExistsOrNot) {
+// Whatever a name leads to, a file there already, a second name of one, a
+// link to one or a link to nothing, creation under it fails and leaves it.
+TEST(FileSystem, CreationRefusesEveryNameThatIsTakenAndLeavesItAlone) {
   ScratchDir scratch;
   scratch.WriteFile("victim.bin", {7, 7});
-  fs::create_symlink("victim.bin", scratch / "to-victim");
-  fs::create_symlink("nowhere.bin", scratch / "dangling");
-  for (const char* link : {"to-victim", "dangling"}) {
-    SCOPED_TRACE(link);
-    const OpenedFile opened = CreateOrTruncateFile(scratch / link);
+  ::chmod((scratch / "victim.bin").c_str(), 0444);
+  scratch.RunOrFail("ln victim.bin hard-link && ln -s victim.bin to-victim && ln -s nowhere.bin dangling");
+  for (const char* name : {"victim.bin", "hard-link", "to-victim", "dangling"}) {
+    SCOPED_TRACE(name);
+    const OpenedFile opened = CreateNewFile(scratch / name);
     EXPECT_FALSE(opened.fd);
-    EXPECT_EQ(opened.error, ELOOP);
+    EXPECT_EQ(opened.error, EEXIST);
   }
   EXPECT_EQ(scratch.ReadFile("victim.bin"), (std::vector<uint8_t>{7, 7}));
+  EXPECT_EQ(ModeOf(scratch / "victim.bin"), 0444u);
   EXPECT_FALSE(scratch.Exists("nowhere.bin"));
+}
+
+TEST(FileSystem, UniqueFilesGetNamesOfTheirOwnBesideTakenOnes) {
+  ScratchDir scratch;
+  std::string first;
+  std::string second;
+  const OpenedFile a = CreateUniqueFile(scratch.path(), ".part-", ".new", first);
+  const OpenedFile b = CreateUniqueFile(scratch.path() + "/", ".part-", ".new", second);
+  ASSERT_TRUE(a.fd && b.fd);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(fs::path(first).parent_path(), fs::path(scratch.path()));
+  EXPECT_TRUE(fs::path(first).filename().string().starts_with(".part-"));
+  EXPECT_TRUE(first.ends_with(".new"));
+  std::string missing;
+  EXPECT_EQ(CreateUniqueFile(scratch / "no-such-folder", "x", "", missing).error, ENOENT);
+}
+
+TEST(FileSystem, ProbeOfAFolderLeavesNothingBehind) {
+  ScratchDir scratch;
+  fs::create_directory(scratch / "out");
+  EXPECT_EQ(ProbeFolderWritable(scratch / "out"), 0);
+  EXPECT_TRUE(fs::is_empty(scratch / "out"));
+  EXPECT_EQ(ProbeFolderWritable(scratch / "missing"), ENOENT);
+  scratch.WriteFile("file.bin", {1});
+  EXPECT_EQ(ProbeFolderWritable(scratch / "file.bin"), ENOTDIR);
+}
+
+// Removing a name takes a file's name or a link, never the bytes behind a
+// second name or what the link leads to.
+TEST(FileSystem, RemovingANameLeavesOtherNamesAndLinkTargets) {
+  ScratchDir scratch;
+  scratch.WriteFile("source.img", {1, 2, 3});
+  scratch.RunOrFail("ln source.img hard-link && ln -s source.img soft-link && mkdir folder");
+  EXPECT_EQ(RemoveName(scratch / "hard-link"), 0);
+  EXPECT_EQ(RemoveName(scratch / "soft-link"), 0);
+  EXPECT_EQ(RemoveName(scratch / "folder"), EPERM);
+  EXPECT_EQ(RemoveName(scratch / "hard-link"), ENOENT);
+  EXPECT_FALSE(scratch.Exists("hard-link"));
+  EXPECT_FALSE(fs::is_symlink(scratch / "soft-link"));
+  EXPECT_TRUE(fs::is_directory(scratch / "folder"));
+  EXPECT_EQ(scratch.ReadFile("source.img"), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 TEST(FileSystem, OpeningAnExistingFileRefusesFoldersAndMissingPaths) {
@@ -103,7 +128,7 @@ TEST(FileSystem, OpeningAnExistingFileRefusesFoldersAndMissingPaths) {
 
 TEST(FileSystem, ReadsAndWritesMoveWholeCountsAndStopAtTheEnd) {
   ScratchDir scratch;
-  OpenedFile file = CreateOrTruncateFile(scratch / "data.bin");
+  OpenedFile file = CreateNewFile(scratch / "data.bin");
   ASSERT_TRUE(file.fd);
   const std::vector<uint8_t> bytes(100000, 0x5C);
   EXPECT_EQ(WriteToFile(file.fd.get(), bytes.data(), 100000), 100000);

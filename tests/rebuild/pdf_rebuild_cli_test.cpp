@@ -42,6 +42,7 @@ class PdfRebuild : public ::testing::Test {
   std::string Rescue(const std::vector<uint8_t>& image, const std::string& options) {
     std::filesystem::remove_all(dir / "out");
     std::filesystem::create_directory(dir / "out");
+    std::filesystem::remove(dir / "report.json");
     dir.WriteFile("image.img", image);
     const CliResult result = RunCli(dir, "rescue image.img --out out --quiet --report report.json " + options);
     EXPECT_EQ(result.status, 0) << result.err;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "carvers/pdf.h"
 #include "helpers/pdf_maker.h"
 #include "helpers/scratch_dir.h"
@@ -20,9 +22,11 @@ class CheckRecorder : public RunObserver {
  public:
   void PdfChecked(const CheckedPdf& pdf) override { checked.push_back(pdf); }
   void CheckEnds(const PdfStateCounts& counts) override { ended = counts; }
+  void PdfWriteFailed(const std::string& path) override { failed.push_back(path); }
   void Pump() override { ++pumps; }
 
   std::vector<CheckedPdf> checked;
+  std::vector<std::string> failed;
   std::optional<PdfStateCounts> ended;
   int pumps = 0;
 };
@@ -78,6 +82,29 @@ TEST_F(RebuildStage, RebuiltPdfReplacesTheCarveAndOnlyItsOwnSectorsStayClaimed) 
                      (sector >= tailStart() && sector < tailStart() + tailSectors);
     EXPECT_EQ(medium.claims().IsClaimed(sector), own) << sector;
   }
+}
+
+// The rebuild replaces the carve by renaming a new file over it, and only
+// while the name still holds the very file the carve made: a file that took
+// the name since (here a second name of a precious file) stays as it is.
+TEST_F(RebuildStage, RebuildNeverReplacesAFileThatTookTheCarvesName) {
+  RunFlags flags;
+  CarvingRun run{medium.source(), medium.claims(), 0, recorder, folder, 0};
+  CarvePdf(run, 4 * 512);
+  ASSERT_EQ(run.written.size(), 1u);
+  const std::vector<uint8_t> precious(3000, 'p');
+  dir.WriteFile("precious.bin", precious);
+  dir.RunOrFail("ln -f precious.bin '" + Path() + "'");
+
+  PdfRebuildStage(true, kUnhurried).Run(run, flags);
+
+  EXPECT_EQ(recorder.failed, std::vector<std::string>{Path()});
+  EXPECT_EQ(recorder.checked.at(0).state, PdfState::Damaged);
+  EXPECT_EQ(ReadWholeFile(Path()), precious);
+  EXPECT_EQ(ReadWholeFile(dir / "precious.bin"), precious);
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1u) << "the rebuilt file written beside it is gone";
 }
 
 TEST_F(RebuildStage, StopBeforeTheStageStillChecksButKeepsTheCarve) {

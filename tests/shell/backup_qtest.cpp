@@ -1,5 +1,6 @@
 // "Backup to IMG file" in the window: the range checks, the save dialog, a
-// copy with an unreadable sector, and Cancel with the delete question.
+// copy with an unreadable sector, Cancel with the delete question, and an
+// existing file refused.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -82,7 +83,7 @@ TEST_F(BackupWindow, AWholeHealthyRangeFinishes) {
   EXPECT_EQ(window_.prompter.Slots(), std::vector<int>{47});
 }
 
-TEST_F(BackupWindow, CancelThenYesDeletesTheImageAndNoKeepsItAtFullSize) {
+TEST_F(BackupWindow, CancelThenYesDeletesTheImageAndNoCutsItToTheSectorsCopied) {
   OpenMedium();
   for (const PromptAnswer answer : {PromptAnswer::Yes, PromptAnswer::No}) {
     window_.prompter.shown.clear();
@@ -91,15 +92,21 @@ TEST_F(BackupWindow, CancelThenYesDeletesTheImageAndNoKeepsItAtFullSize) {
     const WhenReady cancel([&] { return form().Form3->Label1->text().toStdString().starts_with(copying); },
                            [&] { QTest::mouseClick(form().Form3->Button1, Qt::LeftButton); });
     Backup("0", "299", "cancelled.img");
-    ASSERT_EQ(window_.prompter.shown.size(), 1u);
+    ASSERT_FALSE(window_.prompter.shown.empty());
     EXPECT_EQ(window_.prompter.shown[0].textSlot, 44);
     EXPECT_EQ(window_.prompter.shown[0].captionSlot, kTextCaptionPrompt);
     EXPECT_EQ(window_.prompter.shown[0].buttons, PromptButtons::YesNo);
     if (answer == PromptAnswer::Yes) {
+      EXPECT_EQ(window_.prompter.Slots(), std::vector<int>{44});
       EXPECT_FALSE(scratch_.Exists("cancelled.img"));
     } else {
+      EXPECT_EQ(window_.prompter.Slots(), (std::vector<int>{44, 61}));
       ASSERT_TRUE(scratch_.Exists("cancelled.img"));
-      EXPECT_EQ(fs::file_size(scratch_ / "cancelled.img"), 300u * 512);
+      const std::vector<uint8_t> copied = scratch_.ReadFile("cancelled.img");
+      EXPECT_LT(copied.size(), 300u * 512) << "an unfinished image is never at full size";
+      EXPECT_EQ(copied.size() % 512, 0u);
+      EXPECT_EQ(copied, Sectors(0, static_cast<SectorNumber>(copied.size() / 512) - 1));
+      fs::remove(scratch_ / "cancelled.img");
     }
     EXPECT_TRUE(form().isVisible());
   }
@@ -113,6 +120,24 @@ TEST_F(BackupWindow, ARangeOutsideTheSourceIsRefusedBeforeTheSaveDialog) {
   EXPECT_EQ(window_.prompter.shown[0].captionSlot, kTextCaptionError);
   EXPECT_TRUE(window_.services.fileDialogsRun.empty());
   EXPECT_FALSE(scratch_.Exists("never.img"));
+}
+
+// The save dialog does not offer to replace a file, and a file chosen anyway
+// is refused with its name: an image is only ever written to a new file.
+TEST_F(BackupWindow, AnExistingFileIsNeverTheImage) {
+  OpenMedium();
+  const std::vector<uint8_t> earlier(700, 'e');
+  scratch_.WriteFile("earlier.img", earlier);
+  bool shown = false;
+  const WhenReady walk([&] { return form().Form3->isVisible(); }, [&] { shown = true; });
+  Backup("0", "9", "earlier.img");
+  ASSERT_EQ(window_.prompter.Slots(), std::vector<int>{48});
+  EXPECT_EQ(window_.prompter.shown[0].captionSlot, kTextCaptionError);
+  EXPECT_EQ(window_.prompter.shown[0].text,
+            Text(48) + "\n" + scratch_ / "earlier.img" + ": exists already; an image is only ever written to a new file");
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(scratch_.ReadFile("earlier.img"), earlier);
+  EXPECT_TRUE(form().isVisible());
 }
 
 TEST_F(BackupWindow, CancellingTheSaveDialogDoesNothing) {

@@ -153,7 +153,7 @@ TEST(MainWindow, TheDialogsCarryTheFormsFiltersAndModes) {
   EXPECT_EQ(form.svDlg->acceptMode(), QFileDialog::AcceptSave);
   EXPECT_EQ(form.svDlg->defaultSuffix(), "img");
   EXPECT_EQ(form.svDlg->nameFilters(), QStringList{QString::fromUtf8("磁盘映像文件(*.img)")});
-  EXPECT_FALSE(form.svDlg->testOption(QFileDialog::DontConfirmOverwrite));
+  EXPECT_TRUE(form.svDlg->testOption(QFileDialog::DontConfirmOverwrite)) << "an existing image is refused, not replaced";
 }
 
 TEST(MainWindow, TheProgressDialogsHaveTheirSizesAndControls) {

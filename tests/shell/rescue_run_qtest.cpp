@@ -162,16 +162,65 @@ TEST_F(DeletedPdfVolume, StopEndsTheCarvingPass) {
 }
 
 TEST_F(DeletedPdfVolume, APdfThatCannotBeWrittenIsNamedToTheUser) {
-  // A folder where the document's file should go: the save fails.
+  // A folder where the document's file should go: even when the user lets
+  // earlier results be replaced, only a file's name is ever taken away, so
+  // the save fails.
   const std::string name = PdfFileName(PdfOffset());
   fs::create_directory(scratch_ / ("out/" + name));
+  window_.prompter.yesNoAnswer = PromptAnswer::Yes;
   StartRescue();
-  ASSERT_EQ(window_.prompter.shown.size(), 2u);
-  EXPECT_EQ(window_.prompter.shown[0].text, Text(27) + "0\n" + PdfStateLine({}));
-  EXPECT_EQ(window_.prompter.shown[1].textSlot, 48);
-  EXPECT_EQ(window_.prompter.shown[1].captionSlot, kTextCaptionError);
-  EXPECT_EQ(window_.prompter.shown[1].text, Text(48) + "\n" + scratch_ / ("out/" + name));
+  ASSERT_EQ(window_.prompter.shown.size(), 3u);
+  EXPECT_EQ(window_.prompter.shown[0].textSlot, 56);
+  EXPECT_EQ(window_.prompter.shown[1].text, Text(27) + "0\n" + PdfStateLine({}));
+  EXPECT_EQ(window_.prompter.shown[2].textSlot, 48);
+  EXPECT_EQ(window_.prompter.shown[2].captionSlot, kTextCaptionError);
+  EXPECT_EQ(window_.prompter.shown[2].text, Text(48) + "\n" + scratch_ / ("out/" + name));
   EXPECT_EQ(form().StatusBar1->PanelText(0).toStdString(), Text(27) + "0");
+  EXPECT_TRUE(fs::is_directory(scratch_ / ("out/" + name)));
+}
+
+// A file of an earlier run under the name the PDF gets: the window asks, does
+// nothing on No, and on Yes puts a new file under the name; the old file's
+// bytes stay with its other name.
+TEST_F(DeletedPdfVolume, EarlierResultsAreReplacedOnlyAfterYes) {
+  const std::string name = PdfFileName(PdfOffset());
+  const std::vector<uint8_t> earlier = {'o', 'l', 'd'};
+  scratch_.WriteFile("earlier.pdf", earlier);
+  fs::permissions(scratch_ / "earlier.pdf", fs::perms::owner_read);
+  fs::create_hard_link(scratch_ / "earlier.pdf", scratch_ / ("out/" + name));
+
+  const WhenReady walk([&] { return form().Form3->isVisible(); }, [] {});
+  StartRescue();
+  ASSERT_EQ(window_.prompter.Slots(), std::vector<int>{56});
+  EXPECT_EQ(window_.prompter.shown[0].captionSlot, kTextCaptionPrompt);
+  EXPECT_EQ(window_.prompter.shown[0].buttons, PromptButtons::YesNo);
+  EXPECT_FALSE(walk.acted()) << "No starts nothing";
+  EXPECT_EQ(scratch_.ReadFile("out/" + name), earlier);
+
+  window_.prompter.shown.clear();
+  window_.prompter.yesNoAnswer = PromptAnswer::Yes;
+  StartRescue();
+  EXPECT_EQ(window_.prompter.Slots(), (std::vector<int>{56, 27}));
+  EXPECT_EQ(scratch_.ReadFile("out/" + name), pdf_);
+  EXPECT_EQ(scratch_.ReadFile("earlier.pdf"), earlier);
+  EXPECT_EQ(fs::status(scratch_ / "earlier.pdf").permissions(), fs::perms::owner_read);
+}
+
+// A folder on a read-only file system is found before the run: an error box
+// that names the folder and the reason, and the folder field takes the focus.
+TEST_F(DeletedPdfVolume, TargetThatCannotBeWrittenIsRefusedBeforeTheRun) {
+  if (scratch_.Run("mount -t tmpfs -o ro,size=64k tmpfs out") != 0) {
+    GTEST_SKIP() << "no read-only tmpfs can be mounted here";
+  }
+  const WhenReady walk([&] { return form().Form3->isVisible(); }, [] {});
+  StartRescue();
+  scratch_.RunOrFail("umount out");
+  ASSERT_EQ(window_.prompter.Slots(), std::vector<int>{48});
+  EXPECT_EQ(window_.prompter.shown[0].captionSlot, kTextCaptionError);
+  EXPECT_EQ(window_.prompter.shown[0].text, Text(48) + "\n" + scratch_ / "out" + ": Read-only file system");
+  EXPECT_EQ(form().focusWidget(), form().Edit2);
+  EXPECT_FALSE(walk.acted());
+  EXPECT_TRUE(form().isVisible());
 }
 
 }  // namespace

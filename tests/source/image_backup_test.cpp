@@ -104,9 +104,10 @@ TEST_F(ImageBackup, ImageHoldsTheRangeWithEverySectorAtItsPlace) {
   };
   for (const Case& c : {Case{0, 0}, Case{10, 12}, Case{0, 299}, Case{299, 299}}) {
     prompter_.shown.clear();
-    const BackupOutcome outcome = Backup(c.first, c.last);
+    const std::string name = "copy-" + std::to_string(c.first) + "-" + std::to_string(c.last) + ".img";
+    const BackupOutcome outcome = Backup(c.first, c.last, name);
     EXPECT_EQ(outcome.end, BackupEnd::Finished);
-    EXPECT_EQ(scratch_.ReadFile("copy.img"), Sectors(original_, c.first, c.last)) << c.first << ".." << c.last;
+    EXPECT_EQ(scratch_.ReadFile(name), Sectors(original_, c.first, c.last)) << c.first << ".." << c.last;
     ASSERT_EQ(prompter_.shown.size(), 1u);
     EXPECT_EQ(prompter_.shown[0].textSlot, kTextFinished);
     EXPECT_EQ(prompter_.shown[0].captionSlot, kTextCaptionPrompt);
@@ -185,7 +186,9 @@ TEST_F(ImageBackup, RangeOutsideTheSourceIsRefused) {
   EXPECT_FALSE(scratch_.Exists("copy.img"));
 }
 
-TEST_F(ImageBackup, CancelThenYesDeletesTheImageAndNoKeepsItAtFullLength) {
+// An unfinished image never keeps the length of a finished one: deleted when
+// the user says so, otherwise cut to the sectors copied, and told so.
+TEST_F(ImageBackup, CancelThenYesDeletesTheImageAndNoCutsItToTheSectorsCopied) {
   for (const PromptAnswer answer : {PromptAnswer::Yes, PromptAnswer::No}) {
     prompter_ = RecordingPrompter(answer);
     observer_ = RecordingBackupObserver();
@@ -196,19 +199,23 @@ TEST_F(ImageBackup, CancelThenYesDeletesTheImageAndNoKeepsItAtFullLength) {
     const BackupOutcome outcome = Backup(0, 299);
     EXPECT_EQ(outcome.end, BackupEnd::Cancelled);
     EXPECT_EQ(observer_.statuses.size(), 2u) << "the copy stops after the current batch";
-    ASSERT_EQ(prompter_.shown.size(), 1u);
+    ASSERT_FALSE(prompter_.shown.empty());
     EXPECT_EQ(prompter_.shown[0].textSlot, kTextDeleteUnfinishedImage);
     EXPECT_EQ(prompter_.shown[0].captionSlot, kTextCaptionPrompt);
     EXPECT_EQ(prompter_.shown[0].buttons, PromptButtons::YesNo);
     EXPECT_EQ(observer_.ends, 1);
     if (answer == PromptAnswer::Yes) {
+      EXPECT_EQ(SlotsShown(), std::vector<int>{kTextDeleteUnfinishedImage});
       EXPECT_TRUE(outcome.imageDeleted);
       EXPECT_FALSE(scratch_.Exists("copy.img"));
     } else {
+      EXPECT_EQ(SlotsShown(), (std::vector<int>{kTextDeleteUnfinishedImage, kTextImageCut}));
+      EXPECT_EQ(prompter_.shown[1].captionSlot, kTextCaptionPrompt);
+      EXPECT_NE(prompter_.shown[1].detail.find("256 sectors copied"), std::string::npos) << prompter_.shown[1].detail;
       EXPECT_FALSE(outcome.imageDeleted);
-      std::vector<uint8_t> expected = Sectors(original_, 0, 255);
-      expected.resize(300 * kSectorBytes, 0);
-      EXPECT_EQ(scratch_.ReadFile("copy.img"), expected) << "two batches copied, the rest of the length zeros";
+      EXPECT_TRUE(outcome.imageCut);
+      EXPECT_EQ(scratch_.ReadFile("copy.img"), Sectors(original_, 0, 255)) << "two batches copied, nothing more";
+      fs::remove(scratch_ / "copy.img");
     }
   }
 }
@@ -228,6 +235,10 @@ TEST_F(ImageBackup, FailedWriteStopsTheCopyAndIsReportedNotFinished) {
   EXPECT_EQ(prompter_.shown[0].captionSlot, kTextCaptionError);
   EXPECT_NE(prompter_.shown[0].detail.find("sector 128"), std::string::npos) << prompter_.shown[0].detail;
   EXPECT_EQ(observer_.ends, 1);
+  // The descriptor now leads to a device that cannot be cut, so the image,
+  // at a length it does not fill, is removed.
+  EXPECT_FALSE(outcome.imageCut);
+  EXPECT_FALSE(scratch_.Exists("copy.img"));
 }
 
 TEST_F(ImageBackup, LackOfSpaceIsFoundBeforeAnySectorIsCopied) {
@@ -245,20 +256,30 @@ TEST_F(ImageBackup, LackOfSpaceIsFoundBeforeAnySectorIsCopied) {
   ASSERT_EQ(SlotsShown(), std::vector<int>{kTextNoFreeSpace});
   EXPECT_EQ(prompter_.shown[0].captionSlot, kTextCaptionError);
   EXPECT_TRUE(observer_.statuses.empty()) << "no batch was copied";
-  EXPECT_EQ(fs::file_size(scratch_ / "copy.img"), 0u) << "the created file stays, empty";
+  EXPECT_FALSE(scratch_.Exists("copy.img")) << "the file created for the image is removed";
   EXPECT_EQ(observer_.began.size(), 1u);
   EXPECT_EQ(observer_.ends, 1);
 }
 
-TEST_F(ImageBackup, ImagePathThatIsALinkIsNotFollowed) {
+// A file of that name, a second name of one or a link is refused before the
+// main window hides; none is written, emptied or followed.
+TEST_F(ImageBackup, ImagePathThatIsTakenIsRefused) {
   OpenMedium(Pattern(20));
   const std::vector<uint8_t> precious(1000, 'p');
   scratch_.WriteFile("precious.bin", precious);
-  fs::create_symlink(scratch_ / "precious.bin", scratch_ / "copy.img");
-  const BackupOutcome outcome = Backup(0, 19);
-  EXPECT_EQ(outcome.end, BackupEnd::Failed);
-  EXPECT_EQ(SlotsShown(), std::vector<int>{kTextNoFreeSpace});
+  scratch_.RunOrFail("cp precious.bin copy.img && ln precious.bin hard.img && ln -s precious.bin soft.img && "
+                     "ln -s nowhere.bin dangling.img");
+  for (const std::string name : {"copy.img", "hard.img", "soft.img", "dangling.img"}) {
+    prompter_.shown.clear();
+    EXPECT_EQ(Backup(0, 19, name).end, BackupEnd::Refused) << name;
+    ASSERT_EQ(SlotsShown(), std::vector<int>{kTextImageExists}) << name;
+    EXPECT_EQ(prompter_.shown[0].captionSlot, kTextCaptionError);
+    EXPECT_NE(prompter_.shown[0].detail.find(name + ": exists already"), std::string::npos);
+  }
+  EXPECT_TRUE(observer_.began.empty()) << "the main window never hid";
   EXPECT_EQ(scratch_.ReadFile("precious.bin"), precious);
+  EXPECT_EQ(scratch_.ReadFile("copy.img"), precious);
+  EXPECT_FALSE(scratch_.Exists("nowhere.bin"));
 }
 
 TEST_F(ImageBackup, ImageOntoTheSourceItselfIsRefused) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "helpers/scratch_dir.h"
+#include "platform/file_identity.h"
 #include "support/os_error.h"
 
 namespace quenrift {
@@ -38,24 +39,28 @@ size_t OpenDescriptorCount() {
   return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
-TEST(NewFileStream, CreateModeMakesANewFileOrEmptiesTheOldOne) {
+TEST(NewFileStream, CreateModeMakesANewFileAndNeverOpensAnOldOne) {
   ScratchDir scratch;
   scratch.WriteFile("old.bin", PatternBytes(5000));
-  for (const char* name : {"new.bin", "old.bin"}) {
-    SCOPED_TRACE(name);
-    {
-      TNewFileStream file(scratch / name, kFileModeCreate);
-      ASSERT_TRUE(file.IsOpen());
-      EXPECT_EQ(file.openError(), 0);
-      EXPECT_EQ(file.GetSize64(), 0);
-      EXPECT_EQ(file.Write("abc", 3), 3);
-      file.SetPosition64(1);
-      char middle = 0;
-      EXPECT_EQ(file.Read(&middle, 1), 1);
-      EXPECT_EQ(middle, 'b');
-    }
-    EXPECT_EQ(scratch.ReadFile(name), (std::vector<uint8_t>{'a', 'b', 'c'}));
+  {
+    TNewFileStream file(scratch / "new.bin", kFileModeCreate);
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.openError(), 0);
+    EXPECT_EQ(file.GetSize64(), 0);
+    EXPECT_EQ(file.Write("abc", 3), 3);
+    file.SetPosition64(1);
+    char middle = 0;
+    EXPECT_EQ(file.Read(&middle, 1), 1);
+    EXPECT_EQ(middle, 'b');
+    ASSERT_TRUE(file.Identity());
+    EXPECT_TRUE(file.Identity()->SameFileAs(*IdentityOfPath(scratch / "new.bin")));
   }
+  EXPECT_EQ(scratch.ReadFile("new.bin"), (std::vector<uint8_t>{'a', 'b', 'c'}));
+  TNewFileStream old(scratch / "old.bin", kFileModeCreate);
+  EXPECT_FALSE(old.IsOpen());
+  EXPECT_EQ(old.openError(), EEXIST);
+  EXPECT_FALSE(old.Identity());
+  EXPECT_EQ(scratch.ReadFile("old.bin"), PatternBytes(5000));
 }
 
 TEST(NewFileStream, OpenModesGiveTheAccessOfTheirLowBits) {
@@ -179,38 +184,104 @@ TEST(FileStreams, SaveWritesTheWholeSourceAndKeepsItsPosition) {
   }
 }
 
-TEST(FileStreams, SaveReplacesAReadOnlyFile) {
+// An existing name is kept, or with Replace loses its name to a new file;
+// never is the file behind it written, emptied or given another mode, even
+// when it has a second name elsewhere (here: the source of a rescue).
+TEST(FileStreams, SaveNeverWritesThroughAnExistingName) {
   ScratchDir scratch;
-  scratch.WriteFile("old.pdf", PatternBytes(9000));
-  ::chmod((scratch / "old.pdf").c_str(), 0444);
-  TStrMemoryStream source(std::vector<uint8_t>{'%', 'P', 'D', 'F'});
-  ASSERT_TRUE(SaveStreamToFile(source, scratch / "old.pdf"));
-  EXPECT_EQ(scratch.ReadFile("old.pdf"), (std::vector<uint8_t>{'%', 'P', 'D', 'F'}));
-  EXPECT_EQ(ModeOf(scratch / "old.pdf"), 0644u);
-}
-
-TEST(FileStreams, SaveNeverFollowsASymbolicLinkPlantedUnderTheName) {
-  ScratchDir scratch;
-  scratch.WriteFile("victim.bin", {7, 7, 7});
-  ::chmod((scratch / "victim.bin").c_str(), 0444);
-  fs::create_symlink("victim.bin", scratch / "TEST_0000001.PDF");
-  fs::create_symlink("planted.bin", scratch / "TEST_0000002.PDF");
-  TStrMemoryStream source(PatternBytes(100));
-  for (const char* name : {"TEST_0000001.PDF", "TEST_0000002.PDF"}) {
+  scratch.WriteFile("source.img", PatternBytes(9000));
+  ::chmod((scratch / "source.img").c_str(), 0444);
+  scratch.RunOrFail("ln source.img TEST_0000001.PDF && ln -s source.img TEST_0000002.PDF && "
+                    "ln -s planted.bin TEST_0000003.PDF && cp -p source.img TEST_0000004.PDF");
+  const std::vector<uint8_t> pdf = {'%', 'P', 'D', 'F'};
+  TStrMemoryStream source{std::vector<uint8_t>(pdf)};
+  const char* names[] = {"TEST_0000001.PDF", "TEST_0000002.PDF", "TEST_0000003.PDF", "TEST_0000004.PDF"};
+  for (const char* name : names) {
     SCOPED_TRACE(name);
-    EXPECT_FALSE(SaveStreamToFile(source, scratch / name));
-    EXPECT_TRUE(fs::is_symlink(scratch / name));
+    const auto before = fs::symlink_status(scratch / name).type();
+    const SavedFile kept = SaveStreamToFile(source, scratch / name);
+    EXPECT_FALSE(kept);
+    EXPECT_EQ(kept.error, EEXIST);
+    EXPECT_EQ(fs::symlink_status(scratch / name).type(), before);
   }
-  EXPECT_EQ(scratch.ReadFile("victim.bin"), (std::vector<uint8_t>{7, 7, 7}));
-  EXPECT_EQ(ModeOf(scratch / "victim.bin"), 0444u);
+  EXPECT_EQ(scratch.ReadFile("TEST_0000004.PDF"), PatternBytes(9000));
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const SavedFile replaced = SaveStreamToFile(source, scratch / name, ExistingName::Replace);
+    ASSERT_TRUE(replaced) << replaced.error;
+    EXPECT_FALSE(fs::is_symlink(scratch / name));
+    EXPECT_EQ(scratch.ReadFile(name), pdf);
+    EXPECT_TRUE(replaced.identity.SameFileAs(*IdentityOfPath(scratch / name)));
+  }
+  EXPECT_EQ(scratch.ReadFile("source.img"), PatternBytes(9000));
+  EXPECT_EQ(ModeOf(scratch / "source.img"), 0444u);
+  EXPECT_EQ(fs::hard_link_count(scratch / "source.img"), 1u);
   EXPECT_FALSE(scratch.Exists("planted.bin"));
 }
 
+// A folder that refuses files is not a passing trouble: the save gives up at
+// once instead of trying for a second.
+TEST(FileStreams, SaveIntoAFolderThatRefusesGivesUpAtOnce) {
+  ScratchDir scratch;
+  TStrMemoryStream source(PatternBytes(10));
+  const auto start = std::chrono::steady_clock::now();
+  const SavedFile saved = SaveStreamToFile(source, scratch / "no-such-folder/TEST_0000001.PDF");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
+  EXPECT_EQ(saved.error, ENOENT);
+}
+
+// Files a replacement would be written to first: hidden, named after the file.
+int ReplacementsIn(const std::string& folder) {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    count += entry.path().filename().string().starts_with(".TEST_0000001.PDF.");
+  }
+  return count;
+}
+
+// The rebuild's way to replace its own carve: a new file renamed over it,
+// only while the name still holds the very file that was carved.
+TEST(FileStreams, ReplaceOwnFileRenamesOverTheCarveOnly) {
+  ScratchDir scratch;
+  TStrMemoryStream carve(PatternBytes(300));
+  const SavedFile carved = SaveStreamToFile(carve, scratch / "TEST_0000001.PDF");
+  ASSERT_TRUE(carved);
+  TStrMemoryStream rebuilt(PatternBytes(500));
+  rebuilt.SetPosition64(7);
+  const SavedFile replaced = ReplaceOwnFile(rebuilt, scratch / "TEST_0000001.PDF", carved.identity);
+  ASSERT_TRUE(replaced) << replaced.error;
+  EXPECT_EQ(scratch.ReadFile("TEST_0000001.PDF"), PatternBytes(500));
+  EXPECT_EQ(rebuilt.GetPosition64(), 7);
+  EXPECT_FALSE(replaced.identity.SameFileAs(carved.identity));
+  EXPECT_EQ(ReplacementsIn(scratch.path()), 0) << "no new file beside it stays";
+
+  // The carve's name now holds another file: the one carved is gone, and
+  // whatever is there (here a second name of a precious file) stays as it is.
+  scratch.WriteFile("precious.bin", PatternBytes(40));
+  scratch.RunOrFail("rm TEST_0000001.PDF && ln precious.bin TEST_0000001.PDF");
+  const SavedFile refused = ReplaceOwnFile(rebuilt, scratch / "TEST_0000001.PDF", replaced.identity);
+  EXPECT_EQ(refused.error, EEXIST);
+  scratch.RunOrFail("rm TEST_0000001.PDF");
+  EXPECT_EQ(ReplaceOwnFile(rebuilt, scratch / "TEST_0000001.PDF", replaced.identity).error, ENOENT);
+  EXPECT_FALSE(scratch.Exists("TEST_0000001.PDF"));
+  EXPECT_EQ(scratch.ReadFile("precious.bin"), PatternBytes(40));
+  EXPECT_EQ(ReplacementsIn(scratch.path()), 0) << "no new file beside it stays";
+}
+
+// A file system that fills up partway: the save fails with the system's
+// reason, closes the file and removes what it wrote.
 TEST(FileStreams, SaveReportsAShortWriteAsFailureAndClosesTheFile) {
+  ScratchDir scratch;
+  fs::create_directory(scratch / "full");
+  if (scratch.Run("mount -t tmpfs -o size=64k tmpfs full") != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
   TStrMemoryStream source(PatternBytes(200000));
   source.SetPosition64(123);
   const size_t descriptorsBefore = OpenDescriptorCount();
-  EXPECT_FALSE(SaveStreamToFile(source, "/dev/full"));
+  const SavedFile saved = SaveStreamToFile(source, scratch / "full/TEST_0000001.PDF");
+  const bool left = scratch.Exists("full/TEST_0000001.PDF");
+  scratch.RunOrFail("umount full");
+  EXPECT_EQ(saved.error, ENOSPC);
+  EXPECT_FALSE(left);
   EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
   EXPECT_EQ(source.GetPosition64(), 123);
 }

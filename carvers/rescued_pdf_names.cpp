@@ -1,0 +1,49 @@
+#include "carvers/rescued_pdf_names.h"
+
+#include <cctype>
+#include <filesystem>
+
+namespace quenrift {
+namespace {
+
+constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr int kNumberDigits = 7;
+const std::string kPrefix = "TEST_";
+const std::string kExtension = ".PDF";
+
+bool IsBase36Digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'Z'); }
+
+}  // namespace
+
+std::string PdfFileName(int64_t startOffset) {
+  uint64_t number = static_cast<uint64_t>(startOffset / 512);
+  std::string digits(kNumberDigits, '0');
+  for (int i = kNumberDigits - 1; i >= 0; --i) {
+    digits[static_cast<size_t>(i)] = kDigits[number % 36];
+    number /= 36;
+  }
+  return kPrefix + digits + kExtension;
+}
+
+bool IsRescuedPdfName(const std::string& name) {
+  const std::string shape = PdfFileName(0);
+  if (name.size() != shape.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+    const bool digitPlace = i >= kPrefix.size() && i < kPrefix.size() + kNumberDigits;
+    if (digitPlace ? !IsBase36Digit(c) : c != shape[i]) return false;
+  }
+  return true;
+}
+
+int64_t CountRescuedPdfs(const std::string& folder) {
+  int64_t count = 0;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (IsRescuedPdfName(entry->path().filename().string())) ++count;
+  }
+  return count;
+}
+
+}  // namespace quenrift
