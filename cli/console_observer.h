@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/progress_line.h"
+#include "engine/read_faults.h"
 #include "engine/run_flags.h"
 #include "engine/run_observer.h"
 
@@ -41,6 +42,7 @@ class ConsoleObserver final : public RunObserver {
   void CheckProgress(uint32_t done, uint32_t pdfs, SectorNumber sector) override;
   void PdfChecked(const CheckedPdf& pdf) override;
   void CheckEnds(const PdfStateCounts& counts) override;
+  void SourceReadFaults(const ReadFaults& faults) override { readFaults_ = faults; }
   void RunEnds(uint32_t rescuedCount) override;
   void Pump() override;
 
@@ -50,6 +52,7 @@ class ConsoleObserver final : public RunObserver {
   double carveSeconds() const { return carveSeconds_; }
   double checkSeconds() const { return checkSeconds_; }
   const PdfStateCounts& stateCounts() const { return stateCounts_; }
+  const ReadFaults& readFaults() const { return readFaults_; }
   bool interrupted() const { return interrupted_; }
 
  private:
@@ -74,6 +77,7 @@ class ConsoleObserver final : public RunObserver {
   bool interrupted_ = false;
   std::vector<WrittenPdf> written_;
   std::vector<std::string> failedWrites_;
+  ReadFaults readFaults_;
 };
 
 }  // namespace quenrift

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "rebuild/pdf_rebuild_stage.h"
 #include "rebuild/pdf_state_line.h"
 #include "source/scan_parameters.h"
+#include "source/source_device.h"
 #include "textmodule/text_catalogue.h"
 
 namespace quenrift {
@@ -67,6 +69,14 @@ std::string ApplyScanOptions(const RescueOptions& options, ScanParameters& param
   return "";
 }
 
+// Why the report may not be written where asked: it would be the source, or
+// lie on it. Nothing when it may.
+std::optional<std::string> WhyReportIsOnSource(const std::string& path, const SourceVolume& source) {
+  if (IsTheSource(path, source)) return path + " is the source " + source.sourceName();
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return WhyFolderIsOnSource(folder.empty() ? "." : folder, source);
+}
+
 bool WriteReport(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
@@ -90,6 +100,13 @@ int RunRescueCommand(const RescueOptions& options) {
     return 2;
   }
 
+  if (options.report) {
+    if (const std::optional<std::string> why = WhyReportIsOnSource(*options.report, source)) {
+      PrintError(Text(kTextTargetOnSource), *why);
+      return 1;
+    }
+  }
+
   const SurveySettings settings{kFileKindPdf, options.outDir, parameters.scanFirstText, parameters.scanLastText,
                                 parameters.clusterSizeList.itemIndex};
   RunFlags flags;
@@ -109,6 +126,12 @@ int RunRescueCommand(const RescueOptions& options) {
 
   std::cout << Text(kTextRescuedFile) << *rescued << std::endl;
   if (check) std::cout << PdfStateLine(observer.stateCounts()) << std::endl;
+  const ReadFaults& faults = observer.readFaults();
+  if (const std::string line = UnreadableSectorsLine(faults); !line.empty()) std::cout << line << std::endl;
+  if (faults.endedAt) {
+    PrintError("the source ended at sector " + std::to_string(*faults.endedAt),
+               "it had " + std::to_string(source.activeGeometry.lastSector + 1) + " sectors when opened");
+  }
   if (options.report && !WriteReport(*options.report, RescueReportJson(*rescued, hits, observer))) {
     PrintError("could not write the report", *options.report);
     return 1;

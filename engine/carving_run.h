@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/claim_map.h"
+#include "engine/read_faults.h"
 #include "engine/run_observer.h"
 #include "source/source_volume.h"
 
@@ -27,6 +28,7 @@ struct CarvingRun {
   std::string targetFolder;   // ends with '/'
   uint32_t rescuedCount = 0;  // PDFs written in this run
   std::vector<WrittenPdfFile> written{};  // in the order they were written
+  ReadFaults readFaults{};                // the survey's, and those the carvers meet
 
   const VolumeGeometry& geometry() const { return source.activeGeometry; }
 };

@@ -8,6 +8,7 @@ std::optional<uint32_t> RunRescue(SourceVolume& source, const SurveySettings& se
   std::optional<SurveyResult> survey = RunSurvey(source, settings, hits, flags, observer, prompter);
   if (!survey) return std::nullopt;
   CarvingRun run{source, *survey->claims, survey->clusterAlignment, observer, survey->targetFolder, 0};
+  run.readFaults = std::move(survey->readFaults);
   return RunCarvingPass(run, hits, flags, carvers, stage);
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "carvers/size_limit.h"
 #include "engine/alignment_vote.h"
 #include "engine/classifier.h"
 #include "source/cluster_size.h"
@@ -38,8 +39,13 @@ std::optional<ScanRange> CheckSettings(SourceVolume& source, const SurveySetting
     ShowError(prompter, kTextSelectTargetFolder, settings.targetFolder);
     return std::nullopt;
   }
-  if (IsOnSourceDevice(settings.targetFolder, source)) {
-    ShowError(prompter, kTextTargetOnSource, settings.targetFolder);
+  if (const std::optional<std::string> why = WhyFolderIsOnSource(settings.targetFolder, source)) {
+    ShowError(prompter, kTextTargetOnSource, *why);
+    return std::nullopt;
+  }
+  // A link to the source named like a file the run will write would be written through.
+  if (const std::optional<std::string> link = EntryThatIsTheSource(settings.targetFolder, source)) {
+    ShowError(prompter, kTextTargetOnSource, *link + " is the source " + source.sourceName());
     return std::nullopt;
   }
   VolumeGeometry& geometry = source.activeGeometry;
@@ -85,7 +91,7 @@ const uint8_t* ReadSurveyedSector(SourceVolume& source, SectorNumber sector, uin
   return source.ReadSectorDirect(sector, buffer) ? buffer : nullptr;
 }
 
-void SurveyRange(SourceVolume& source, const ScanRange& range, HitList& hits, RunFlags& flags,
+void SurveyRange(SourceVolume& source, const ScanRange& range, HitList& hits, ReadFaults& faults, RunFlags& flags,
                  RunObserver& observer) {
   const VolumeGeometry& geometry = source.activeGeometry;
   // Sized from the sector size and never below what the classifier reads;
@@ -99,7 +105,10 @@ void SurveyRange(SourceVolume& source, const ScanRange& range, HitList& hits, Ru
   for (SectorNumber current = range.first; !flags.cancelRequested && current <= range.last; ++current) {
     if (!MayStartFile(geometry, current)) continue;
     const uint8_t* bytes = ReadSurveyedSector(source, current, sector.data());
-    if (bytes == nullptr) continue;
+    if (bytes == nullptr) {
+      faults.Add(current);
+      continue;
+    }
     const TypeCode code = Classify(bytes);
     if (code != kTypeNone) {
       hits.push_back({current, code});
@@ -113,6 +122,14 @@ void SurveyRange(SourceVolume& source, const ScanRange& range, HitList& hits, Ru
   }
 }
 
+// The claims a run can make: the scanned range, and past its end as far as a
+// carve started in it may follow its file (the largest file a carver follows,
+// then the rest of its last cluster). Carvers only read forward from a hit.
+std::unique_ptr<ClaimMap> ClaimMapFor(const ScanRange& range, const VolumeGeometry& geometry) {
+  const int64_t reach = kLargestCarvedFile / geometry.bytesPerSector + 1 + geometry.sectorsPerCluster;
+  return std::make_unique<ClaimMap>(range.first, std::min(geometry.lastSector, range.last + reach));
+}
+
 }  // namespace
 
 std::optional<SurveyResult> RunSurvey(SourceVolume& source, const SurveySettings& settings, HitList& hits,
@@ -121,11 +138,11 @@ std::optional<SurveyResult> RunSurvey(SourceVolume& source, const SurveySettings
   if (!range) return std::nullopt;
 
   SurveyResult result;
-  result.claims = std::make_unique<ClaimMap>(source.activeGeometry.lastSector);
+  result.claims = ClaimMapFor(*range, source.activeGeometry);
   result.targetFolder = WithTrailingSlash(settings.targetFolder);
   observer.SurveyBegins(source.sourceName());
   hits.clear();
-  SurveyRange(source, *range, hits, flags, observer);
+  SurveyRange(source, *range, hits, result.readFaults, flags, observer);
   // The walk dialog closes only with the flag set.
   flags.cancelRequested = true;
   observer.SurveyEnds();
