@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
+
+#include "platform/mount_source.h"
 
 namespace quenrift {
 namespace {
@@ -58,6 +61,35 @@ BlockStack::BlockStack(const BlockDeviceSources& sources) : devFolder_(sources.d
     if (const std::optional<uint64_t> number = ReadDeviceNumber(entry.path())) names_[*number] = name;
     nodes_[name] = {ParentDisk(entry.path()), Slaves(entry.path()), BackingFile(entry.path())};
   }
+  ReadMounts(sources.mountInfo);
+}
+
+// A mountinfo line: "36 35 0:41 / /home rw,relatime shared:1 - btrfs /dev/sda2 rw".
+void BlockStack::ReadMounts(const std::string& mountInfo) {
+  std::ifstream in(mountInfo);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string mountId;
+    std::string parentId;
+    unsigned major = 0;
+    unsigned minor = 0;
+    char colon = 0;
+    if (!(fields >> mountId >> parentId >> major >> colon >> minor) || colon != ':') continue;
+    const uint64_t fileSystem = makedev(major, minor);
+    if (names_.contains(fileSystem) || mountedDevices_.contains(fileSystem)) continue;
+    std::string field;
+    while (fields >> field && field != "-") {
+    }
+    std::string type;
+    std::string source;
+    if (!(fields >> type >> source)) continue;
+    const auto node = nodes_.find(DeviceNameOfMountSource(DecodeMountEscapes(source), devFolder_));
+    if (node == nodes_.end()) continue;
+    for (const auto& [number, name] : names_) {
+      if (name == node->first) mountedDevices_[fileSystem] = number;
+    }
+  }
 }
 
 std::vector<std::string> BlockStack::Foundations(const std::string& name) const {
@@ -106,6 +138,11 @@ std::vector<uint64_t> BlockStack::LoopsBackedBy(uint64_t fileDevice, uint64_t in
     if (node.backingFile == std::pair<uint64_t, uint64_t>{fileDevice, inode}) loops.push_back(number);
   }
   return loops;
+}
+
+uint64_t BlockStack::DeviceUnder(uint64_t fileSystem) const {
+  const auto mounted = mountedDevices_.find(fileSystem);
+  return mounted == mountedDevices_.end() ? fileSystem : mounted->second;
 }
 
 std::optional<std::string> BlockStack::PathOf(uint64_t device) const {

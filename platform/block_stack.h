@@ -27,6 +27,11 @@ class BlockStack {
   // The loop devices whose backing file is the file with this st_dev and st_ino.
   std::vector<uint64_t> LoopsBackedBy(uint64_t fileDevice, uint64_t inode) const;
 
+  // The block device under a file system, from the st_dev of a file on it:
+  // the same number, except for file systems that number themselves apart
+  // from their device (btrfs), whose mount names the device.
+  uint64_t DeviceUnder(uint64_t fileSystem) const;
+
   // "/dev/sdb1" for a device the system shows, otherwise nothing.
   std::optional<std::string> PathOf(uint64_t device) const;
 
@@ -40,10 +45,12 @@ class BlockStack {
   // The devices at the bottom of the stack under name: those built from nothing else.
   std::vector<std::string> Foundations(const std::string& name) const;
   bool Overlap(const std::string& first, const std::string& second) const;
+  void ReadMounts(const std::string& mountInfo);
 
   std::string devFolder_;
   std::map<uint64_t, std::string> names_;
   std::map<std::string, Node> nodes_;
+  std::map<uint64_t, uint64_t> mountedDevices_;  // file system number -> block device number
 };
 
 }  // namespace quenrift

@@ -11,12 +11,13 @@ namespace quenrift {
 
 std::optional<std::string> WhyFolderIsOnSource(const std::string& folder, const SourceVolume& source,
                                                const BlockDeviceSources& system) {
-  uint64_t folderDevice = 0;
-  if (!DeviceOfPath(folder, folderDevice)) return std::nullopt;
-  if (source.sourceDevice() == folderDevice) return folder + " is on the source " + source.sourceName();
+  uint64_t fileSystem = 0;
+  if (!DeviceOfPath(folder, fileSystem)) return std::nullopt;
+  if (source.sourceDevice() == fileSystem) return folder + " is on the source " + source.sourceName();
   if (!source.sourceDevice() && !source.imageFile()) return std::nullopt;
 
   const BlockStack stack(system);
+  const uint64_t folderDevice = stack.DeviceUnder(fileSystem);
   // The source's sectors are reached through its own device or through a
   // loop device that the source image backs.
   std::vector<uint64_t> sourceDevices;

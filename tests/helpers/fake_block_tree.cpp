@@ -19,13 +19,14 @@ std::vector<uint8_t> Line(const std::string& text) {
 FakeBlockTree::FakeBlockTree() {
   fs::create_directories(scratch_ / "sys/class/block");
   fs::create_directories(scratch_ / "sys/devices");
-  fs::create_directories(scratch_ / "dev");
+  fs::create_directories(scratch_ / "dev/mapper");
 }
 
 BlockDeviceSources FakeBlockTree::sources() const {
   BlockDeviceSources sources;
   sources.sysClassBlock = scratch_ / "sys/class/block";
   sources.devFolder = scratch_ / "dev";
+  sources.mountInfo = scratch_ / "mountinfo";
   return sources;
 }
 
@@ -57,6 +58,18 @@ void FakeBlockTree::AddLoop(const std::string& name, uint64_t device, const std:
   AddDevice(name, device);
   fs::create_directories(scratch_ / ("sys/devices/" + name + "/loop"));
   scratch_.WriteFile("sys/devices/" + name + "/loop/backing_file", Line(backingFile));
+}
+
+}  // namespace quenrift
+
+namespace quenrift {
+
+void FakeBlockTree::AddMapperName(const std::string& mapperName, const std::string& device) {
+  fs::create_symlink("../" + device, scratch_ / ("dev/mapper/" + mapperName));
+}
+
+void FakeBlockTree::SetMountInfo(const std::string& lines) {
+  scratch_.WriteFile("mountinfo", std::vector<uint8_t>(lines.begin(), lines.end()));
 }
 
 }  // namespace quenrift

@@ -25,6 +25,11 @@ class FakeBlockTree {
   // A loop device backed by a file.
   void AddLoop(const std::string& name, uint64_t device, const std::string& backingFile);
 
+  // A name under dev/mapper/ linking to a device, as udev makes them.
+  void AddMapperName(const std::string& mapperName, const std::string& device);
+  // The lines of the mount table (mountinfo format).
+  void SetMountInfo(const std::string& lines);
+
   std::string DevicePath(const std::string& name) const { return scratch_ / ("dev/" + name); }
 
  private:

@@ -88,6 +88,22 @@ TEST_F(Stack, DevicesAreNamedByTheirNode) {
   EXPECT_EQ(stack.PathOf(kUnknown), std::nullopt);
 }
 
+TEST_F(Stack, FileSystemNumberedApartFromItsDeviceIsFoundThroughItsMount) {
+  const uint64_t kOwnNumberOne = makedev(0, 41);
+  const uint64_t kOwnNumberTwo = makedev(0, 42);
+  tree_.AddMapperName("vg-home", "dm-1");
+  tree_.SetMountInfo("22 28 0:21 / /proc rw,relatime - proc proc rw\n"
+                     "36 28 0:41 / /data\\040one rw,relatime shared:1 - btrfs " + tree_.DevicePath("sda1") + " rw\n"
+                     "37 28 0:42 /home /home rw,relatime shared:2 master:1 - btrfs " +
+                     tree_.DevicePath("mapper/vg-home") + " rw\n"
+                     "38 28 8:16 / /mnt rw,relatime - ext4 " + tree_.DevicePath("sdb") + " rw\n");
+  const BlockStack stack(tree_.sources());
+  EXPECT_EQ(stack.DeviceUnder(kOwnNumberOne), kSda1);
+  EXPECT_EQ(stack.DeviceUnder(kOwnNumberTwo), kVolume) << "through the mapper name";
+  EXPECT_EQ(stack.DeviceUnder(kSdb), kSdb) << "a file system numbered by its device";
+  EXPECT_EQ(stack.DeviceUnder(makedev(0, 21)), makedev(0, 21)) << "no device under it";
+}
+
 TEST(BlockStack, SystemThatTellsNothingSharesOnlyTheSameDevice) {
   BlockDeviceSources nowhere;
   nowhere.sysClassBlock = "/nonexistent/class/block";

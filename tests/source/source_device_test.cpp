@@ -62,6 +62,19 @@ TEST_F(FolderOnSource, FolderOnADeviceStackedOnThePartitionIsRefusedNamingBoth) 
   }
 }
 
+TEST_F(FolderOnSource, FolderOnAFileSystemNumberedApartFromItsDeviceIsRefused) {
+  tree_.AddDisk("sde", kDisk);
+  tree_.AddPartition("sde", "sde2", kPartition);
+  tree_.SetMountInfo("40 1 " + std::to_string(major(folderDevice_)) + ":" + std::to_string(minor(folderDevice_)) +
+                     " / /home rw - btrfs " + tree_.DevicePath("sde2") + " rw\n");
+  SourceVolume source;
+  ASSERT_TRUE(source.OpenMedium(Medium(), "/dev/source", kDisk).ok());
+  const std::optional<std::string> why = WhyFolderIsOnSource(target_.path(), source, tree_.sources());
+  ASSERT_TRUE(why.has_value());
+  EXPECT_EQ(*why, target_.path() + " is on " + tree_.DevicePath("sde2") + ", which shares sectors with " +
+                      tree_.DevicePath("sde") + ", which holds the source /dev/source");
+}
+
 TEST_F(FolderOnSource, FolderMountedFromTheSourceImageIsRefused) {
   images_.WriteFile("source.img", std::vector<uint8_t>(64 * 512, 0));
   images_.WriteFile("other.img", std::vector<uint8_t>(64 * 512, 0));
