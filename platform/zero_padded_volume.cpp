@@ -18,4 +18,9 @@ int64_t ZeroPaddedVolume::ReadAt(void* destination, int64_t count, int64_t offse
   return padded;
 }
 
+int64_t ZeroPaddedVolume::Length() {
+  const int64_t length = medium_->Length();
+  return length == mediumLength_ ? paddedLength_ : length;
+}
+
 }  // namespace quenrift

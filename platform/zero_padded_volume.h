@@ -16,7 +16,8 @@ class ZeroPaddedVolume final : public Volume {
   ZeroPaddedVolume(std::unique_ptr<Volume> medium, int64_t mediumLength, int64_t paddedLength);
 
   int64_t ReadAt(void* destination, int64_t count, int64_t offset) override;
-  int64_t Length() override { return paddedLength_; }
+  // The padded length while the medium is as long as at the open, else its own.
+  int64_t Length() override;
 
  private:
   std::unique_ptr<Volume> medium_;

@@ -167,9 +167,12 @@ bool SourceVolume::ReadSectorDirect(SectorNumber sector, uint8_t* destination) {
 }
 
 void SourceVolume::NoteShortRead(int64_t offset, int64_t got, int64_t expected) {
-  // A failed read tells nothing of where the medium ends; a short one does.
+  // A failed read tells nothing of where the medium ends; a short one does,
+  // and the medium's length now tells it more closely when the read began past it.
   if (got < 0 || got >= expected) return;
-  const SectorNumber ended = (offset + got) / activeGeometry.bytesPerSector;
+  int64_t end = offset + got;
+  if (const int64_t length = volume_->Length(); length >= 0) end = std::min(end, length);
+  const SectorNumber ended = end / activeGeometry.bytesPerSector;
   if (!endedAt_ || ended < *endedAt_) endedAt_ = ended;
 }
 

@@ -116,9 +116,11 @@ TEST_F(ReadWindow, MediumThatEndsBeforeItsLengthAtTheOpenIsNoted) {
   EXPECT_EQ(Read(0, 512), 0);
   EXPECT_FALSE(source_.endedAt().has_value());
   EXPECT_EQ(Read(3 * kWindow, 512), 512);
-  EXPECT_EQ(source_.endedAt(), std::optional<SectorNumber>(3 * kWindow / 512)) << "found nothing from there on";
+  EXPECT_EQ(source_.endedAt(), std::optional<SectorNumber>((2 * kWindow + 700) / 512))
+      << "a read past the end finds the first sector cut by the medium's length";
   EXPECT_EQ(Read(2 * kWindow, 512), 0) << "the bytes still there are served";
-  EXPECT_EQ(source_.endedAt(), std::optional<SectorNumber>((2 * kWindow + 700) / 512)) << "the first sector cut";
+  EXPECT_EQ(Read(2 * kWindow + 1024, 512), 512);
+  EXPECT_EQ(source_.endedAt(), std::optional<SectorNumber>((2 * kWindow + 700) / 512));
 }
 
 TEST_F(ReadWindow, FailingReadReportsTheUndeliveredBytes) {
