@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <istream>
 #include <set>
 #include <sstream>
 
@@ -15,14 +16,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// "8:17" from a device's dev file.
-std::optional<uint64_t> ReadDeviceNumber(const fs::path& deviceFolder) {
-  std::ifstream in(deviceFolder / "dev");
+// A device number written "8:17", as the dev files and the mount table write it.
+std::optional<uint64_t> ReadMajorMinor(std::istream& in) {
   unsigned major = 0;
   unsigned minor = 0;
   char colon = 0;
   if (!(in >> major >> colon >> minor) || colon != ':') return std::nullopt;
   return makedev(major, minor);
+}
+
+std::optional<uint64_t> ReadDeviceNumber(const fs::path& deviceFolder) {
+  std::ifstream in(deviceFolder / "dev");
+  return ReadMajorMinor(in);
 }
 
 // A partition's folder sits inside its disk's folder.
@@ -72,12 +77,9 @@ void BlockStack::ReadMounts(const std::string& mountInfo) {
     std::istringstream fields(line);
     std::string mountId;
     std::string parentId;
-    unsigned major = 0;
-    unsigned minor = 0;
-    char colon = 0;
-    if (!(fields >> mountId >> parentId >> major >> colon >> minor) || colon != ':') continue;
-    const uint64_t fileSystem = makedev(major, minor);
-    if (names_.contains(fileSystem) || mountedDevices_.contains(fileSystem)) continue;
+    if (!(fields >> mountId >> parentId)) continue;
+    const std::optional<uint64_t> fileSystem = ReadMajorMinor(fields);
+    if (!fileSystem || names_.contains(*fileSystem) || mountedDevices_.contains(*fileSystem)) continue;
     std::string field;
     while (fields >> field && field != "-") {
     }
@@ -87,7 +89,7 @@ void BlockStack::ReadMounts(const std::string& mountInfo) {
     const auto node = nodes_.find(DeviceNameOfMountSource(DecodeMountEscapes(source), devFolder_));
     if (node == nodes_.end()) continue;
     for (const auto& [number, name] : names_) {
-      if (name == node->first) mountedDevices_[fileSystem] = number;
+      if (name == node->first) mountedDevices_[*fileSystem] = number;
     }
   }
 }
