@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/progress_line.h"
+#include "engine/read_faults.h"
 #include "engine/run_flags.h"
 #include "engine/run_observer.h"
 
@@ -43,6 +44,7 @@ class ConsoleObserver final : public RunObserver {
   void CheckProgress(uint32_t done, uint32_t pdfs, SectorNumber sector) override;
   void PdfChecked(const CheckedPdf& pdf) override;
   void CheckEnds(const PdfStateCounts& counts) override;
+  void SourceReadFaults(const ReadFaults& faults) override { readFaults_ = faults; }
   void RunEnds(uint32_t rescuedCount) override;
   void Pump() override;
 
@@ -52,6 +54,7 @@ class ConsoleObserver final : public RunObserver {
   double carveSeconds() const { return carveSeconds_; }
   double checkSeconds() const { return checkSeconds_; }
   const PdfStateCounts& stateCounts() const { return stateCounts_; }
+  const ReadFaults& readFaults() const { return readFaults_; }
   bool interrupted() const { return interrupted_; }
   // The layout the file starts pointed to, when the file system was unknown.
   const std::optional<InferredClusters>& inferredLayout() const { return inferredLayout_; }
@@ -81,6 +84,7 @@ class ConsoleObserver final : public RunObserver {
   bool inferredLayoutApplied_ = false;
   std::vector<WrittenPdf> written_;
   std::vector<std::string> failedWrites_;
+  ReadFaults readFaults_;
 };
 
 }  // namespace quenrift

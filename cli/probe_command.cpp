@@ -19,7 +19,8 @@ std::optional<InferredClusters> InferLayoutOfUnknownSource(SourceVolume& source)
   RunFlags flags;
   RunObserver quiet;
   HitList hits;
-  SurveySectors(source, 0, source.activeGeometry.lastSector, hits, flags, quiet);
+  ReadFaults faults;
+  SurveySectors(source, 0, source.activeGeometry.lastSector, hits, faults, flags, quiet);
   return InferClusterLayout(hits, source.activeGeometry.bytesPerSector);
 }
 

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cctype>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
 #include "carvers/dispatch_table.h"
-#include "cli/cluster_layout_note.h"
 #include "carvers/rescued_pdf_names.h"
+#include "cli/cluster_layout_note.h"
 #include "cli/console_observer.h"
 #include "cli/console_prompter.h"
 #include "cli/open_source.h"
@@ -72,13 +73,28 @@ std::string ApplyScanOptions(const RescueOptions& options, ScanParameters& param
   return "";
 }
 
-// Earlier results stay unless --overwrite says otherwise: files named like
-// rescued PDFs in the target folder, and the report file. False, after one
-// line saying what is there, when the run must not start.
-bool EarlierResultsAllowStart(const RescueOptions& options, const SourceVolume& source) {
-  if (options.report && IsTheSource(*options.report, source)) {
-    PrintError("the report file would be written over the source", *options.report);
+// Why the report may not be written where asked: it would be the source, or
+// lie on it. Nothing when it may.
+std::optional<std::string> WhyReportIsOnSource(const std::string& path, const SourceVolume& source) {
+  if (IsTheSource(path, source)) return path + " is the source " + source.sourceName();
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return WhyFolderIsOnSource(folder.empty() ? "." : folder, source);
+}
+
+// The source is never a target, and earlier results stay unless --overwrite
+// says otherwise: files named like rescued PDFs in the target folder, and the
+// report file. False, after one line saying what is there, when the run must
+// not start.
+bool TargetsAllowStart(const RescueOptions& options, const SourceVolume& source) {
+  if (const std::optional<std::string> why = WhyTargetWouldHarmSource(options.outDir, source)) {
+    PrintError(Text(kTextTargetOnSource), *why);
     return false;
+  }
+  if (options.report) {
+    if (const std::optional<std::string> why = WhyReportIsOnSource(*options.report, source)) {
+      PrintError(Text(kTextTargetOnSource), *why);
+      return false;
+    }
   }
   if (options.overwrite) return true;
   if (const int64_t earlier = CountRescuedPdfs(options.outDir); earlier > 0) {
@@ -142,7 +158,7 @@ int RunRescueCommand(const RescueOptions& options) {
     return 2;
   }
 
-  if (!EarlierResultsAllowStart(options, source)) return 1;
+  if (!TargetsAllowStart(options, source)) return 1;
 
   const ExistingName existing = options.overwrite ? ExistingName::Replace : ExistingName::Keep;
   const SurveySettings settings{kFileKindPdf,
@@ -171,6 +187,12 @@ int RunRescueCommand(const RescueOptions& options) {
 
   std::cout << Text(kTextRescuedFile) << *rescued << std::endl;
   if (check) std::cout << PdfStateLine(observer.stateCounts()) << std::endl;
+  const ReadFaults& faults = observer.readFaults();
+  if (const std::string line = UnreadableSectorsLine(faults); !line.empty()) std::cout << line << std::endl;
+  if (faults.endedAt) {
+    PrintError("the source ended at sector " + std::to_string(*faults.endedAt),
+               "it had " + std::to_string(source.activeGeometry.lastSector + 1) + " sectors when opened");
+  }
   if (options.report) {
     if (const SavedFile saved = WriteReport(*options.report, RescueReportJson(*rescued, hits, observer), existing);
         !saved) {

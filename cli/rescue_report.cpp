@@ -54,6 +54,12 @@ std::string RescueReportJson(uint32_t rescued, const HitList& hits, const Consol
     json.EndObject();
   }
   json.EndArray();
+  const ReadFaults& faults = observer.readFaults();
+  json.Key("unreadableSectors").Number(faults.count());
+  json.Key("unreadableRanges").BeginArray();
+  for (const SectorRun& range : faults.FirstRanges()) json.BeginArray().Number(range.first).Number(range.last).EndArray();
+  json.EndArray();
+  if (faults.endedAt) json.Key("sourceEndedAtSector").Number(*faults.endedAt);
   json.Key("surveySeconds").Number(observer.surveySeconds());
   json.Key("carveSeconds").Number(observer.carveSeconds());
   json.Key("checkSeconds").Number(observer.checkSeconds());

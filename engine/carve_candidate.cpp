@@ -22,11 +22,16 @@ int32_t GrowthStep(BufferForm form) {
 
 // A sector through the read window or, when the window cannot be filled (a
 // bad sector elsewhere in its 64 KiB), straight from the medium as the survey
-// reads it: only a file's own unreadable sectors fail its attempt.
-bool ReadSector(SourceVolume& source, int64_t offset, uint8_t* destination) {
-  const uint32_t bytesPerSector = source.activeGeometry.bytesPerSector;
-  return source.ReadWindowed(destination, static_cast<int32_t>(bytesPerSector), offset) == 0 ||
-         source.ReadSectorDirect(offset / bytesPerSector, destination);
+// reads it: only a file's own unreadable sectors fail its attempt, and they
+// are counted as read faults.
+bool ReadSector(CarvingRun& run, int64_t offset, uint8_t* destination) {
+  const uint32_t bytesPerSector = run.geometry().bytesPerSector;
+  if (run.source.ReadWindowed(destination, static_cast<int32_t>(bytesPerSector), offset) == 0 ||
+      run.source.ReadSectorDirect(offset / bytesPerSector, destination)) {
+    return true;
+  }
+  run.readFaults.Add(offset / bytesPerSector);
+  return false;
 }
 
 }  // namespace
@@ -48,7 +53,7 @@ CarveCandidate::CarveCandidate(CarvingRun& run, int64_t startOffset, BufferForm 
                                                                   : bytesPerSector));
   claimed_.push_back(hitSector);
   run_.claims.SetClaim(hitSector);
-  if (!ReadSector(run_.source, startOffset, buffer_.data())) {
+  if (!ReadSector(run_, startOffset, buffer_.data())) {
     FinishCandidate();
     started_ = false;
     return;
@@ -82,7 +87,7 @@ CarveCandidate::Take CarveCandidate::TakeNextSector(bool read) {
   run_.claims.SetClaim(sector);
   if (read) {
     Grow();
-    if (!ReadSector(run_.source, nextOffset_, buffer_.data() + loaded_)) {
+    if (!ReadSector(run_, nextOffset_, buffer_.data() + loaded_)) {
       return Take::ReadFailed;
     }
     loaded_ += static_cast<int32_t>(bytesPerSector);

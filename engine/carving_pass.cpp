@@ -69,6 +69,8 @@ uint32_t RunCarvingPass(CarvingRun& run, HitList& hits, RunFlags& flags, const C
     run.observer.CarvingProgress(run.rescuedCount, percent, -1);
   });
   if (stage != nullptr) stage->Run(run, flags);
+  run.readFaults.endedAt = run.source.endedAt();
+  run.observer.SourceReadFaults(run.readFaults);
   run.observer.RunEnds(run.rescuedCount);
   return run.rescuedCount;
 }

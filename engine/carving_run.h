@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/claim_map.h"
+#include "engine/read_faults.h"
 #include "engine/run_observer.h"
 #include "platform/file_identity.h"
 #include "source/source_volume.h"
@@ -31,6 +32,7 @@ struct CarvingRun {
   uint32_t rescuedCount = 0;  // PDFs written in this run
   std::vector<WrittenPdfFile> written{};  // in the order they were written
   ExistingName existingFiles = ExistingName::Keep;  // a file of the same name from before the run
+  ReadFaults readFaults{};                // the survey's, and those the carvers meet
 
   const VolumeGeometry& geometry() const { return source.activeGeometry; }
 };

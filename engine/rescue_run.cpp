@@ -9,6 +9,7 @@ std::optional<uint32_t> RunRescue(SourceVolume& source, const SurveySettings& se
   if (!survey) return std::nullopt;
   CarvingRun run{source, *survey->claims, survey->clusterAlignment, observer, survey->targetFolder, 0};
   run.existingFiles = settings.existingFiles;
+  run.readFaults = std::move(survey->readFaults);
   return RunCarvingPass(run, hits, flags, carvers, stage);
 }
 

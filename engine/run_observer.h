@@ -10,6 +10,8 @@
 
 namespace quenrift {
 
+class ReadFaults;
+
 // A stretch of consecutive sectors, both ends included.
 struct SectorRun {
   SectorNumber first = 0;
@@ -77,6 +79,8 @@ class RunObserver {
   virtual void CheckProgress(uint32_t /*done*/, uint32_t /*pdfs*/, SectorNumber /*sector*/) {}
   virtual void PdfChecked(const CheckedPdf& /*pdf*/) {}
   virtual void CheckEnds(const PdfStateCounts& /*counts*/) {}
+  // The sectors the run could not read, told once just before it ends.
+  virtual void SourceReadFaults(const ReadFaults& /*faults*/) {}
   virtual void RunEnds(uint32_t /*rescuedCount*/) {}
 
   // Lets the front end handle its input (Cancel, Pause, Stop) between steps.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "carvers/size_limit.h"
 #include "engine/alignment_vote.h"
 #include "engine/classifier.h"
 #include "engine/cluster_inference.h"
@@ -41,8 +42,8 @@ std::optional<ScanRange> CheckSettings(SourceVolume& source, const SurveySetting
     ShowError(prompter, kTextSelectTargetFolder, settings.targetFolder);
     return std::nullopt;
   }
-  if (IsOnSourceDevice(settings.targetFolder, source)) {
-    ShowError(prompter, kTextTargetOnSource, settings.targetFolder);
+  if (const std::optional<std::string> why = WhyTargetWouldHarmSource(settings.targetFolder, source)) {
+    ShowError(prompter, kTextTargetOnSource, *why);
     return std::nullopt;
   }
   // Found now, a folder that refuses files costs one message instead of a
@@ -96,8 +97,8 @@ const uint8_t* ReadSurveyedSector(SourceVolume& source, SectorNumber sector, uin
 
 }  // namespace
 
-void SurveySectors(SourceVolume& source, SectorNumber first, SectorNumber last, HitList& hits, RunFlags& flags,
-                   RunObserver& observer) {
+void SurveySectors(SourceVolume& source, SectorNumber first, SectorNumber last, HitList& hits, ReadFaults& faults,
+                   RunFlags& flags, RunObserver& observer) {
   const VolumeGeometry& geometry = source.activeGeometry;
   // Sized from the sector size and never below what the classifier reads;
   // bytes past a short sector stay zero.
@@ -110,7 +111,10 @@ void SurveySectors(SourceVolume& source, SectorNumber first, SectorNumber last, 
   for (SectorNumber current = first; !flags.cancelRequested && current <= last; ++current) {
     if (!MayStartFile(geometry, current)) continue;
     const uint8_t* bytes = ReadSurveyedSector(source, current, sector.data());
-    if (bytes == nullptr) continue;
+    if (bytes == nullptr) {
+      faults.Add(current);
+      continue;
+    }
     const TypeCode code = Classify(bytes);
     if (code != kTypeNone) {
       hits.push_back({current, code});
@@ -142,6 +146,14 @@ void InferClusterLayoutWhenUnknown(VolumeGeometry& geometry, const HitList& hits
   observer.ClusterLayoutInferred(*layout, apply);
 }
 
+// The claims a run can make: the scanned range, and past its end as far as a
+// carve started in it may follow its file (the largest file a carver follows,
+// then the rest of its last cluster). Carvers only read forward from a hit.
+std::unique_ptr<ClaimMap> ClaimMapFor(SectorNumber first, SectorNumber last, const VolumeGeometry& geometry) {
+  const int64_t reach = kLargestCarvedFile / geometry.bytesPerSector + 1 + geometry.sectorsPerCluster;
+  return std::make_unique<ClaimMap>(first, std::min(geometry.lastSector, last + reach));
+}
+
 }  // namespace
 
 std::optional<SurveyResult> RunSurvey(SourceVolume& source, const SurveySettings& settings, HitList& hits,
@@ -150,15 +162,16 @@ std::optional<SurveyResult> RunSurvey(SourceVolume& source, const SurveySettings
   if (!range) return std::nullopt;
 
   SurveyResult result;
-  result.claims = std::make_unique<ClaimMap>(source.activeGeometry.lastSector);
   result.targetFolder = WithTrailingSlash(settings.targetFolder);
   observer.SurveyBegins(source.sourceName());
   hits.clear();
-  SurveySectors(source, range->first, range->last, hits, flags, observer);
+  SurveySectors(source, range->first, range->last, hits, result.readFaults, flags, observer);
   // The walk dialog closes only with the flag set.
   flags.cancelRequested = true;
   observer.SurveyEnds();
   InferClusterLayoutWhenUnknown(source.activeGeometry, hits, settings.inferClusterLayout, observer);
+  // Once the cluster size is settled: the last claim reaches to its cluster's end.
+  result.claims = ClaimMapFor(range->first, range->last, source.activeGeometry);
   result.clusterAlignment = SettleClusterAlignment(source.activeGeometry, hits);
   return result;
 }

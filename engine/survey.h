@@ -7,6 +7,7 @@
 
 #include "engine/claim_map.h"
 #include "engine/hit_list.h"
+#include "engine/read_faults.h"
 #include "engine/run_flags.h"
 #include "engine/run_observer.h"
 #include "source/source_volume.h"
@@ -40,9 +41,10 @@ struct SurveySettings {
 
 // What the survey hands to the carving pass.
 struct SurveyResult {
-  std::unique_ptr<ClaimMap> claims;  // the whole source, nothing claimed
+  std::unique_ptr<ClaimMap> claims;  // the sectors the run can reach, nothing claimed
   int32_t clusterAlignment = 0;
   std::string targetFolder;  // ends with '/'
+  ReadFaults readFaults;     // the sectors of the range that could not be read
 };
 
 // The first phase of a rescue run. Checks the settings (a failure shows its
@@ -59,7 +61,8 @@ std::optional<SurveyResult> RunSurvey(SourceVolume& source, const SurveySettings
 // Reads and classifies sectors first to last into hits, with no settings
 // checks and nothing allocated for carving: what a look at a medium needs.
 // flags.cancelRequested ends it early.
-void SurveySectors(SourceVolume& source, SectorNumber first, SectorNumber last, HitList& hits, RunFlags& flags,
-                   RunObserver& observer);
+// Sectors that cannot be read are added to faults.
+void SurveySectors(SourceVolume& source, SectorNumber first, SectorNumber last, HitList& hits, ReadFaults& faults,
+                   RunFlags& flags, RunObserver& observer);
 
 }  // namespace quenrift

@@ -6,6 +6,8 @@
 #include <map>
 #include <sstream>
 
+#include "platform/mount_source.h"
+
 namespace quenrift {
 namespace {
 
@@ -36,21 +38,6 @@ std::string DecodeHexEscapes(const std::string& text) {
   return decoded;
 }
 
-// The mount table writes "\040" for a space (and likewise tab, newline, backslash).
-std::string DecodeOctalEscapes(const std::string& text) {
-  std::string decoded;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto isOctal = [&](size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '7'; };
-    if (text[i] == '\\' && isOctal(i + 1) && isOctal(i + 2) && isOctal(i + 3)) {
-      decoded += static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
-      i += 3;
-    } else {
-      decoded += text[i];
-    }
-  }
-  return decoded;
-}
-
 int64_t ReadSizeBytes(const fs::path& deviceFolder) {
   std::ifstream in(deviceFolder / "size");
   int64_t units = 0;
@@ -71,15 +58,6 @@ std::map<std::string, std::string> ReadLabels(const std::string& byLabelFolder) 
   return labels;
 }
 
-// The device a mount-table source names, by its name in the block class:
-// "/dev/sdb1" -> "sdb1", "/dev/mapper/data" -> "dm-0" through its link.
-std::string DeviceNameOfSource(const std::string& source, const std::string& devFolder) {
-  if (!source.starts_with(devFolder + "/")) return "";
-  std::error_code error;
-  const fs::path resolved = fs::weakly_canonical(source, error);
-  return (error ? fs::path(source) : resolved).filename().string();
-}
-
 // Device name -> first mount point.
 std::map<std::string, std::string> ReadMountPoints(const std::string& mountTable, const std::string& devFolder) {
   std::map<std::string, std::string> mountPoints;
@@ -90,8 +68,8 @@ std::map<std::string, std::string> ReadMountPoints(const std::string& mountTable
     std::string source;
     std::string target;
     if (!(fields >> source >> target)) continue;
-    const std::string name = DeviceNameOfSource(DecodeOctalEscapes(source), devFolder);
-    if (!name.empty()) mountPoints.emplace(name, DecodeOctalEscapes(target));
+    const std::string name = DeviceNameOfMountSource(DecodeMountEscapes(source), devFolder);
+    if (!name.empty()) mountPoints.emplace(name, DecodeMountEscapes(target));
   }
   return mountPoints;
 }

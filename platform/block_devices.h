@@ -23,6 +23,7 @@ struct BlockDeviceSources {
   std::string devFolder = "/dev";
   std::string byLabelFolder = "/dev/disk/by-label";
   std::string mountTable = "/proc/self/mounts";
+  std::string mountInfo = "/proc/self/mountinfo";
 };
 
 // Every block device that holds data (size above 0), sorted by name. An empty

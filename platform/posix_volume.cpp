@@ -49,11 +49,27 @@ class PosixVolume final : public Volume {
   bool isBlockDevice_;
 };
 
+NotADisk KindOf(mode_t mode) {
+  if (S_ISREG(mode) || S_ISBLK(mode)) return NotADisk::None;
+  if (S_ISDIR(mode)) return NotADisk::Directory;
+  if (S_ISFIFO(mode)) return NotADisk::Fifo;
+  if (S_ISSOCK(mode)) return NotADisk::Socket;
+  if (S_ISCHR(mode)) return NotADisk::CharacterDevice;
+  return NotADisk::Other;
+}
+
 }  // namespace
 
 OpenedVolume OpenVolumeReadOnly(const std::string& path) {
   OpenedVolume result;
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // A socket cannot be opened at all; looking first names it for what it is.
+  struct stat named {};
+  if (::stat(path.c_str(), &named) == 0 && S_ISSOCK(named.st_mode)) {
+    result.notADisk = NotADisk::Socket;
+    return result;
+  }
+  // Without O_NONBLOCK the open of a FIFO waits for a writer that may never come.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) {
     result.error = errno;
     return result;
@@ -63,12 +79,17 @@ OpenedVolume OpenVolumeReadOnly(const std::string& path) {
     result.error = errno;
     return result;
   }
-  if (S_ISDIR(status.st_mode)) {
-    result.error = EISDIR;
+  result.notADisk = KindOf(status.st_mode);
+  if (result.notADisk != NotADisk::None) return result;
+  // Disks and files read the same with or without it; cleared so reads wait as a disk's do.
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    result.error = errno;
     return result;
   }
   result.identity.isBlockDevice = S_ISBLK(status.st_mode);
   result.identity.device = result.identity.isBlockDevice ? status.st_rdev : status.st_dev;
+  result.identity.inode = status.st_ino;
   if (result.identity.isBlockDevice) {
     int sectorSize = 0;
     if (::ioctl(fd.get(), BLKSSZGET, &sectorSize) == 0 && sectorSize > 0) {

@@ -12,16 +12,24 @@ namespace quenrift {
 struct VolumeIdentity {
   bool isBlockDevice = false;
   uint64_t device = 0;          // st_rdev of a block device, st_dev of the file holding an image
+  uint64_t inode = 0;           // st_ino of the opened file or device node
   uint32_t logicalSectorSize = 0;  // BLKSSZGET for block devices; 0 when unknown
 };
+
+// What a path names when it cannot be read like a disk: reading a FIFO or a
+// terminal may block forever, a character device such as /dev/zero never ends.
+enum class NotADisk { None, Directory, Fifo, Socket, CharacterDevice, Other };
 
 struct OpenedVolume {
   std::unique_ptr<Volume> volume;  // null when the open failed
   VolumeIdentity identity;
   int error = 0;                   // errno of the failed open
+  NotADisk notADisk = NotADisk::None;  // set when the path was refused for its kind
 };
 
-// Opens an image file or a block device read-only. Never opens for writing.
+// Opens an image file or a block device read-only. Never opens for writing,
+// and refuses at once, before any read, whatever is neither a regular file nor
+// a block device.
 OpenedVolume OpenVolumeReadOnly(const std::string& path);
 
 // Whether path names a block device (a disk or a partition).

@@ -77,8 +77,12 @@ void TForm1::Button12Click() {
                 CarverDispatch{FirstWalkCarvers(), SecondWalkCarver()}, &checkAndRebuild);
   if (!rescued) return;
   const std::string count = std::to_string(*rescued);
-  // The end message keeps its text and adds how the written PDFs checked out.
-  prompter_.ShowWithSuffix(kTextRescuedFile, count + "\n" + PdfStateLine(observer.stateCounts()),
+  // The end message keeps its text and adds how the written PDFs checked out
+  // and, when there were some, the sectors that could not be read.
+  const std::string unreadable = UnreadableSectorsLine(observer.readFaults());
+  prompter_.ShowWithSuffix(kTextRescuedFile,
+                           count + "\n" + PdfStateLine(observer.stateCounts()) +
+                               (unreadable.empty() ? "" : "\n" + unreadable),
                            kTextFinishedCaption);
   // A carved document that could not be saved is not silently lost.
   if (!observer.failedWrites().empty()) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/read_faults.h"
 #include "engine/run_observer.h"
 #include "shell/form2.h"
 #include "shell/form3.h"
@@ -25,12 +26,14 @@ class WindowRunObserver final : public RunObserver {
   void CarverProgress(SectorNumber nextSector) override;
   void PdfWriteFailed(const std::string& path) override;
   void CheckEnds(const PdfStateCounts& counts) override { stateCounts_ = counts; }
+  void SourceReadFaults(const ReadFaults& faults) override { readFaults_ = faults; }
   void RunEnds(uint32_t rescuedCount) override;
   void Pump() override;
 
   // The PDFs that were carved but could not be written.
   const std::vector<std::string>& failedWrites() const { return failedWrites_; }
   const PdfStateCounts& stateCounts() const { return stateCounts_; }
+  const ReadFaults& readFaults() const { return readFaults_; }
 
  private:
   QWidget& mainWindow_;
@@ -38,6 +41,7 @@ class WindowRunObserver final : public RunObserver {
   TForm3& walkDialog_;
   std::vector<std::string> failedWrites_;
   PdfStateCounts stateCounts_{};
+  ReadFaults readFaults_;
 };
 
 }  // namespace quenrift

@@ -1,24 +1,67 @@
 #include "source/source_device.h"
 
+#include <filesystem>
+#include <vector>
+
+#include "platform/block_stack.h"
 #include "platform/file_identity.h"
 #include "platform/posix_volume.h"
 
 namespace quenrift {
 
+std::optional<std::string> WhyFolderIsOnSource(const std::string& folder, const SourceVolume& source,
+                                               const BlockDeviceSources& system) {
+  uint64_t fileSystem = 0;
+  if (!DeviceOfPath(folder, fileSystem)) return std::nullopt;
+  if (source.sourceDevice() == fileSystem) return folder + " is on the source " + source.sourceName();
+  if (!source.sourceDevice() && !source.imageFile()) return std::nullopt;
+
+  const BlockStack stack(system);
+  const uint64_t folderDevice = stack.DeviceUnder(fileSystem);
+  // The source's sectors are reached through its own device or through a
+  // loop device that the source image backs.
+  std::vector<uint64_t> sourceDevices;
+  if (source.sourceDevice()) sourceDevices.push_back(*source.sourceDevice());
+  if (const std::optional<FileIdentity> image = source.imageFile()) {
+    for (const uint64_t loop : stack.LoopsBackedBy(image->device, image->inode)) sourceDevices.push_back(loop);
+  }
+  for (const uint64_t device : sourceDevices) {
+    if (!stack.ShareSectors(device, folderDevice)) continue;
+    const std::string holds = ", which holds the source " + source.sourceName();
+    const std::string folderOn = folder + " is on " + stack.PathOf(folderDevice).value_or("a device");
+    if (device == folderDevice) return folderOn + holds;
+    return folderOn + ", which shares sectors with " + stack.PathOf(device).value_or("a device") + holds;
+  }
+  return std::nullopt;
+}
+
 bool IsOnSourceDevice(const std::string& folder, const SourceVolume& source) {
-  const std::optional<uint64_t> sourceDevice = source.sourceDevice();
-  uint64_t folderDevice = 0;
-  return sourceDevice.has_value() && DeviceOfPath(folder, folderDevice) && folderDevice == *sourceDevice;
+  return WhyFolderIsOnSource(folder, source).has_value();
 }
 
 bool IsTheSource(const std::string& path, const SourceVolume& source) {
   const std::optional<FileIdentity> target = IdentityOfPath(path);
   if (!target) return false;
-  if (target->isBlockDevice && source.sourceDevice() == target->blockDevice) return true;
-  // An image file is named by its full path (a partition by the name the
-  // drive list shows, which names no file).
-  const std::optional<FileIdentity> image = IdentityOfPath(source.sourceName());
-  return image && !image->isBlockDevice && image->device == target->device && image->inode == target->inode;
+  if (target->isBlockDevice) return source.sourceDevice() == target->blockDevice;
+  const std::optional<FileIdentity> image = source.imageFile();
+  return image && image->device == target->device && image->inode == target->inode;
+}
+
+std::optional<std::string> EntryThatIsTheSource(const std::string& folder, const SourceVolume& source) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (IsTheSource(entry.path().string(), source)) return entry.path().string();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> WhyTargetWouldHarmSource(const std::string& folder, const SourceVolume& source) {
+  if (std::optional<std::string> why = WhyFolderIsOnSource(folder, source)) return why;
+  // A link to the source named like a file the run will write would be written through.
+  if (const std::optional<std::string> link = EntryThatIsTheSource(folder, source)) {
+    return *link + " is the source " + source.sourceName();
+  }
+  return std::nullopt;
 }
 
 }  // namespace quenrift

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/posix_volume.h"
+#include "platform/zero_padded_volume.h"
 #include "source/boot_probe.h"
 
 namespace quenrift {
@@ -13,6 +14,26 @@ constexpr int kTextFailedToOpenDrive = 16;
 constexpr int kTextFailedToOpenFile = 48;
 constexpr int kTextFailedToGetParameters = 63;
 
+const char* KindName(NotADisk kind) {
+  switch (kind) {
+    case NotADisk::Directory: return "a folder";
+    case NotADisk::Fifo: return "a FIFO";
+    case NotADisk::Socket: return "a socket";
+    case NotADisk::CharacterDevice: return "a character device";
+    case NotADisk::Other:
+    case NotADisk::None: break;
+  }
+  return "a special file";
+}
+
+// Why an open failed, naming the path.
+std::string FailureDetail(const std::string& path, const OpenedVolume& opened) {
+  if (opened.notADisk != NotADisk::None) {
+    return path + ": " + KindName(opened.notADisk) + " cannot be read like a disk or an image file";
+  }
+  return path + ": " + SystemErrorText(opened.error);
+}
+
 }  // namespace
 
 SourceVolume::SourceVolume() : window_(kWindowBytes) {}
@@ -21,26 +42,32 @@ SourceVolume::~SourceVolume() = default;
 void SourceVolume::Close() {
   volume_.reset();
   sourceDevice_.reset();
+  imageFile_.reset();
+  endedAt_.reset();
   InvalidateWindow();
 }
 
 OpenOutcome SourceVolume::OpenPartition(const std::string& devicePath, const std::string& name) {
   Close();
   OpenedVolume opened = OpenVolumeReadOnly(devicePath);
-  if (!opened.volume) return {kTextFailedToOpenDrive, devicePath + ": " + SystemErrorText(opened.error)};
+  if (!opened.volume) return {kTextFailedToOpenDrive, FailureDetail(devicePath, opened)};
   return Adopt(std::move(opened.volume), name, opened.identity.logicalSectorSize, opened.identity.device);
 }
 
 OpenOutcome SourceVolume::OpenImage(const std::string& path) {
   Close();
   OpenedVolume opened = OpenVolumeReadOnly(path);
-  if (!opened.volume) return {kTextFailedToOpenFile, path + ": " + SystemErrorText(opened.error)};
+  if (!opened.volume) return {kTextFailedToOpenFile, FailureDetail(path, opened)};
   // A block device chosen as an image is still a device: keep its identity so
   // that a target folder on it is refused. Its sector size is not asked for:
   // an image without a known boot sector is read in 512-byte sectors.
   std::optional<uint64_t> device;
   if (opened.identity.isBlockDevice) device = opened.identity.device;
-  return Adopt(std::move(opened.volume), path, 0, device);
+  const OpenOutcome outcome = Adopt(std::move(opened.volume), path, 0, device);
+  if (outcome.ok() && !opened.identity.isBlockDevice) {
+    imageFile_ = FileIdentity{.device = opened.identity.device, .inode = opened.identity.inode};
+  }
+  return outcome;
 }
 
 OpenOutcome SourceVolume::OpenMedium(std::unique_ptr<Volume> volume, const std::string& name,
@@ -70,12 +97,18 @@ OpenOutcome SourceVolume::Adopt(std::unique_ptr<Volume> volume, const std::strin
     return {kTextFailedToGetParameters, name + ": sector size " + std::to_string(geometry.bytesPerSector) +
                                             " is above " + std::to_string(kMaxBytesPerSector) + " bytes"};
   }
-  geometry.lastSector = length / geometry.bytesPerSector - 1;
+  // A last sector cut short (an image whose size is no multiple of the sector
+  // size) is read as if padded with zeros, so that a file ending in it is found.
+  const int64_t sectors = (length + geometry.bytesPerSector - 1) / geometry.bytesPerSector;
+  const int64_t paddedLength = sectors * geometry.bytesPerSector;
+  if (paddedLength != length) volume = std::make_unique<ZeroPaddedVolume>(std::move(volume), length, paddedLength);
+  geometry.lastSector = sectors - 1;
   detectedGeometry = geometry;
   activeGeometry = geometry;
   volume_ = std::move(volume);
   sourceName_ = name;
   sourceDevice_ = device;
+  endedAt_.reset();
   InvalidateWindow();
   return outcome;
 }
@@ -91,6 +124,7 @@ bool SourceVolume::RefillWindow(int64_t offset) {
   if (offset > sourceBytes - kWindowBytes) start = sourceBytes - kWindowBytes;
   if (start < 0) start = 0;
   const int64_t got = volume_->ReadAt(window_.data(), kWindowBytes, start);
+  NoteShortRead(start, got, std::min<int64_t>(kWindowBytes, sourceBytes - start));
   // A failed read may have left part of the buffer overwritten.
   windowValid_ = got > 0;
   if (got <= 0) return false;
@@ -127,7 +161,19 @@ const uint8_t* SourceVolume::PeekWindowed(int32_t count, int64_t offset) {
 bool SourceVolume::ReadSectorDirect(SectorNumber sector, uint8_t* destination) {
   if (volume_ == nullptr) return false;
   const int64_t bytes = activeGeometry.bytesPerSector;
-  return volume_->ReadAt(destination, bytes, sector * bytes) == bytes;
+  const int64_t got = volume_->ReadAt(destination, bytes, sector * bytes);
+  NoteShortRead(sector * bytes, got, bytes);
+  return got == bytes;
+}
+
+void SourceVolume::NoteShortRead(int64_t offset, int64_t got, int64_t expected) {
+  // A failed read tells nothing of where the medium ends; a short one does,
+  // and the medium's length now tells it more closely when the read began past it.
+  if (got < 0 || got >= expected) return;
+  int64_t end = offset + got;
+  if (const int64_t length = volume_->Length(); length >= 0) end = std::min(end, length);
+  const SectorNumber ended = end / activeGeometry.bytesPerSector;
+  if (!endedAt_ || ended < *endedAt_) endedAt_ = ended;
 }
 
 }  // namespace quenrift

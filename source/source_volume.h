@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_identity.h"
 #include "platform/volume.h"
 #include "source/volume_geometry.h"
 
@@ -47,6 +48,9 @@ class SourceVolume {
   const std::string& sourceName() const { return sourceName_; }
   // The device the source lives on (a partition only): a target folder on it is refused.
   std::optional<uint64_t> sourceDevice() const { return sourceDevice_; }
+  // The image file being read (its st_dev and st_ino at the open), whatever
+  // name it is reached by; nothing for a partition or a medium in memory.
+  std::optional<FileIdentity> imageFile() const { return imageFile_; }
 
   VolumeGeometry detectedGeometry;
   VolumeGeometry activeGeometry;
@@ -61,6 +65,10 @@ class SourceVolume {
   const uint8_t* PeekWindowed(int32_t count, int64_t offset);
   // Reads one whole sector straight from the medium, past the window.
   bool ReadSectorDirect(SectorNumber sector, uint8_t* destination);
+  // The first sector the medium no longer held when a read asked for it, when
+  // it turned out shorter than it was at the open (a disk that shrank or was
+  // cut); nothing while every read found the medium whole.
+  std::optional<SectorNumber> endedAt() const { return endedAt_; }
   // Forgets what the window holds; done on every open and close.
   void InvalidateWindow() { windowValid_ = false; }
 
@@ -70,10 +78,13 @@ class SourceVolume {
 
   bool WindowHolds(int64_t offset) const;
   bool RefillWindow(int64_t offset);
+  void NoteShortRead(int64_t offset, int64_t got, int64_t expected);
 
   std::unique_ptr<Volume> volume_;
   std::string sourceName_;
   std::optional<uint64_t> sourceDevice_;
+  std::optional<FileIdentity> imageFile_;
+  std::optional<SectorNumber> endedAt_;
   std::vector<uint8_t> window_;
   int64_t windowStart_ = 0;
   int64_t windowLength_ = 0;

@@ -61,33 +61,36 @@ class EarlierResults : public testing::Test {
 };
 
 // The case that once cut a source image down to one PDF: a second name of
-// the source in the target folder, named like a rescued file. Refused
-// without --overwrite; with it, the source keeps its bytes and its names,
-// while the name of another file is taken for a new one.
-TEST_F(EarlierResults, HardLinkToTheSourceIsRefusedAndWithOverwriteTheSourceStays) {
+// the source in the target folder, named like a rescued file. Refused with or
+// without --overwrite, naming both; once that name is gone, --overwrite takes
+// the name of another file for a new one and leaves that file as it was.
+TEST_F(EarlierResults, HardLinkToTheSourceIsRefusedAndOtherLinksKeepTheirFile) {
   scratch_.WriteFile("victim.txt", {'k', 'e', 'e', 'p'});
   ::chmod((scratch_ / "victim.txt").c_str(), 0444);
   fs::create_hard_link(scratch_ / "disk.img", scratch_ / ("out/" + names_[0]));
   fs::create_hard_link(scratch_ / "victim.txt", scratch_ / ("out/" + names_[2]));
 
-  const CliResult refused = RunCli(scratch_, "rescue disk.img --out out --quiet");
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.out, "");
-  EXPECT_EQ(refused.err,
-            "quenrift-cli: the target folder already holds 2 files named like rescued PDFs; "
-            "--overwrite replaces them (out)\n");
+  for (const char* overwrite : {"", " --overwrite"}) {
+    const CliResult refused = RunCli(scratch_, std::string("rescue disk.img --out out --quiet") + overwrite);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "quenrift-cli: Dest folder can't be on source drive! (out/" + names_[0] +
+                               " is the source disk.img)\n");
+    EXPECT_TRUE(SourceUnchanged()) << "the source image changed";
+    EXPECT_EQ(fs::hard_link_count(scratch_ / "disk.img"), 2u);
+  }
 
-  const CliResult replaced = RunCli(scratch_, "rescue disk.img --out out --quiet --overwrite");
-  EXPECT_EQ(replaced.status, 1) << "the source's second name is not given up";
+  fs::remove(scratch_ / ("out/" + names_[0]));
+  const CliResult refused = RunCli(scratch_, "rescue disk.img --out out --quiet");
+  EXPECT_EQ(refused.err,
+            "quenrift-cli: the target folder already holds 1 file named like rescued PDFs; "
+            "--overwrite replaces them (out)\n");
+  ASSERT_EQ(RunCli(scratch_, "rescue disk.img --out out --quiet --overwrite").status, 0);
   EXPECT_TRUE(SourceUnchanged()) << "the source image changed";
-  EXPECT_EQ(fs::hard_link_count(scratch_ / "disk.img"), 2u);
   EXPECT_EQ(scratch_.ReadFile("victim.txt"), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
   EXPECT_EQ(ModeOf(scratch_ / "victim.txt"), 0444u);
   EXPECT_EQ(fs::hard_link_count(scratch_ / "victim.txt"), 1u);
-  for (const size_t i : {size_t{1}, size_t{2}}) {
-    const std::string path = "out/" + names_[i];
-    EXPECT_EQ(scratch_.ReadFile(path), pdfs_.at(path)) << path;
-  }
+  for (const std::string& name : names_) EXPECT_EQ(scratch_.ReadFile("out/" + name), pdfs_.at("out/" + name)) << name;
 }
 
 // A report path that names the source is refused, --overwrite or not.
@@ -97,7 +100,7 @@ TEST_F(EarlierResults, ReportOverTheSourceIsRefused) {
     const CliResult result =
         RunCli(scratch_, std::string("rescue disk.img --out out --quiet --report report.json") + overwrite);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "quenrift-cli: the report file would be written over the source (report.json)\n");
+    EXPECT_EQ(result.err, "quenrift-cli: Dest folder can't be on source drive! (report.json is the source disk.img)\n");
   }
   EXPECT_TRUE(SourceUnchanged());
   EXPECT_EQ(fs::hard_link_count(scratch_ / "disk.img"), 2u);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "carvers/size_limit.h"
 #include "engine/type_codes.h"
 #include "helpers/recording_prompter.h"
 #include "helpers/scratch_dir.h"
@@ -189,6 +190,28 @@ TEST_F(Survey, AcceptedRunHandsOverAnEmptyClaimMapAndTheFolderWithItsSlash) {
   const std::optional<SurveyResult> again = Run(medium.source(), withSlash);
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(again->targetFolder, target.path() + "/");
+}
+
+// Scanning a few sectors of an 8 TiB source must not take memory for the
+// whole source: the claim map covers the range and a carve's reach past it.
+TEST_F(Survey, ClaimMapFollowsTheScanRangeOnAHugeSource) {
+  ScratchDir scratch;
+  scratch.RunOrFail("truncate -s 8T huge.img");
+  SourceVolume source;
+  ASSERT_TRUE(source.OpenImage(scratch / "huge.img").ok());
+  ASSERT_EQ(source.activeGeometry.lastSector, (int64_t{8} << 40) / 512 - 1);
+
+  const std::optional<SurveyResult> result = Run(source, Settings("5000000", "5001000"));
+
+  ASSERT_TRUE(result.has_value());
+  const size_t reachSectors = kLargestCarvedFile / 512 + 1 + source.activeGeometry.sectorsPerCluster;
+  EXPECT_EQ(result->claims->Words().size(), (1001 + reachSectors + 31) / 32);
+  EXPECT_LT(result->claims->Words().size() * sizeof(uint32_t), size_t{64} << 10);
+  result->claims->SetClaim(5000000);
+  result->claims->SetClaim(5001000 + reachSectors);
+  EXPECT_TRUE(result->claims->IsClaimed(5000000));
+  EXPECT_TRUE(result->claims->IsClaimed(5001000 + reachSectors)) << "a carve from the last sector stays claimed";
+  EXPECT_FALSE(result->claims->IsClaimed(4999999));
 }
 
 TEST_F(Survey, ClusterSizeIsTakenFromTheListAndTheAlignmentKept) {

@@ -12,6 +12,7 @@
 
 #include "carvers/dispatch_table.h"
 #include "carvers/pdf.h"
+#include "engine/read_faults.h"
 #include "engine/rescue_run.h"
 #include "engine/type_codes.h"
 #include "helpers/pdf_maker.h"
@@ -144,6 +145,77 @@ INSTANTIATE_TEST_SUITE_P(
         RescueFault{"VanishesDuringTheCarvingPass", {}, {}, true, {kPdfAt10, kPdfAt100, kJpegAt200, kPdfAt300},
                     {300}}),
     [](const testing::TestParamInfo<RescueFault>& info) { return std::string(info.param.name); });
+
+struct ReadFaultCase {
+  const char* name;
+  std::vector<SectorNumber> unreadable;
+  SectorNumber lastScanned;
+  std::optional<int64_t> shrinkToBytes;  // the medium is cut to this at the first survey report
+  int64_t count;
+  std::vector<SectorRun> ranges;
+  std::optional<SectorNumber> endedAt;
+};
+
+// Remembers the read faults the run tells; can cut the medium short.
+class ReadFaultObserver : public RunObserver {
+ public:
+  ReadFaultObserver(MemoryVolume& volume, std::optional<int64_t> shrinkToBytes)
+      : volume_(volume), shrinkToBytes_(shrinkToBytes) {}
+  void SurveyProgress(SectorNumber, const std::string&, uint32_t) override {
+    if (shrinkToBytes_) volume_.Bytes().resize(static_cast<size_t>(*shrinkToBytes_));
+  }
+  void SourceReadFaults(const ReadFaults& told) override {
+    faults = told;
+    ++told_;
+  }
+  void RunEnds(uint32_t) override { toldBeforeTheEnd = told_ == 1; }
+
+  ReadFaults faults;
+  bool toldBeforeTheEnd = false;
+
+ private:
+  MemoryVolume& volume_;
+  std::optional<int64_t> shrinkToBytes_;
+  int told_ = 0;
+};
+
+class ReadFaultsOfARun : public testing::TestWithParam<ReadFaultCase> {};
+
+TEST_P(ReadFaultsOfARun, AreCountedOnceWithWhereTheyLie) {
+  const ReadFaultCase& c = GetParam();
+  TestMedium medium(kMediumSectors);
+  PlaceFiles(medium);
+  for (const SectorNumber sector : c.unreadable) FailSector(medium, sector);
+  ReadFaultObserver observer(medium.volume(), c.shrinkToBytes);
+  ScratchDir target;
+  HitList hits;
+  RunFlags flags;
+  RecordingPrompter prompter;
+  const SurveySettings settings{kPdfKind, target.path(), "0", std::to_string(c.lastScanned),
+                                kOneSectorPerClusterItem};
+
+  ASSERT_TRUE(RunRescue(medium.source(), settings, hits, flags, observer, prompter,
+                        CarverDispatch{FirstWalkCarvers(), SecondWalkCarver()})
+                  .has_value());
+
+  EXPECT_TRUE(observer.toldBeforeTheEnd);
+  EXPECT_EQ(observer.faults.count(), c.count);
+  EXPECT_EQ(observer.faults.FirstRanges(), c.ranges);
+  EXPECT_EQ(observer.faults.endedAt, c.endedAt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ReadFaultsOfARun,
+    testing::Values(
+        ReadFaultCase{"Healthy", {}, kMediumSectors - 1, {}, 0, {}, {}},
+        // The carver tries the bad first sector of the PDF at 100 again: still counted once.
+        ReadFaultCase{"SurveyedSectorsCountOnce", {100, 105, 200, 201}, kMediumSectors - 1, {}, 4,
+                      {{100, 100}, {105, 105}, {200, 201}}, {}},
+        // The PDF at 10 runs past the scanned range into a bad sector only the carver reads.
+        ReadFaultCase{"CarverCountsSectorsPastTheRange", {20}, 12, {}, 1, {{20, 20}}, {}},
+        ReadFaultCase{"MediumThatShrinks", {}, kMediumSectors - 1, 150 * 512 + 100, kMediumSectors - 150,
+                      {{150, kMediumSectors - 1}}, SectorNumber{150}}),
+    [](const testing::TestParamInfo<ReadFaultCase>& info) { return std::string(info.param.name); });
 
 struct BackupFault {
   const char* name;

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "carvers/pdf.h"
+#include "engine/read_faults.h"
 #include "fixtures/window_fixture.h"
 #include "helpers/pdf_maker.h"
 #include "rebuild/pdf_state_line.h"
@@ -159,6 +160,16 @@ TEST_F(DeletedPdfVolume, StopEndsTheCarvingPass) {
   EXPECT_EQ(window_.prompter.Slots(), std::vector<int>{27});
   EXPECT_TRUE(form().isVisible());
   EXPECT_FALSE(form().Form2->isVisible());
+}
+
+TEST_F(DeletedPdfVolume, ASourceThatShrinksDuringTheRunEndsWithTheUnreadableSectors) {
+  const WhenReady shrink([&] { return form().Form3->isVisible(); },
+                         [&] { fs::resize_file(scratch_ / "volume.img", 200 * 512); });
+  StartRescue();
+  ASSERT_TRUE(shrink.acted());
+  ASSERT_EQ(window_.prompter.shown.size(), 1u);
+  const std::string ending = Text(27) + "0\n" + PdfStateLine({}) + "\n" + Text(kTextUnreadableSectors);
+  EXPECT_EQ(window_.prompter.shown[0].text.substr(0, ending.size()), ending) << window_.prompter.shown[0].text;
 }
 
 TEST_F(DeletedPdfVolume, APdfThatCannotBeWrittenIsNamedToTheUser) {

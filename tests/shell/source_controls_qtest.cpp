@@ -54,8 +54,8 @@ TEST(SourceControls, AnUnrecognisedImageAsksForAReasonWithTheListsAsBefore) {
   EXPECT_EQ(form.ComboBox1->currentText(), "512");
   // Locked by the recognised source before, until the user picks a reason.
   EXPECT_FALSE(form.ComboBox2->isEnabled());
-  // The trailing partial sector is not part of the source.
-  EXPECT_EQ(form.Edit4->text(), "99");
+  // The trailing partial sector is part of the source, read padded with zeros.
+  EXPECT_EQ(form.Edit4->text(), "100");
   EXPECT_EQ(form.source().activeGeometry.alignOffset, -1);
 }
 

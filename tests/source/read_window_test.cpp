@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/memory_volume.h"
@@ -98,11 +99,28 @@ TEST_F(ReadWindow, RequestsAtOrPastTheEndAreNotDelivered) {
   EXPECT_EQ(Read(0, 0), 0);
 }
 
-TEST_F(ReadWindow, TrailingPartialSectorIsNeverServed) {
-  Open(Pattern(1000));
-  ASSERT_EQ(source_.activeGeometry.lastSector, 0);
-  EXPECT_EQ(Read(0, 1000), 1000 - 512);
-  EXPECT_EQ(Read(512, 488), 488);
+TEST_F(ReadWindow, TrailingPartialSectorIsServedPaddedWithZeros) {
+  std::vector<uint8_t> bytes = Pattern(1000);
+  Open(bytes);
+  ASSERT_EQ(source_.activeGeometry.lastSector, 1);
+  expected_.resize(1024, 0);
+  EXPECT_EQ(Read(0, 1024), 0);
+  EXPECT_EQ(Read(512, 512), 0);
+  EXPECT_EQ(Read(1000, 100), 100 - 24) << "nothing past the padded sector";
+  EXPECT_FALSE(source_.endedAt().has_value()) << "the padding is no sign of a medium that shrank";
+}
+
+TEST_F(ReadWindow, MediumThatEndsBeforeItsLengthAtTheOpenIsNoted) {
+  Open(Pattern(4 * kWindow));
+  medium_->Bytes().resize(2 * kWindow + 700);
+  EXPECT_EQ(Read(0, 512), 0);
+  EXPECT_FALSE(source_.endedAt().has_value());
+  EXPECT_EQ(Read(3 * kWindow, 512), 512);
+  EXPECT_EQ(source_.endedAt(), std::optional<SectorNumber>((2 * kWindow + 700) / 512))
+      << "a read past the end finds the first sector cut by the medium's length";
+  EXPECT_EQ(Read(2 * kWindow, 512), 0) << "the bytes still there are served";
+  EXPECT_EQ(Read(2 * kWindow + 1024, 512), 512);
+  EXPECT_EQ(source_.endedAt(), std::optional<SectorNumber>((2 * kWindow + 700) / 512));
 }
 
 TEST_F(ReadWindow, FailingReadReportsTheUndeliveredBytes) {

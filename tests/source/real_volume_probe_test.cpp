@@ -97,7 +97,8 @@ TEST_P(RealFatVolume, OpensWithTheLayoutTheToolReports) {
   EXPECT_EQ(detected.bytesPerSector, layout.bytesPerSector);
   EXPECT_EQ(detected.sectorsPerCluster, layout.sectorsPerCluster);
   EXPECT_EQ(detected.alignOffset, static_cast<int32_t>(firstDataSector % layout.sectorsPerCluster));
-  EXPECT_EQ(detected.lastSector, fileBytes / layout.bytesPerSector - 1);
+  // A trailing partial sector counts as a whole one, read padded with zeros.
+  EXPECT_EQ(detected.lastSector, (fileBytes + layout.bytesPerSector - 1) / layout.bytesPerSector - 1);
   EXPECT_EQ(source.activeGeometry, detected);
   EXPECT_EQ(source.sourceName(), dir / "volume.img");
 }
@@ -146,7 +147,7 @@ TEST_P(RealNtfsVolume, OpensWithTheSectorAndClusterSizeAskedFor) {
   EXPECT_EQ(detected.bytesPerSector, c.bytesPerSector);
   EXPECT_EQ(detected.sectorsPerCluster, c.clusterBytes / c.bytesPerSector);
   EXPECT_EQ(detected.alignOffset, 0);
-  EXPECT_EQ(detected.lastSector, fileBytes / c.bytesPerSector - 1);
+  EXPECT_EQ(detected.lastSector, (fileBytes + c.bytesPerSector - 1) / c.bytesPerSector - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mkntfs, RealNtfsVolume, testing::ValuesIn(kNtfsCases), [](const auto& info) {

@@ -74,16 +74,16 @@ TEST_F(ScanParametersTest, UnrecognisedOpenAsksForAReasonAndLeavesTheLocksAsThey
   EXPECT_EQ(parameters_.fileSystemList.itemIndex, kFsOther);
   EXPECT_EQ(parameters_.clusterSizeList.itemIndex, kItem512);
   EXPECT_TRUE(ListsEnabled());
-  EXPECT_EQ(parameters_.scanLastText, "0");
-  EXPECT_EQ(parameters_.totalSectorsText, Text(18) + "1");
+  EXPECT_EQ(parameters_.scanLastText, "1") << "the partial second sector counts, padded";
+  EXPECT_EQ(parameters_.totalSectorsText, Text(18) + "2");
   EXPECT_EQ(active().alignOffset, -1);
 
   Open(MediumWithBootSector(ExampleFat16(), 1 << 20));
   Open(Unrecognised(300));
   EXPECT_TRUE(ListsDisabled()) << "still locked from the recognised source before";
   EXPECT_EQ(parameters_.reasonList.itemIndex, kReasonRepartitioned);
-  EXPECT_EQ(parameters_.scanLastText, "-1");
-  EXPECT_EQ(parameters_.totalSectorsText, Text(18) + "0");
+  EXPECT_EQ(parameters_.scanLastText, "0");
+  EXPECT_EQ(parameters_.totalSectorsText, Text(18) + "1");
 }
 
 TEST_F(ScanParametersTest, FormattedOpensTheListsWithTheDefaultsOfTheProbedKind) {

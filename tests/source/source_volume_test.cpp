@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include <memory>
 
 #include "helpers/boot_sector.h"
 #include "helpers/scratch_dir.h"
 #include "platform/memory_volume.h"
+#include "platform/unique_fd.h"
 
 namespace quenrift {
 namespace {
@@ -34,16 +38,17 @@ BootSectorFields Fat16WithSectors(uint16_t bytesPerSector) {
 
 const LengthCase kLengths[] = {
     {"Empty", {}, 512, -1},
-    {"SmallerThanOneSector", Filled(511, 7), 512, -1},
+    {"SmallerThanOneSectorIsOnePaddedSector", Filled(511, 7), 512, 0},
     {"ExactlyOneSector", Filled(512, 7), 512, 0},
-    {"TrailingPartialSectorIsNotPartOfTheSource", Filled(10 * 512 + 100, 7), 512, 9},
-    {"ProbedSectorSizeDividesTheLength", MediumWithBootSector(Fat16WithSectors(4096), 5 * 4096 + 4095), 4096, 4},
-    {"ProbedSectorLargerThanTheMedium", MediumWithBootSector(Fat16WithSectors(2048), 2047), 2048, -1},
+    {"TrailingPartialSectorIsPaddedToAWholeOne", Filled(10 * 512 + 100, 7), 512, 10},
+    {"ProbedSectorSizeDividesThePaddedLength", MediumWithBootSector(Fat16WithSectors(4096), 5 * 4096 + 4095), 4096,
+     5},
+    {"ProbedSectorLargerThanTheMedium", MediumWithBootSector(Fat16WithSectors(2048), 2047), 2048, 0},
 };
 
 class OpenLength : public testing::TestWithParam<LengthCase> {};
 
-TEST_P(OpenLength, LastSectorIsWholeSectorsMinusOne) {
+TEST_P(OpenLength, LastSectorCountsAPartialSectorAsAWholeOne) {
   const LengthCase& c = GetParam();
   SourceVolume source;
   const OpenOutcome outcome = source.OpenMedium(Medium(c.medium), "medium");
@@ -105,6 +110,23 @@ TEST(SourceVolume, FolderChosenAsImageIsRefusedWithFailedToOpenFile) {
   ScratchDir dir;
   SourceVolume source;
   EXPECT_EQ(source.OpenImage(dir.path()).textSlot, kTextFailedToOpenFile);
+  EXPECT_FALSE(source.IsOpen());
+}
+
+TEST(SourceVolume, SocketIsRefusedForWhatItIs) {
+  ScratchDir dir;
+  const UniqueFd listening(::socket(AF_UNIX, SOCK_STREAM, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = dir / "socket";
+  ASSERT_LT(path.size(), sizeof(address.sun_path));
+  path.copy(address.sun_path, path.size());
+  ASSERT_EQ(::bind(listening.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+
+  SourceVolume source;
+  const OpenOutcome outcome = source.OpenImage(path);
+  EXPECT_EQ(outcome.textSlot, kTextFailedToOpenFile);
+  EXPECT_EQ(outcome.detail, path + ": a socket cannot be read like a disk or an image file");
   EXPECT_FALSE(source.IsOpen());
 }
 

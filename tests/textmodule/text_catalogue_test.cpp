@@ -21,11 +21,11 @@ namespace {
 constexpr std::array kUsedSlots = {1,  2,  3,  4,  5,  6,  7,  8,  9,  11, 12, 13, 14, 15, 16,
                                    17, 18, 19, 20, 21, 22, 23, 24, 25, 27, 29, 34, 35, 36, 37,
                                    38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52,
-                                   53, 54, 55, 56, 60, 61, 62, 63, 65, 66, 67, 68, 69, 70, 71, 72,
-                                   73, 75, 77, 78};
+                                   53, 54, 55, 56, 57, 60, 61, 62, 63, 65, 66, 67, 68, 69, 70, 71,
+                                   72, 73, 75, 77, 78};
 
 // Prefixes that get a number or a name appended right after their space.
-constexpr std::array kPrefixSlots = {18, 25, 27, 41, 42, 43, 50, 51, 52, 65, 71, 72, 73};
+constexpr std::array kPrefixSlots = {18, 25, 27, 41, 42, 43, 50, 51, 52, 57, 65, 71, 72, 73};
 
 // One locale of each language.
 constexpr std::array kLanguageLocales = {"zh_CN.UTF-8", "zh_TW.UTF-8", "C"};
@@ -94,6 +94,7 @@ const std::vector<std::pair<int, std::string>> kEnglishSample = {
     {1, "Quenrift 1.37"},
     {18, "Total Sectors: "},
     {34, "The file \"Quenrift.dll\" error, program breaked!"},
+    {57, "Unreadable sectors: "},
     {60, "Simple steps: 1. Select drive; 2. Open drive; 3. Select folder to store rescued files; "
          "4. Select the reason of losing file; 5. Start rescue."},
     {77, "Source:"},
@@ -108,6 +109,7 @@ TEST(TextCatalogue, LocaleChoosesLanguageAndFont) {
         {19, "超出有效扇区范围!"},
         {35, "备份扇区范围无效!"},
         {44, "备份未完成，是否删除目标文件?"},
+        {57, "无法读取的扇区: "},
         {77, "源盘: "}}},
       {"zh_TW.UTF-8",
        "細明體",
@@ -115,6 +117,7 @@ TEST(TextCatalogue, LocaleChoosesLanguageAndFont) {
         {7, "檔案類型:"},
         {18, "扇區總數: "},
         {34, "文件\"Quenrift.dll\"錯誤, 程序中止運行!"},
+        {57, "無法讀取的扇區: "},
         {77, "源盤:"}}},
       {"zh_HK.Big5-HKSCS", "細明體", {{2, "打開分區"}}},
       {"zh_SG", "宋体", {{2, "打开分区"}}},

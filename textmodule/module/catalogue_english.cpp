@@ -62,7 +62,7 @@ const char* const kEnglishTexts[kTextSlotCount] = {
     /* 54 */ "Stop",
     /* 55 */ "Cancel",
     /* 56 */ "The target folder already holds rescued files. Replace them?",
-    /* 57 */ "",
+    /* 57 */ "Unreadable sectors: ",
     /* 58 */ "",
     /* 59 */ "",
     /* 60 */ "Simple steps: 1. Select drive; 2. Open drive; 3. Select folder to store rescued files; 4. Select the reason of losing file; 5. Start rescue.",

@@ -1,0 +1,62 @@
+#include "engine/read_faults.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "textmodule/text_catalogue.h"
+
+namespace quenrift {
+namespace {
+
+ReadFaults FaultsAt(const std::vector<SectorNumber>& sectors) {
+  ReadFaults faults;
+  for (const SectorNumber sector : sectors) faults.Add(sector);
+  return faults;
+}
+
+struct StretchCase {
+  const char* name;
+  std::vector<SectorNumber> added;
+  int64_t count;
+  std::vector<SectorRun> ranges;
+};
+
+TEST(ReadFaults, EachSectorCountsOnceAndNeighboursFormStretches) {
+  const StretchCase cases[] = {
+      {"none", {}, 0, {}},
+      {"one", {7}, 1, {{7, 7}}},
+      {"tried again", {7, 7, 7}, 1, {{7, 7}}},
+      {"in order", {5, 6, 7, 9}, 4, {{5, 7}, {9, 9}}},
+      {"backwards", {9, 8, 7}, 3, {{7, 9}}},
+      {"filling the gap between two stretches", {1, 2, 4, 5, 3}, 5, {{1, 5}}},
+      {"inside a stretch", {10, 11, 12, 11}, 3, {{10, 12}}},
+  };
+  for (const StretchCase& c : cases) {
+    const ReadFaults faults = FaultsAt(c.added);
+    EXPECT_EQ(faults.count(), c.count) << c.name;
+    EXPECT_EQ(faults.FirstRanges(), c.ranges) << c.name;
+  }
+}
+
+TEST(ReadFaults, ReportKeepsTheFirstEightStretches) {
+  std::vector<SectorNumber> everyOther;
+  for (SectorNumber sector = 40; sector > 0; sector -= 2) everyOther.push_back(sector);
+  const ReadFaults faults = FaultsAt(everyOther);
+  EXPECT_EQ(faults.count(), 20);
+  const std::vector<SectorRun> first = faults.FirstRanges();
+  ASSERT_EQ(first.size(), ReadFaults::kReportedRanges);
+  EXPECT_EQ(first.front(), (SectorRun{2, 2}));
+  EXPECT_EQ(first.back(), (SectorRun{16, 16}));
+}
+
+TEST(ReadFaults, EndLineCountsTheSectorsAndSaysWhere) {
+  EXPECT_EQ(UnreadableSectorsLine(ReadFaults{}), "") << "a run that read everything says nothing more";
+  EXPECT_EQ(UnreadableSectorsLine(FaultsAt({9, 3, 4, 5})), Text(kTextUnreadableSectors) + "4 (3-5, 9)");
+  std::vector<SectorNumber> nine;
+  for (SectorNumber sector = 0; sector < 18; sector += 2) nine.push_back(sector);
+  EXPECT_EQ(UnreadableSectorsLine(FaultsAt(nine)), Text(kTextUnreadableSectors) + "9 (0, 2, 4, 6, 8, 10, 12, 14, ...)");
+}
+
+}  // namespace
+}  // namespace quenrift
