@@ -125,17 +125,8 @@ def body_tail(compressor):
 
 
 def flate_bomb_pdf():
-    # One content stream of 16 MB inflating to 16 GiB of zeros.
-    compressor = zlib.compressobj(9)
-    chunk = bytes(16 * MIB)
-    first = compressor.compress(chunk)
-    # Every further 16 MiB of zeros compresses to the same bytes.
-    repeated = compressor.compress(chunk)
-    parts = [first, repeated]
-    while sum(len(p) for p in parts) < 16 * 1000 * 1000 - len(repeated):
-        parts.append(repeated)
-    parts.append(compressor.flush())
-    data = b"".join(parts)
+    # One content stream of some 16 MB inflating to 16 GiB of zeros.
+    data = zlib_of_repeated(b"\0", 16 << 30)
     return classic_pdf([b"<< /Type /Catalog >>", stream_object(b"/Filter /FlateDecode", data)],
                        b"/Root 1 0 R ")
 

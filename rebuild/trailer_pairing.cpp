@@ -160,8 +160,10 @@ std::optional<Located> LocateLastSection(const RebuildContext& context, const Ob
   return std::nullopt;
 }
 
+// Merges a section's entries in, up to as many as a document may name.
 void TakeEntries(const XrefSection& section, PairedTrailer& paired) {
   for (const auto& [number, entry] : section.entries) {
+    if (static_cast<int64_t>(paired.entries.size()) >= kMostXrefEntries) return;
     if (entry.type != 0) paired.entries.emplace(number, entry);
   }
 }
