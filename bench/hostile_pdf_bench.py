@@ -13,8 +13,9 @@ CLI on one core (taskset -c 0) under /usr/bin/time:
   objstm-big    a 2 MB PDF naming 8 object streams of 255 MiB each;
   flate-bomb    a 16 MB Flate stream inflating to 16 GiB, with a correct xref.
 
-Prints a Markdown table: seconds of the whole run, seconds of the check and
-rebuild stage, peak memory and the states, for CLI and, when given, the
+Prints a Markdown table: seconds of the whole run (elapsed, and CPU: user +
+system, which a busy machine disturbs less), seconds of the check and rebuild
+stage (from the report), peak memory and the states, for CLI and, when given, the
 reference CLI measured in the same run; for the spread images also the ratio
 of the stage's time between successive counts.
 """
@@ -145,11 +146,13 @@ def measure(cli, image, work):
     out.mkdir()
     report = work / (image.stem + ".json")
     report.unlink(missing_ok=True)
-    result = subprocess.run(["taskset", "-c", "0", "/usr/bin/time", "-f", "%e s %M KB", cli, "rescue", str(image),
+    result = subprocess.run(["taskset", "-c", "0", "/usr/bin/time", "-f", "%e s %U u %S k %M KB", cli, "rescue", str(image),
                              "--out", str(out), "--quiet", "--report", str(report)],
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    found = re.search(r"([\d.]+) s (\d+) KB", result.stderr)
-    seconds, kilobytes = (float(found.group(1)), int(found.group(2))) if found else (float("nan"), 0)
+    found = re.search(r"([\d.]+) s ([\d.]+) u ([\d.]+) k (\d+) KB", result.stderr)
+    seconds, cpu, kilobytes = float("nan"), float("nan"), 0
+    if found:
+        seconds, cpu, kilobytes = float(found.group(1)), float(found.group(2)) + float(found.group(3)), int(found.group(4))
     states = "exit %d" % result.returncode
     stage = float("nan")
     if report.exists():
@@ -160,7 +163,7 @@ def measure(cli, image, work):
             counts[f.get("state")] = counts.get(f.get("state"), 0) + 1
         states = " ".join("%s %d" % (k, v) for k, v in sorted(counts.items(), key=str))
     shutil.rmtree(out, ignore_errors=True)
-    return seconds, stage, kilobytes, states
+    return seconds, cpu, stage, kilobytes, states
 
 
 def main():
@@ -185,8 +188,8 @@ def main():
     images.append(("flate-bomb", lambda p: padded_image(p, flate_bomb_pdf())))
     only = set(arguments.only.split(",")) if arguments.only else None
 
-    print("| image | binary | run s | check + rebuild s | ratio to the previous count | peak MB | states |")
-    print("|---|---|---|---|---|---|---|")
+    print("| image | binary | run s | run CPU s | check + rebuild s | ratio to the previous count | peak MB | states |")
+    print("|---|---|---|---|---|---|---|---|")
     previous = {}
     for name, build in images:
         if only and name not in only:
@@ -195,14 +198,14 @@ def main():
         if not path.exists():
             build(path)
         for label, cli in clis:
-            seconds, stage, kilobytes, states = measure(cli, path, work)
+            seconds, cpu, stage, kilobytes, states = measure(cli, path, work)
             ratio = ""
             if name.startswith("spread-"):
                 if label in previous and previous[label] > 0:
                     ratio = "%.1f" % (stage / previous[label])
                 previous[label] = stage
-            print("| %s | %s | %.2f | %.2f | %s | %d | %s |" % (name, label, seconds, stage, ratio,
-                                                                 kilobytes // 1024, states), flush=True)
+            print("| %s | %s | %.2f | %.2f | %.2f | %s | %d | %s |" % (name, label, seconds, cpu, stage, ratio,
+                                                                       kilobytes // 1024, states), flush=True)
     return 0
 
 

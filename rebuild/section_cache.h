@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "rebuild/medium_reader.h"
@@ -24,7 +24,12 @@ class SectionCache {
   // starts over, which costs reads again but never memory.
   static constexpr size_t kMostEntries = size_t{1} << 22;
 
-  std::map<std::pair<int64_t, int64_t>, std::shared_ptr<const XrefSection>> sections_;
+  struct KeyHash {
+    size_t operator()(const std::pair<int64_t, int64_t>& key) const {
+      return std::hash<int64_t>{}(key.first * 1'000'003 + key.second);
+    }
+  };
+  std::unordered_map<std::pair<int64_t, int64_t>, std::shared_ptr<const XrefSection>, KeyHash> sections_;
   size_t entries_ = 0;
 };
 

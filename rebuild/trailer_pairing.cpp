@@ -46,13 +46,10 @@ std::optional<int64_t> TrailerDelta(const RebuildContext& context, const std::ve
 // delta puts it.
 std::vector<int64_t> KnownCandidates(const RebuildContext& context, int64_t fileOffset,
                                      const std::vector<FixedAnchor>& known) {
-  auto indexed = [&](int64_t p) {
-    return !context.index.XrefKeywordsIn(p, p + 1).empty() || !context.index.ObjectsIn(p, p + 1).empty();
-  };
   std::vector<int64_t> ordered;
   for (const FixedAnchor& anchor : known) {
     const int64_t p = context.header + fileOffset + anchor.delta;
-    if (p >= context.windowFirst && p < context.windowLast && indexed(p) &&
+    if (p >= context.windowFirst && p < context.windowLast && context.index.HasSectionStartAt(p) &&
         std::find(ordered.begin(), ordered.end(), p) == ordered.end()) {
       ordered.push_back(p);
     }
@@ -233,14 +230,18 @@ std::vector<PairedTrailer> PairTrailers(const RebuildContext& context) {
     if (trailer.offset <= 0) continue;
     std::optional<Located> located = LocateLastSection(context, trailer);
     if (!located) continue;
+    const int64_t lastDelta = located->fixed.front().delta;
+    std::vector<SectionEnd> ends = {{context.header + trailer.offset + lastDelta + located->section->end, lastDelta}};
+    // A section with no older ones must end right before the trailer; most
+    // trailers in the window are other documents', and this says so at once.
+    const bool chained = located->section->prev || located->section->xrefStm;
+    if (!located->trailerDelta && !chained && !TrailerDelta(context, ends, trailer)) continue;
     PairedTrailer candidate;
     candidate.position = trailer.position;
     candidate.fixed = {{0, 0}};
     candidate.fixed.insert(candidate.fixed.end(), located->fixed.begin(), located->fixed.end());
     candidate.sectionOffsets.push_back(trailer.offset);
     TakeEntries(*located->section, candidate);
-    const int64_t lastDelta = located->fixed.front().delta;
-    std::vector<SectionEnd> ends = {{context.header + trailer.offset + lastDelta + located->section->end, lastDelta}};
     FollowChain(context, *located->section, candidate, ends);
     // "startxref" follows the end of a section of the chain; a trailer that
     // follows none read for this header is another document's.

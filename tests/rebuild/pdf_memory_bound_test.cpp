@@ -18,7 +18,7 @@ namespace {
 
 // Far above what a rescue of a small image needs (some tens of MB, more under
 // the sanitizers), far below what believing the hostile numbers takes.
-constexpr long kPeakBoundKilobytes = 320 * 1024;
+constexpr long kPeakBoundKilobytes = 128 * 1024;
 
 std::string Compressed(const std::string& raw) {
   TZLB zlib;
@@ -44,7 +44,7 @@ std::string HugeSizePdf() {
   return pdf + Trailer(xref);
 }
 
-// Eight object streams, each saying /N 1500000 and inflating to that many
+// Eight object streams, each saying /N 1000000 and inflating to that many
 // member pairs, named by a cross-reference stream: every one must be read,
 // and each holds far more than its bytes.
 std::string HugeObjectStreamsPdf() {
@@ -53,9 +53,9 @@ std::string HugeObjectStreamsPdf() {
   for (int container = 1; container <= 8; ++container) {
     std::string pairs;
     const std::string pair = std::to_string(container + 8) + " 0 ";
-    for (int i = 0; i < 1'500'000; ++i) pairs += pair;
+    for (int i = 0; i < 1'000'000; ++i) pairs += pair;
     offsets.push_back(pdf.size());
-    pdf += StreamObject(container, "/Type /ObjStm /N 1500000 /First " + std::to_string(pairs.size()),
+    pdf += StreamObject(container, "/Type /ObjStm /N 1000000 /First " + std::to_string(pairs.size()),
                         Compressed(pairs + "null"));
   }
   // Rows of /W [1 4 1]: the streams 1 to 8, objects 9 to 16 first in each of
@@ -110,7 +110,7 @@ TEST(PdfMemoryBound, HostileNumbersInASmallPdfStayWithinTheBound) {
     const char* state;
   };
   const std::vector<Case> cases = {{"xref stream of /Size 50000000", HugeSizePdf(), "damaged"},
-                                   {"object streams of /N 1500000", HugeObjectStreamsPdf(), "intact"}};
+                                   {"object streams of /N 1000000", HugeObjectStreamsPdf(), "intact"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_LT(c.pdf.size(), 64u << 10);
