@@ -101,9 +101,12 @@ FlateCheck CheckFlate(ByteView data, size_t keep) {
   }
   DeflateSyntax::Place place;
   const DeflateSyntax::Status syntax = DeflateSyntax::Run(place, data);
-  if (syntax == DeflateSyntax::Status::Ended && DeflateSyntax::EndByte(place) <= size) {
+  const int64_t end = DeflateSyntax::EndByte(place);
+  // With no checksum to go by, nothing but white space may follow the end.
+  if (syntax == DeflateSyntax::Status::Ended && end <= size &&
+      std::all_of(data.begin() + end, data.end(), IsPdfWhiteSpace)) {
     check.good = true;
-    check.consumed = DeflateSyntax::EndByte(place);
+    check.consumed = end;
   } else {
     check.consumed = std::min(syntax == DeflateSyntax::Status::Failed ? place.bit / 8 : size, size);
   }

@@ -62,8 +62,8 @@ InflateOutcome InflateWhole(ByteView input, bool keepOutput, size_t outputLimit 
 // kInflatedPerStoredByte times the data (and at least keep bytes and
 // kInflatedFloor); past that, only the syntax of the rest is followed, which
 // costs per code read, not per byte produced. A stream that inflates so far
-// (blank images, or a bomb) is then good when its syntax ends within the data,
-// though its Adler-32 was not checked. The first keep bytes of the output are
+// (blank images, or a bomb) is then good when its syntax ends within the data
+// with nothing but white space after it, though its Adler-32 was not checked. The first keep bytes of the output are
 // kept; whole tells whether they are all of it.
 struct FlateCheck {
   bool good = false;
