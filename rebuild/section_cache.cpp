@@ -19,7 +19,8 @@ std::shared_ptr<const XrefSection> SectionCache::Read(MediumReader& reader, int6
   std::shared_ptr<const XrefSection> section;
   for (int64_t length : {kFirstRead, kLongRead}) {
     const int64_t available = std::min(length, limit - position);
-    std::optional<XrefSection> parsed = ParseXrefSection(reader.Read(position, available), 0);
+    // The bytes read hold the section, not its document, whose size is not known yet.
+    std::optional<XrefSection> parsed = ParseXrefSection(reader.Read(position, available), 0, kDocumentSizeUnknown);
     if (parsed) section = std::make_shared<const XrefSection>(std::move(*parsed));
     if (parsed || available < length) break;
   }

@@ -127,7 +127,7 @@ std::optional<Located> RepairSplitStream(const RebuildContext& context, int64_t 
       std::vector<uint8_t> joined = context.reader.Read(object, cut - object);
       const std::vector<uint8_t> tail = context.reader.Read(tailStart, trailer.end - tailStart);
       joined.insert(joined.end(), tail.begin(), tail.end());
-      std::optional<XrefSection> section = ParseXrefSection(joined, 0);
+      std::optional<XrefSection> section = ParseXrefSection(joined, 0, kDocumentSizeUnknown);
       if (!section) continue;
       Located located;
       located.section = std::make_shared<const XrefSection>(std::move(*section));

@@ -16,9 +16,11 @@ namespace {
 constexpr int64_t kMaxObjectNumber = 8'388'607;
 constexpr int kMaxSections = 256;
 // An object in use takes bytes of its own ("n g obj", or a place in an object
-// stream and a row here): a section read from some bytes names at most one
-// object per kLeastBytesPerObject of them, and one object number per byte.
+// stream and a row here): a document names at most one object per
+// kLeastBytesPerObject of its bytes, and one object number per byte.
 constexpr int64_t kLeastBytesPerObject = 8;
+// The most a cross-reference stream's rows may take, decoded.
+constexpr int64_t kMostRowBytes = int64_t{64} << 20;
 
 bool ReadTrailer(PdfLexer& lexer, XrefSection& section) {
   if (!lexer.TakeKeyword("trailer")) return false;
@@ -87,7 +89,7 @@ struct RowLayout {
   int64_t rowWidth = 0;
 };
 
-std::optional<RowLayout> ReadRowLayout(const PdfValue& dictionary, int64_t bytesRead) {
+std::optional<RowLayout> ReadRowLayout(const PdfValue& dictionary, int64_t documentBytes) {
   RowLayout layout;
   const std::optional<std::vector<int64_t>> widths = IntegerArray(dictionary.Find("W"));
   const std::optional<int64_t> size = dictionary.IntegerAt("Size");
@@ -108,14 +110,14 @@ std::optional<RowLayout> ReadRowLayout(const PdfValue& dictionary, int64_t bytes
     if (layout.index[pair] + layout.index[pair + 1] > kMaxObjectNumber) return std::nullopt;
     layout.rows += layout.index[pair + 1];
   }
-  if (layout.rows > bytesRead) return std::nullopt;
+  if (layout.rows > documentBytes) return std::nullopt;
   return layout;
 }
 
-bool ReadStreamEntries(const RowLayout& layout, const std::vector<uint8_t>& rows, int64_t bytesRead,
+bool ReadStreamEntries(const RowLayout& layout, const std::vector<uint8_t>& rows, int64_t documentBytes,
                        XrefSection& section) {
   const std::vector<int64_t>& widths = layout.widths;
-  const int64_t mostInUse = std::min(kMostXrefEntries, bytesRead / kLeastBytesPerObject);
+  const int64_t mostInUse = std::min(kMostXrefEntries, documentBytes / kLeastBytesPerObject);
   size_t at = 0;
   for (size_t pair = 0; pair < layout.index.size(); pair += 2) {
     const int64_t first = layout.index[pair];
@@ -138,7 +140,7 @@ bool ReadStreamEntries(const RowLayout& layout, const std::vector<uint8_t>& rows
   return true;
 }
 
-std::optional<XrefSection> ParseStream(ByteView bytes, int64_t pos) {
+std::optional<XrefSection> ParseStream(ByteView bytes, int64_t pos, int64_t documentBytes) {
   PdfLexer lexer(bytes, pos);
   const std::optional<ObjectHeader> header = TakeObjectHeader(lexer);
   if (!header) return std::nullopt;
@@ -146,20 +148,19 @@ std::optional<XrefSection> ParseStream(ByteView bytes, int64_t pos) {
   if (!dictionary || dictionary->kind != PdfValue::Kind::Dictionary) return std::nullopt;
   const PdfValue* type = dictionary->Find("Type");
   if (type == nullptr || !type->IsName("XRef")) return std::nullopt;
-  const int64_t bytesRead = static_cast<int64_t>(bytes.size());
-  const std::optional<RowLayout> layout = ReadRowLayout(*dictionary, bytesRead);
+  const std::optional<RowLayout> layout = ReadRowLayout(*dictionary, documentBytes);
   if (!layout) return std::nullopt;
   const std::optional<StreamSpan> span = LocateStreamData(bytes, lexer.pos(), *dictionary, nullptr);
   if (!span) return std::nullopt;
   // Only the rows are read: what the data inflates to past them is checked, not kept.
-  const size_t rowBytes = static_cast<size_t>(layout->rows * (layout->rowWidth + 1));
+  const size_t rowBytes = static_cast<size_t>(std::min(layout->rows * (layout->rowWidth + 1), kMostRowBytes));
   const std::optional<std::vector<uint8_t>> rows = DecodeStream(
       *dictionary, bytes.subspan(static_cast<size_t>(span->dataStart), static_cast<size_t>(span->length)), rowBytes);
   if (!rows) return std::nullopt;
   XrefSection section;
   section.isStream = true;
   section.streamObject = header->number;
-  if (!ReadStreamEntries(*layout, *rows, bytesRead, section)) return std::nullopt;
+  if (!ReadStreamEntries(*layout, *rows, documentBytes, section)) return std::nullopt;
   section.prev = dictionary->IntegerAt("Prev");
   // The section ends with its object, where "startxref" may follow.
   PdfLexer after(bytes, span->end);
@@ -228,10 +229,10 @@ std::optional<std::vector<uint8_t>> DecodeStream(const PdfValue& dictionary, Byt
   return UndoPngPredictor(inflated.kept, parameters->IntegerAt("Columns").value_or(1));
 }
 
-std::optional<XrefSection> ParseXrefSection(ByteView bytes, int64_t pos) {
+std::optional<XrefSection> ParseXrefSection(ByteView bytes, int64_t pos, int64_t documentBytes) {
   if (pos < 0 || pos >= static_cast<int64_t>(bytes.size())) return std::nullopt;
   if (std::optional<XrefSection> classic = ParseClassic(bytes, pos)) return classic;
-  return ParseStream(bytes, pos);
+  return ParseStream(bytes, pos, documentBytes);
 }
 
 std::optional<StartXref> FindLastStartXref(ByteView file) {

@@ -32,8 +32,13 @@ struct XrefSection {
 
 // Reads the section at pos of bytes (a classic "xref" table or an
 // "n g obj" cross-reference stream). Nothing when it is not whole and sound,
-// or names more objects than bytes can hold. A stream's free entries are left out.
-std::optional<XrefSection> ParseXrefSection(ByteView bytes, int64_t pos);
+// or names more objects than a document of documentBytes can hold (bytes
+// itself by default). A stream's free entries are left out.
+inline constexpr int64_t kDocumentSizeUnknown = INT64_MAX;
+std::optional<XrefSection> ParseXrefSection(ByteView bytes, int64_t pos, int64_t documentBytes);
+inline std::optional<XrefSection> ParseXrefSection(ByteView bytes, int64_t pos) {
+  return ParseXrefSection(bytes, pos, static_cast<int64_t>(bytes.size()));
+}
 
 // The last "startxref" / offset / "%%EOF" of a document.
 struct StartXref {
