@@ -2,9 +2,13 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 #include <array>
 #include <cstring>
 #include <limits>
+
+#include "rebuild/deflate_syntax.h"
 
 namespace quenrift {
 
@@ -42,12 +46,21 @@ StreamingInflater::Status StreamingInflater::Feed(ByteView input) {
     const int result = inflate(&stream, Z_NO_FLUSH);
     consumed_ += before - stream.avail_in;
     const size_t produced = scratch.size() - stream.avail_out;
+    produced_ += static_cast<int64_t>(produced);
     if (keepOutput_) {
+      size_t kept = produced;
       if (outputLimit_ != 0 && output_.size() + produced > outputLimit_) {
-        status_ = Status::Failed;
-        return status_;
+        if (!prefixOnly_) {
+          status_ = Status::Failed;
+          return status_;
+        }
+        kept = outputLimit_ - output_.size();
       }
-      output_.insert(output_.end(), scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(produced));
+      output_.insert(output_.end(), scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(kept));
+    }
+    if (budget_ != 0 && produced_ > budget_ && result != Z_STREAM_END) {
+      status_ = Status::OverBudget;
+      return status_;
     }
     if (result == Z_STREAM_END) {
       stream.avail_in = 0;
@@ -70,6 +83,34 @@ InflateOutcome InflateWhole(ByteView input, bool keepOutput, size_t outputLimit)
   outcome.consumed = inflater.consumed();
   if (keepOutput) outcome.output = inflater.output();
   return outcome;
+}
+
+FlateCheck CheckFlate(ByteView data, size_t keep) {
+  StreamingInflater inflater(keep > 0, keep);
+  inflater.KeepPrefix();
+  const int64_t size = static_cast<int64_t>(data.size());
+  inflater.SetBudget(std::max({static_cast<int64_t>(keep), kInflatedFloor, kInflatedPerStoredByte * size}));
+  FlateCheck check;
+  const StreamingInflater::Status status = inflater.Feed(data);
+  check.kept = inflater.output();
+  if (status != StreamingInflater::Status::OverBudget) {
+    check.good = status == StreamingInflater::Status::Ended;
+    check.whole = check.good && inflater.produced() <= static_cast<int64_t>(keep);
+    check.consumed = inflater.consumed();
+    return check;
+  }
+  DeflateSyntax::Place place;
+  const DeflateSyntax::Status syntax = DeflateSyntax::Run(place, data);
+  const int64_t end = DeflateSyntax::EndByte(place);
+  // With no checksum to go by, nothing but white space may follow the end.
+  if (syntax == DeflateSyntax::Status::Ended && end <= size &&
+      std::all_of(data.begin() + end, data.end(), IsPdfWhiteSpace)) {
+    check.good = true;
+    check.consumed = end;
+  } else {
+    check.consumed = std::min(syntax == DeflateSyntax::Status::Failed ? place.bit / 8 : size, size);
+  }
+  return check;
 }
 
 }  // namespace quenrift

@@ -116,4 +116,11 @@ bool ObjectIndex::HasObjectAt(int64_t position, int64_t number, int64_t generati
   return std::binary_search(positions.begin(), positions.end(), position);
 }
 
+bool ObjectIndex::HasSectionStartAt(int64_t position) const {
+  if (std::binary_search(xrefKeywords_.begin(), xrefKeywords_.end(), position)) return true;
+  const auto at = std::lower_bound(objects_.begin(), objects_.end(), position,
+                                   [](const Object& object, int64_t p) { return object.position < p; });
+  return at != objects_.end() && at->position == position;
+}
+
 }  // namespace quenrift

@@ -41,6 +41,8 @@ class ObjectIndex {
   // end it cannot find).
   std::vector<int64_t> HeadersIn(int64_t first, int64_t last) const;
   bool HasObjectAt(int64_t position, int64_t number, int64_t generation) const;
+  // True when an "n g obj" or an "xref" keyword starts at position.
+  bool HasSectionStartAt(int64_t position) const;
 
  private:
   static uint64_t Key(int64_t number, int64_t generation) {

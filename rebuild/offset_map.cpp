@@ -63,10 +63,7 @@ std::vector<Anchor> CollectAnchors(const RebuildContext& context, const PairedTr
       // Where another PDF's own object of this offset lies, unbroken after
       // its header: documents of one maker share the offsets of their first
       // objects, and that one is the other's.
-      const int64_t fileOffset = entry.field2;
-      const bool othersOwn = std::any_of(context.otherHeaders.begin(), context.otherHeaders.end(),
-                                         [&](int64_t other) { return position == other + fileOffset; });
-      if (othersOwn) continue;
+      if (context.IsOtherHeader(position - entry.field2)) continue;
       anchor.deltas.push_back(position - context.header - entry.field2);
     }
   }

@@ -1,8 +1,10 @@
 #include "rebuild/pdf_check.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <map>
+#include <span>
+#include <unordered_map>
 
 #include "rebuild/flate.h"
 #include "rebuild/xref_parser.h"
@@ -10,36 +12,81 @@
 namespace quenrift {
 namespace {
 
-// The members of one object stream: their numbers and where each starts.
-struct ObjectStream {
-  std::vector<uint8_t> bytes;
-  std::vector<std::pair<int64_t, int64_t>> members;  // number, offset in bytes
+// What an object stream keeps of its output, at most: the members' numbers
+// and offsets lead it, and only integers (indirect lengths) are read from it.
+constexpr int64_t kMostObjectStreamBytes = 64 << 20;
+
+// An object named in the cross-reference data as a member of an object
+// stream: whether the stream lists it at its index, and its value when that
+// is an integer.
+struct Member {
+  bool inPlace = false;
+  std::optional<int64_t> integer;
 };
 
-std::optional<ObjectStream> ReadObjectStream(ByteView file, int64_t offset, int64_t number, int64_t generation) {
+// A type-2 entry waiting for its container to be read.
+struct MemberRef {
+  int64_t container = 0;
+  int64_t index = 0;
+  int64_t number = 0;
+  bool operator<(const MemberRef& other) const {
+    return container != other.container ? container < other.container : index < other.index;
+  }
+};
+
+// Reads the object stream at offset and settles the members refs names in
+// it (sorted by index). The stream's output is dropped afterwards: one is held
+// at a time, whatever the number of streams.
+void SettleMembers(ByteView file, int64_t offset, int64_t number, int64_t generation, std::span<const MemberRef> refs,
+                   std::unordered_map<int64_t, Member>& members) {
   PdfLexer lexer(file, offset);
   const std::optional<ObjectHeader> header = TakeObjectHeader(lexer);
-  if (!header || header->number != number || header->generation != generation) return std::nullopt;
+  if (!header || header->number != number || header->generation != generation) return;
   const std::optional<PdfValue> dictionary = lexer.TakeValue();
-  if (!dictionary || dictionary->kind != PdfValue::Kind::Dictionary) return std::nullopt;
+  if (!dictionary || dictionary->kind != PdfValue::Kind::Dictionary) return;
   const std::optional<StreamSpan> span = LocateStreamData(file, lexer.pos(), *dictionary, nullptr);
-  if (!span) return std::nullopt;
-  std::optional<std::vector<uint8_t>> decoded = DecodeStream(
-      *dictionary, file.subspan(static_cast<size_t>(span->dataStart), static_cast<size_t>(span->length)));
+  if (!span) return;
+  const int64_t keep = std::min(kMostObjectStreamBytes, std::max(kInflatedFloor, kInflatedPerStoredByte * span->length));
+  const std::optional<std::vector<uint8_t>> decoded =
+      DecodeStream(*dictionary, file.subspan(static_cast<size_t>(span->dataStart), static_cast<size_t>(span->length)),
+                   static_cast<size_t>(keep));
   const std::optional<int64_t> count = dictionary->IntegerAt("N");
   const std::optional<int64_t> first = dictionary->IntegerAt("First");
-  if (!decoded || !count || !first || *count < 0 || *first < 0) return std::nullopt;
-  ObjectStream stream;
-  stream.bytes = std::move(*decoded);
-  const ByteView bytes(stream.bytes);
+  if (!decoded || !count || !first || *count < 0 || *first < 0) return;
+  const ByteView bytes(*decoded);
+  // Less than asked for is all of it; otherwise what lies past the kept bytes
+  // cannot be judged, and is not held against the stream.
+  const bool whole = bytes.size() < static_cast<size_t>(keep);
+  const int64_t end = whole ? static_cast<int64_t>(bytes.size()) : INT64_MAX;
+  // Every pair must read and point inside the stream, as in a sound one; the
+  // members asked about are settled on the way.
   PdfLexer pairs(bytes, 0);
+  std::vector<std::pair<int64_t, int64_t>> listed;  // ref, offset in bytes
+  size_t next = 0;
   for (int64_t i = 0; i < *count; ++i) {
     const std::optional<int64_t> member = pairs.TakeUnsigned();
     const std::optional<int64_t> at = member ? pairs.TakeUnsigned() : std::nullopt;
-    if (!at || *first + *at >= static_cast<int64_t>(bytes.size())) return std::nullopt;
-    stream.members.emplace_back(*member, *first + *at);
+    // Pairs past the kept output cannot be judged: the members listed there stay unsettled.
+    if (!at && !whole) break;
+    if (!at || *first + *at >= end) return;
+    while (next < refs.size() && refs[next].index < i) ++next;
+    for (size_t r = next; r < refs.size() && refs[r].index == i; ++r) {
+      if (refs[r].number == *member) listed.emplace_back(static_cast<int64_t>(r), *first + *at);
+    }
   }
-  return stream;
+  for (const auto& [r, at] : listed) {
+    Member& settled = members[refs[static_cast<size_t>(r)].number];
+    settled.inPlace = true;
+    // An integer read near the end of a cut output may be cut too.
+    if (!whole && at + 64 > static_cast<int64_t>(bytes.size())) continue;
+    PdfLexer value(bytes, at);
+    value.SkipSpace();
+    if (value.pos() >= static_cast<int64_t>(bytes.size())) continue;
+    const uint8_t c = bytes[static_cast<size_t>(value.pos())];
+    if ((c < '0' || c > '9') && c != '-' && c != '+') continue;
+    const std::optional<PdfValue> read = value.TakeValue();
+    if (read && read->kind == PdfValue::Kind::Integer) settled.integer = read->integer;
+  }
 }
 
 class DocumentChecker {
@@ -50,6 +97,7 @@ class DocumentChecker {
 
   // The first bad offset, or nothing when every object checked out.
   std::optional<int64_t> FirstBadObject() {
+    ReadObjectStreams();
     std::vector<std::pair<int64_t, int64_t>> inFile;  // offset, number
     for (const auto& [number, entry] : table_.entries) {
       if (entry.type == 1) inFile.emplace_back(entry.field2, number);
@@ -64,7 +112,7 @@ class DocumentChecker {
       }
     }
     for (const auto& [number, entry] : table_.entries) {
-      if (entry.type != 2 || MemberInPlace(number, entry)) continue;
+      if (entry.type != 2 || MemberInPlace(number)) continue;
       const int64_t bad = ContainerOffset(entry.field2).value_or(0);
       firstBad = std::min(firstBad.value_or(bad), bad);
     }
@@ -78,23 +126,28 @@ class DocumentChecker {
     return found->second.field2;
   }
 
-  const ObjectStream* Container(int64_t container) {
-    const auto cached = streams_.find(container);
-    if (cached != streams_.end()) return cached->second ? &*cached->second : nullptr;
-    std::optional<ObjectStream> stream;
-    if (const std::optional<int64_t> offset = ContainerOffset(container)) {
-      stream = ReadObjectStream(file_, *offset, container, table_.entries.at(container).field3);
+  // Reads each object stream once, in turn, for the members named in it.
+  void ReadObjectStreams() {
+    std::vector<MemberRef> refs;
+    for (const auto& [number, entry] : table_.entries) {
+      if (entry.type == 2 && entry.field3 >= 0) refs.push_back({entry.field2, entry.field3, number});
     }
-    const auto inserted = streams_.emplace(container, std::move(stream)).first;
-    return inserted->second ? &*inserted->second : nullptr;
+    std::sort(refs.begin(), refs.end());
+    for (size_t begin = 0; begin < refs.size();) {
+      size_t end = begin;
+      while (end < refs.size() && refs[end].container == refs[begin].container) ++end;
+      const int64_t container = refs[begin].container;
+      if (const std::optional<int64_t> offset = ContainerOffset(container)) {
+        SettleMembers(file_, *offset, container, table_.entries.at(container).field3,
+                      std::span<const MemberRef>(refs).subspan(begin, end - begin), members_);
+      }
+      begin = end;
+    }
   }
 
-  bool MemberInPlace(int64_t number, const XrefEntry& entry) {
-    const ObjectStream* stream = Container(entry.field2);
-    if (stream == nullptr || entry.field3 < 0 || entry.field3 >= static_cast<int64_t>(stream->members.size())) {
-      return false;
-    }
-    return stream->members[static_cast<size_t>(entry.field3)].first == number;
+  bool MemberInPlace(int64_t number) const {
+    const auto found = members_.find(number);
+    return found != members_.end() && found->second.inPlace;
   }
 
   std::optional<int64_t> ResolveInteger(int64_t number, int64_t generation) {
@@ -105,18 +158,15 @@ class DocumentChecker {
       if (entry.field3 != generation) return std::nullopt;
       return ReadIntegerObject(file_, entry.field2, number, generation);
     }
-    if (!MemberInPlace(number, entry)) return std::nullopt;
-    const ObjectStream& stream = *Container(entry.field2);
-    PdfLexer lexer(ByteView(stream.bytes), stream.members[static_cast<size_t>(entry.field3)].second);
-    const std::optional<PdfValue> value = lexer.TakeValue();
-    if (!value || value->kind != PdfValue::Kind::Integer) return std::nullopt;
-    return value->integer;
+    const auto member = members_.find(number);
+    if (member == members_.end() || !member->second.inPlace) return std::nullopt;
+    return member->second.integer;
   }
 
   ByteView file_;
   const XrefTable& table_;
   LengthResolver resolver_;
-  std::map<int64_t, std::optional<ObjectStream>> streams_;
+  std::unordered_map<int64_t, Member> members_;
 };
 
 }  // namespace
@@ -149,8 +199,8 @@ ObjectVerdict CheckObject(ByteView file, int64_t offset, int64_t number, int64_t
     if (!span) return verdict;
     const ByteView data = file.subspan(static_cast<size_t>(span->dataStart), static_cast<size_t>(span->length));
     if (FirstFilterIsFlate(*value)) {
-      const InflateOutcome inflated = InflateWhole(data, false);
-      if (!inflated.ended) {
+      const FlateCheck inflated = CheckFlate(data, 0);
+      if (!inflated.good) {
         verdict.bad = span->dataStart + inflated.consumed;
         return verdict;
       }

@@ -120,24 +120,14 @@ std::pair<int64_t, int64_t> PdfRebuildStage::SearchWindow(const CheckedPdf& pdf,
 
 bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& pdf,
                                  const std::vector<CheckedPdf>& checked, const ObjectIndex& index,
-                                 MediumReader& reader, uint32_t done, bool& timedOut) {
+                                 MediumReader& reader, const PdfHeaders& headers, SectionCache& sections,
+                                 uint32_t done, bool& timedOut) {
   const int64_t bytesPerSector = run.geometry().bytesPerSector;
   const uint32_t count = static_cast<uint32_t>(checked.size());
   const int64_t header = pdf.firstSector * bytesPerSector;
   const auto [first, last] = SearchWindow(pdf, bytesPerSector);
   RebuildContext context{index, reader, GridOf(run.geometry(), run.clusterAlignment), header,
-                         std::max<int64_t>(0, first), std::min(reader.size(), last)};
-  for (const CheckedPdf& other : checked) {
-    if (&other != &pdf) context.otherHeaders.push_back(other.firstSector * bytesPerSector);
-  }
-  // Headers the carving pass wrote nothing for (no end after them) still
-  // start documents whose ends and bodies lie on the medium.
-  for (const int64_t other : index.HeadersIn(context.windowFirst, context.windowLast)) {
-    if (other != header && std::find(context.otherHeaders.begin(), context.otherHeaders.end(), other) ==
-                               context.otherHeaders.end()) {
-      context.otherHeaders.push_back(other);
-    }
-  }
+                         std::max<int64_t>(0, first), std::min(reader.size(), last), headers, sections};
   const Deadline deadline(limits_.budget, [&] {
     run.observer.CheckProgress(done, count, pdf.firstSector);
     run.observer.Pump();
@@ -182,14 +172,20 @@ void PdfRebuildStage::RebuildDamaged(CarvingRun& run, RunFlags& flags, std::vect
     run.observer.Pump();
     return Proceed(run, flags);
   });
-  if (indexed) RebuildInRounds(run, flags, checked, index, reader);
+  if (indexed) {
+    std::vector<int64_t> written;
+    for (const CheckedPdf& pdf : checked) written.push_back(pdf.firstSector * bytesPerSector);
+    const PdfHeaders headers(reader, std::move(written), index.HeadersIn(0, reader.size()));
+    RebuildInRounds(run, flags, checked, index, reader, headers);
+  }
   for (const CheckedPdf& pdf : checked) {
     if (pdf.state == PdfState::Damaged) MarkClusters(run, pdf.runs, true);
   }
 }
 
 void PdfRebuildStage::RebuildInRounds(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked,
-                                      const ObjectIndex& index, MediumReader& reader) {
+                                      const ObjectIndex& index, MediumReader& reader, const PdfHeaders& headers) {
+  SectionCache sections;
   const uint32_t count = static_cast<uint32_t>(checked.size());
   std::vector<CheckedPdf*> pending;
   for (CheckedPdf& pdf : checked) {
@@ -205,7 +201,7 @@ void PdfRebuildStage::RebuildInRounds(CarvingRun& run, RunFlags& flags, std::vec
     for (CheckedPdf* pdf : pending) {
       if (!Proceed(run, flags)) break;
       bool timedOut = false;
-      claimed |= RebuildOne(run, flags, *pdf, checked, index, reader, done, timedOut);
+      claimed |= RebuildOne(run, flags, *pdf, checked, index, reader, headers, sections, done, timedOut);
       if (pdf->state == PdfState::Damaged && !timedOut) undecided.push_back(pdf);
       if (round == 0) ++done;
       run.observer.CheckProgress(done, count, pdf->firstSector);

@@ -9,6 +9,7 @@
 #include "rebuild/check_worker.h"
 #include "rebuild/medium_reader.h"
 #include "rebuild/object_index.h"
+#include "rebuild/trailer_pairing.h"
 
 namespace quenrift {
 
@@ -40,11 +41,12 @@ class PdfRebuildStage final : public PostCarveStage {
   // The medium searched for a damaged PDF's pieces, not yet cut to the medium.
   std::pair<int64_t, int64_t> SearchWindow(const CheckedPdf& pdf, int64_t bytesPerSector) const;
   void RebuildInRounds(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked, const ObjectIndex& index,
-                       MediumReader& reader);
+                       MediumReader& reader, const PdfHeaders& headers);
   // Rebuilds one damaged PDF; true when the rebuild replaced the carve and
   // claimed its clusters. timedOut: the search ran out of its time.
   bool RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& pdf, const std::vector<CheckedPdf>& checked,
-                  const ObjectIndex& index, MediumReader& reader, uint32_t done, bool& timedOut);
+                  const ObjectIndex& index, MediumReader& reader, const PdfHeaders& headers, SectionCache& sections,
+                  uint32_t done, bool& timedOut);
 
   bool rebuild_;
   RebuildLimits limits_;

@@ -59,7 +59,9 @@ bool HeaderPieceIsShared(const RebuildContext& context, const ClaimMap& claims, 
   while (clusters < plan.clusterCount() && plan.delta(clusters) == 0) ++clusters;
   if (clusters == plan.clusterCount()) return false;
   const int64_t length = plan.ClusterEnd(clusters - 1);
-  for (int64_t other : context.otherHeaders) {
+  const ByteView firstSector(file.data(), static_cast<size_t>(std::min(length, PdfHeaders::kKeyBytes)));
+  for (int64_t other : context.headers.OthersStartingAs(firstSector, context.header, context.windowFirst,
+                                                        context.windowLast)) {
     if (!ClusterIsFree(claims, context.grid, other, context.reader.size())) continue;
     const std::vector<uint8_t> bytes = context.reader.Read(other, length);
     if (std::equal(bytes.begin(), bytes.end(), file.begin(), file.begin() + length) &&
@@ -80,9 +82,7 @@ std::optional<int64_t> ClusterOfAnotherHeader(const RebuildContext& context, con
   while (k < plan.clusterCount() && plan.delta(k) == 0) ++k;
   if (k == plan.clusterCount()) return std::nullopt;
   const int64_t position = plan.MediumPosition(k, *plan.delta(k));
-  for (int64_t other : context.otherHeaders) {
-    if (position == other + plan.ClusterBegin(k)) return k;
-  }
+  if (context.IsOtherHeader(position - plan.ClusterBegin(k))) return k;
   return std::nullopt;
 }
 

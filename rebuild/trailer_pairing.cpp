@@ -9,26 +9,16 @@
 namespace quenrift {
 namespace {
 
-// How far before its trailer a cross-reference section is looked for, and
-// how much of a section is read at most.
+// How far before its trailer a cross-reference section is looked for.
 constexpr int64_t kSectionSearch = 8 << 20;
-constexpr int64_t kSectionFirstRead = 64 << 10;
-constexpr int64_t kSectionRead = 16 << 20;
 constexpr size_t kTriesPerSection = 8;
 
-// The section at position p of the medium. Most sections are small, so a
-// short read is tried before a long one.
-std::optional<XrefSection> ReadSection(const RebuildContext& context, int64_t p) {
-  for (int64_t length : {kSectionFirstRead, kSectionRead}) {
-    const int64_t available = std::min(length, context.windowLast - p);
-    std::optional<XrefSection> section = ParseXrefSection(context.reader.Read(p, available), 0);
-    if (section || available < length) return section;
-  }
-  return std::nullopt;
+std::shared_ptr<const XrefSection> ReadSection(const RebuildContext& context, int64_t p) {
+  return context.sections.Read(context.reader, p, context.windowLast);
 }
 
 struct Located {
-  XrefSection section;
+  std::shared_ptr<const XrefSection> section;
   std::vector<FixedAnchor> fixed;
   std::optional<int64_t> trailerDelta;  // known when the section was joined to the trailer's piece
 };
@@ -52,21 +42,25 @@ std::optional<int64_t> TrailerDelta(const RebuildContext& context, const std::ve
   return std::nullopt;
 }
 
-// Candidate medium positions of the section at fileOffset, the likeliest first:
-// where a known delta puts it, then the nearest to near.
-std::vector<int64_t> SectionCandidates(const RebuildContext& context, int64_t fileOffset, int64_t first, int64_t last,
-                                       int64_t near, const std::vector<FixedAnchor>& known) {
-  auto indexed = [&](int64_t p) {
-    return !context.index.XrefKeywordsIn(p, p + 1).empty() || !context.index.ObjectsIn(p, p + 1).empty();
-  };
+// Candidate medium positions of the section at fileOffset where a known
+// delta puts it.
+std::vector<int64_t> KnownCandidates(const RebuildContext& context, int64_t fileOffset,
+                                     const std::vector<FixedAnchor>& known) {
   std::vector<int64_t> ordered;
   for (const FixedAnchor& anchor : known) {
     const int64_t p = context.header + fileOffset + anchor.delta;
-    if (p >= context.windowFirst && p < context.windowLast && indexed(p) &&
+    if (p >= context.windowFirst && p < context.windowLast && context.index.HasSectionStartAt(p) &&
         std::find(ordered.begin(), ordered.end(), p) == ordered.end()) {
       ordered.push_back(p);
     }
   }
+  return ordered;
+}
+
+// After the known candidates, the indexed positions in [first, last) nearest
+// to near, up to kTriesPerSection candidates in all.
+void AddNearestCandidates(const RebuildContext& context, int64_t fileOffset, int64_t first, int64_t last,
+                          int64_t near, std::vector<int64_t>& ordered) {
   std::vector<int64_t> positions = context.index.XrefKeywordsIn(first, last);
   for (const ObjectIndex::Object& object : context.index.ObjectsIn(first, last)) positions.push_back(object.position);
   std::erase_if(positions, [&](int64_t p) { return !Congruent(context.grid, p, context.header, fileOffset); });
@@ -77,7 +71,28 @@ std::vector<int64_t> SectionCandidates(const RebuildContext& context, int64_t fi
     if (ordered.size() >= kTriesPerSection) break;
     if (std::find(ordered.begin(), ordered.end(), p) == ordered.end()) ordered.push_back(p);
   }
-  return ordered;
+}
+
+// The first candidate, known ones before the nearest, where a section reads.
+// The nearest are looked for only when no known one reads: they take a walk
+// over the index around the trailer.
+struct Found {
+  int64_t position = 0;
+  std::shared_ptr<const XrefSection> section;
+};
+std::optional<Found> FirstSectionAmong(const RebuildContext& context, std::vector<int64_t>& ordered,
+                                       int64_t fileOffset, int64_t first, int64_t last, int64_t near) {
+  for (int64_t p : ordered) {
+    if (std::shared_ptr<const XrefSection> section = ReadSection(context, p)) return Found{p, std::move(section)};
+  }
+  const size_t known = ordered.size();
+  AddNearestCandidates(context, fileOffset, first, last, near, ordered);
+  for (size_t i = known; i < ordered.size(); ++i) {
+    if (std::shared_ptr<const XrefSection> section = ReadSection(context, ordered[i])) {
+      return Found{ordered[i], std::move(section)};
+    }
+  }
+  return std::nullopt;
 }
 
 // A cross-reference stream cut by a piece boundary: the head (from the
@@ -112,10 +127,10 @@ std::optional<Located> RepairSplitStream(const RebuildContext& context, int64_t 
       std::vector<uint8_t> joined = context.reader.Read(object, cut - object);
       const std::vector<uint8_t> tail = context.reader.Read(tailStart, trailer.end - tailStart);
       joined.insert(joined.end(), tail.begin(), tail.end());
-      std::optional<XrefSection> section = ParseXrefSection(joined, 0);
+      std::optional<XrefSection> section = ParseXrefSection(joined, 0, kDocumentSizeUnknown);
       if (!section) continue;
       Located located;
-      located.section = std::move(*section);
+      located.section = std::make_shared<const XrefSection>(std::move(*section));
       const int64_t headDelta = object - context.header - trailer.offset;
       const int64_t tailFileOffset = trailer.offset + (cut - object);
       located.fixed = {{trailer.offset, headDelta}, {tailFileOffset, tailStart - context.header - tailFileOffset}};
@@ -130,13 +145,11 @@ std::optional<Located> LocateLastSection(const RebuildContext& context, const Ob
   const int64_t first = std::max(context.windowFirst, trailer.position - kSectionSearch);
   // Where the header's piece would hold it (a linearized file's last offset
   // points near its start), then the nearest before the trailer.
-  const std::vector<int64_t> candidates =
-      SectionCandidates(context, trailer.offset, first, trailer.position, trailer.position, {{0, 0}});
-  for (int64_t p : candidates) {
-    std::optional<XrefSection> section = ReadSection(context, p);
-    if (!section) continue;
-    const int64_t delta = p - context.header - trailer.offset;
-    return Located{std::move(*section), {{trailer.offset, delta}}, std::nullopt};
+  std::vector<int64_t> candidates = KnownCandidates(context, trailer.offset, {{0, 0}});
+  if (std::optional<Found> found =
+          FirstSectionAmong(context, candidates, trailer.offset, first, trailer.position, trailer.position)) {
+    const int64_t delta = found->position - context.header - trailer.offset;
+    return Located{std::move(found->section), {{trailer.offset, delta}}, std::nullopt};
   }
   for (int64_t p : candidates) {
     if (std::optional<Located> repaired = RepairSplitStream(context, p, trailer)) return repaired;
@@ -144,8 +157,10 @@ std::optional<Located> LocateLastSection(const RebuildContext& context, const Ob
   return std::nullopt;
 }
 
+// Merges a section's entries in, up to as many as a document may name.
 void TakeEntries(const XrefSection& section, PairedTrailer& paired) {
   for (const auto& [number, entry] : section.entries) {
+    if (static_cast<int64_t>(paired.entries.size()) >= kMostXrefEntries) return;
     if (entry.type != 0) paired.entries.emplace(number, entry);
   }
 }
@@ -166,16 +181,15 @@ void FollowChain(const RebuildContext& context, const XrefSection& last, PairedT
     if (!seen.insert(offset).second) continue;
     const int64_t first = std::max(context.windowFirst, paired.position - 2 * kSectionSearch);
     const int64_t last = std::min(context.windowLast, paired.position + kSectionSearch);
-    for (int64_t p : SectionCandidates(context, offset, first, last, paired.position, paired.fixed)) {
-      const std::optional<XrefSection> section = ReadSection(context, p);
-      if (!section) continue;
-      paired.sectionOffsets.push_back(offset);
-      paired.fixed.push_back({offset, p - context.header - offset});
-      ends.push_back({p + section->end, p - context.header - offset});
-      TakeEntries(*section, paired);
-      queue(*section);
-      break;
-    }
+    std::vector<int64_t> candidates = KnownCandidates(context, offset, paired.fixed);
+    const std::optional<Found> found = FirstSectionAmong(context, candidates, offset, first, last, paired.position);
+    if (!found) continue;
+    const int64_t p = found->position;
+    paired.sectionOffsets.push_back(offset);
+    paired.fixed.push_back({offset, p - context.header - offset});
+    ends.push_back({p + found->section->end, p - context.header - offset});
+    TakeEntries(*found->section, paired);
+    queue(*found->section);
   }
 }
 
@@ -216,15 +230,19 @@ std::vector<PairedTrailer> PairTrailers(const RebuildContext& context) {
     if (trailer.offset <= 0) continue;
     std::optional<Located> located = LocateLastSection(context, trailer);
     if (!located) continue;
+    const int64_t lastDelta = located->fixed.front().delta;
+    std::vector<SectionEnd> ends = {{context.header + trailer.offset + lastDelta + located->section->end, lastDelta}};
+    // A section with no older ones must end right before the trailer; most
+    // trailers in the window are other documents', and this says so at once.
+    const bool chained = located->section->prev || located->section->xrefStm;
+    if (!located->trailerDelta && !chained && !TrailerDelta(context, ends, trailer)) continue;
     PairedTrailer candidate;
     candidate.position = trailer.position;
     candidate.fixed = {{0, 0}};
     candidate.fixed.insert(candidate.fixed.end(), located->fixed.begin(), located->fixed.end());
     candidate.sectionOffsets.push_back(trailer.offset);
-    TakeEntries(located->section, candidate);
-    const int64_t lastDelta = located->fixed.front().delta;
-    std::vector<SectionEnd> ends = {{context.header + trailer.offset + lastDelta + located->section.end, lastDelta}};
-    FollowChain(context, located->section, candidate, ends);
+    TakeEntries(*located->section, candidate);
+    FollowChain(context, *located->section, candidate, ends);
     // "startxref" follows the end of a section of the chain; a trailer that
     // follows none read for this header is another document's.
     const std::optional<int64_t> trailerDelta =

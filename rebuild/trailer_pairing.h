@@ -6,6 +6,8 @@
 
 #include "rebuild/medium_reader.h"
 #include "rebuild/object_index.h"
+#include "rebuild/pdf_headers.h"
+#include "rebuild/section_cache.h"
 #include "rebuild/xref_parser.h"
 
 namespace quenrift {
@@ -25,7 +27,11 @@ struct RebuildContext {
   int64_t header = 0;  // medium position of "%PDF-"
   int64_t windowFirst = 0;
   int64_t windowLast = 0;
-  std::vector<int64_t> otherHeaders{};  // where the other PDFs of the run start
+  const PdfHeaders& headers;  // where the run's PDFs start
+  SectionCache& sections;     // the sections read from the medium so far
+
+  // True when another PDF of the run starts at position.
+  bool IsOtherHeader(int64_t position) const { return headers.IsOther(position, header, windowFirst, windowLast); }
 };
 
 // A trailer on the medium that pairs with the header, with the

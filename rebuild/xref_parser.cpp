@@ -1,5 +1,6 @@
 #include "rebuild/xref_parser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string_view>
@@ -10,10 +11,16 @@
 namespace quenrift {
 namespace {
 
-// More than any real document has; keeps hostile sizes from allocating.
-constexpr int64_t kMaxObjectNumber = 50'000'000;
+// The most indirect objects PDF writers allow themselves; a larger number is
+// no real document's.
+constexpr int64_t kMaxObjectNumber = 8'388'607;
 constexpr int kMaxSections = 256;
-constexpr size_t kMaxDecodedBytes = 256u << 20;
+// An object in use takes bytes of its own ("n g obj", or a place in an object
+// stream and a row here): a document names at most one object per
+// kLeastBytesPerObject of its bytes, and one object number per byte.
+constexpr int64_t kLeastBytesPerObject = 8;
+// The most a cross-reference stream's rows may take, decoded.
+constexpr int64_t kMostRowBytes = int64_t{64} << 20;
 
 bool ReadTrailer(PdfLexer& lexer, XrefSection& section) {
   if (!lexer.TakeKeyword("trailer")) return false;
@@ -73,41 +80,67 @@ std::optional<std::vector<int64_t>> IntegerArray(const PdfValue* value) {
   return numbers;
 }
 
-bool ReadStreamEntries(const PdfValue& dictionary, const std::vector<uint8_t>& rows, XrefSection& section) {
+// The layout of a cross-reference stream's rows: field widths, and the
+// object numbers as first/count pairs.
+struct RowLayout {
+  std::vector<int64_t> widths;
+  std::vector<int64_t> index;
+  int64_t rows = 0;
+  int64_t rowWidth = 0;
+};
+
+std::optional<RowLayout> ReadRowLayout(const PdfValue& dictionary, int64_t documentBytes) {
+  RowLayout layout;
   const std::optional<std::vector<int64_t>> widths = IntegerArray(dictionary.Find("W"));
   const std::optional<int64_t> size = dictionary.IntegerAt("Size");
-  if (!widths || widths->size() != 3 || !size || *size < 0 || *size > kMaxObjectNumber) return false;
-  std::vector<int64_t> index = {0, *size};
+  if (!widths || widths->size() != 3 || !size || *size < 0 || *size > kMaxObjectNumber) return std::nullopt;
+  layout.widths = *widths;
+  layout.index = {0, *size};
   if (dictionary.Find("Index") != nullptr) {
     const std::optional<std::vector<int64_t>> given = IntegerArray(dictionary.Find("Index"));
-    if (!given || given->size() % 2 != 0) return false;
-    index = *given;
+    if (!given || given->size() % 2 != 0) return std::nullopt;
+    layout.index = *given;
   }
-  const int64_t rowWidth = (*widths)[0] + (*widths)[1] + (*widths)[2];
-  for (int64_t width : *widths) {
-    if (width > 8) return false;
+  for (int64_t width : layout.widths) {
+    if (width > 8) return std::nullopt;
+    layout.rowWidth += width;
   }
-  if (rowWidth == 0) return false;
+  if (layout.rowWidth == 0) return std::nullopt;
+  for (size_t pair = 0; pair < layout.index.size(); pair += 2) {
+    if (layout.index[pair] + layout.index[pair + 1] > kMaxObjectNumber) return std::nullopt;
+    layout.rows += layout.index[pair + 1];
+  }
+  if (layout.rows > documentBytes) return std::nullopt;
+  return layout;
+}
+
+bool ReadStreamEntries(const RowLayout& layout, const std::vector<uint8_t>& rows, int64_t documentBytes,
+                       XrefSection& section) {
+  const std::vector<int64_t>& widths = layout.widths;
+  const int64_t mostInUse = std::min(kMostXrefEntries, documentBytes / kLeastBytesPerObject);
   size_t at = 0;
-  for (size_t pair = 0; pair < index.size(); pair += 2) {
-    const int64_t first = index[pair];
-    const int64_t count = index[pair + 1];
-    if (first + count > kMaxObjectNumber) return false;
+  for (size_t pair = 0; pair < layout.index.size(); pair += 2) {
+    const int64_t first = layout.index[pair];
+    const int64_t count = layout.index[pair + 1];
     for (int64_t i = 0; i < count; ++i) {
-      if (at + static_cast<size_t>(rowWidth) > rows.size()) return false;
+      if (at + static_cast<size_t>(layout.rowWidth) > rows.size()) return false;
       const uint8_t* row = rows.data() + at;
       XrefEntry entry;
-      entry.type = (*widths)[0] == 0 ? 1 : static_cast<uint8_t>(std::min<int64_t>(BigEndianField(row, (*widths)[0]), 255));
-      entry.field2 = BigEndianField(row + (*widths)[0], (*widths)[1]);
-      entry.field3 = BigEndianField(row + (*widths)[0] + (*widths)[1], (*widths)[2]);
-      if (entry.type <= 2) section.entries.emplace_back(first + i, entry);
-      at += static_cast<size_t>(rowWidth);
+      entry.type = widths[0] == 0 ? 1 : static_cast<uint8_t>(std::min<int64_t>(BigEndianField(row, widths[0]), 255));
+      entry.field2 = BigEndianField(row + widths[0], widths[1]);
+      entry.field3 = BigEndianField(row + widths[0] + widths[1], widths[2]);
+      // Free entries say nothing the check or the rebuild uses.
+      if (entry.type == 1 || entry.type == 2) {
+        if (static_cast<int64_t>(section.entries.size()) >= mostInUse) return false;
+        section.entries.emplace_back(first + i, entry);
+      }
+      at += static_cast<size_t>(layout.rowWidth);
     }
   }
   return true;
 }
 
-std::optional<XrefSection> ParseStream(ByteView bytes, int64_t pos) {
+std::optional<XrefSection> ParseStream(ByteView bytes, int64_t pos, int64_t documentBytes) {
   PdfLexer lexer(bytes, pos);
   const std::optional<ObjectHeader> header = TakeObjectHeader(lexer);
   if (!header) return std::nullopt;
@@ -115,15 +148,19 @@ std::optional<XrefSection> ParseStream(ByteView bytes, int64_t pos) {
   if (!dictionary || dictionary->kind != PdfValue::Kind::Dictionary) return std::nullopt;
   const PdfValue* type = dictionary->Find("Type");
   if (type == nullptr || !type->IsName("XRef")) return std::nullopt;
+  const std::optional<RowLayout> layout = ReadRowLayout(*dictionary, documentBytes);
+  if (!layout) return std::nullopt;
   const std::optional<StreamSpan> span = LocateStreamData(bytes, lexer.pos(), *dictionary, nullptr);
   if (!span) return std::nullopt;
-  const std::optional<std::vector<uint8_t>> rows =
-      DecodeStream(*dictionary, bytes.subspan(static_cast<size_t>(span->dataStart), static_cast<size_t>(span->length)));
+  // Only the rows are read: what the data inflates to past them is checked, not kept.
+  const size_t rowBytes = static_cast<size_t>(std::min(layout->rows * (layout->rowWidth + 1), kMostRowBytes));
+  const std::optional<std::vector<uint8_t>> rows = DecodeStream(
+      *dictionary, bytes.subspan(static_cast<size_t>(span->dataStart), static_cast<size_t>(span->length)), rowBytes);
   if (!rows) return std::nullopt;
   XrefSection section;
   section.isStream = true;
   section.streamObject = header->number;
-  if (!ReadStreamEntries(*dictionary, *rows, section)) return std::nullopt;
+  if (!ReadStreamEntries(*layout, *rows, documentBytes, section)) return std::nullopt;
   section.prev = dictionary->IntegerAt("Prev");
   // The section ends with its object, where "startxref" may follow.
   PdfLexer after(bytes, span->end);
@@ -169,33 +206,33 @@ std::optional<std::vector<uint8_t>> UndoPngPredictor(const std::vector<uint8_t>&
   return out;
 }
 
-std::optional<std::vector<uint8_t>> DecodeStream(const PdfValue& dictionary, ByteView data) {
+std::optional<std::vector<uint8_t>> DecodeStream(const PdfValue& dictionary, ByteView data, size_t keep) {
   const PdfValue* filter = dictionary.Find("Filter");
   if (filter != nullptr && filter->kind == PdfValue::Kind::Array && filter->items.size() == 1) {
     filter = &filter->items[0];
   }
-  if (filter == nullptr) return std::vector<uint8_t>(data.begin(), data.end());
+  if (filter == nullptr) return std::vector<uint8_t>(data.begin(), data.begin() + std::min(data.size(), keep));
   if (!filter->IsName("FlateDecode")) return std::nullopt;
-  InflateOutcome inflated = InflateWhole(data, true, kMaxDecodedBytes);
-  if (!inflated.ended) return std::nullopt;
+  FlateCheck inflated = CheckFlate(data, keep);
+  if (!inflated.good) return std::nullopt;
   const PdfValue* parameters = dictionary.Find("DecodeParms");
   if (parameters != nullptr && parameters->kind == PdfValue::Kind::Array && parameters->items.size() == 1) {
     parameters = &parameters->items[0];
   }
-  if (parameters == nullptr || parameters->kind != PdfValue::Kind::Dictionary) return std::move(inflated.output);
+  if (parameters == nullptr || parameters->kind != PdfValue::Kind::Dictionary) return std::move(inflated.kept);
   const int64_t predictor = parameters->IntegerAt("Predictor").value_or(1);
-  if (predictor == 1) return std::move(inflated.output);
+  if (predictor == 1) return std::move(inflated.kept);
   if (predictor < 10) return std::nullopt;
   if (parameters->IntegerAt("Colors").value_or(1) != 1 || parameters->IntegerAt("BitsPerComponent").value_or(8) != 8) {
     return std::nullopt;
   }
-  return UndoPngPredictor(inflated.output, parameters->IntegerAt("Columns").value_or(1));
+  return UndoPngPredictor(inflated.kept, parameters->IntegerAt("Columns").value_or(1));
 }
 
-std::optional<XrefSection> ParseXrefSection(ByteView bytes, int64_t pos) {
+std::optional<XrefSection> ParseXrefSection(ByteView bytes, int64_t pos, int64_t documentBytes) {
   if (pos < 0 || pos >= static_cast<int64_t>(bytes.size())) return std::nullopt;
   if (std::optional<XrefSection> classic = ParseClassic(bytes, pos)) return classic;
-  return ParseStream(bytes, pos);
+  return ParseStream(bytes, pos, documentBytes);
 }
 
 std::optional<StartXref> FindLastStartXref(ByteView file) {
@@ -245,6 +282,10 @@ XrefChain ReadXrefChain(ByteView file, int64_t startOffset) {
     if (section->isStream) table.streamObjects.push_back(section->streamObject);
     for (const auto& [number, entry] : section->entries) {
       if (entry.type != 0) table.entries.emplace(number, entry);
+    }
+    if (static_cast<int64_t>(table.entries.size()) > kMostXrefEntries) {
+      chain.badOffset = offset;
+      return chain;
     }
     // The hybrid file's stream is read before the older sections.
     if (section->prev) pending.push_back(*section->prev);

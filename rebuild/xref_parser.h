@@ -31,8 +31,14 @@ struct XrefSection {
 };
 
 // Reads the section at pos of bytes (a classic "xref" table or an
-// "n g obj" cross-reference stream). Nothing when it is not whole and sound.
-std::optional<XrefSection> ParseXrefSection(ByteView bytes, int64_t pos);
+// "n g obj" cross-reference stream). Nothing when it is not whole and sound,
+// or names more objects than a document of documentBytes can hold (bytes
+// itself by default). A stream's free entries are left out.
+inline constexpr int64_t kDocumentSizeUnknown = INT64_MAX;
+std::optional<XrefSection> ParseXrefSection(ByteView bytes, int64_t pos, int64_t documentBytes);
+inline std::optional<XrefSection> ParseXrefSection(ByteView bytes, int64_t pos) {
+  return ParseXrefSection(bytes, pos, static_cast<int64_t>(bytes.size()));
+}
 
 // The last "startxref" / offset / "%%EOF" of a document.
 struct StartXref {
@@ -43,6 +49,10 @@ std::optional<StartXref> FindLastStartXref(ByteView file);
 // The offset of the trailer whose "startxref" stands at keyword, when the
 // digits and "%%EOF" follow it.
 std::optional<int64_t> ReadTrailerOffset(ByteView bytes, int64_t keyword);
+
+// The most objects in use a document's cross-reference data may name: more
+// than any real document has, and a table of them fits in memory.
+inline constexpr int64_t kMostXrefEntries = int64_t{1} << 21;
 
 // Every section reachable from the last one through /Prev and /XRefStm,
 // merged: the newest in-use entry of an object wins.
@@ -61,8 +71,10 @@ XrefChain ReadXrefChain(ByteView file, int64_t startOffset);
 // byte per pixel, as cross-reference and object streams use them.
 std::optional<std::vector<uint8_t>> UndoPngPredictor(const std::vector<uint8_t>& data, int64_t columns);
 
-// The decoded bytes of a stream whose dictionary is dictionary and whose raw
-// data is data: no filter, or FlateDecode with an optional PNG predictor.
-std::optional<std::vector<uint8_t>> DecodeStream(const PdfValue& dictionary, ByteView data);
+// The first keep decoded bytes (before the predictor is undone) of a stream
+// whose dictionary is dictionary and whose raw data is data: no filter, or
+// FlateDecode with an optional PNG predictor. Nothing when the data does not
+// decode; see CheckFlate for how far a Flate stream is inflated.
+std::optional<std::vector<uint8_t>> DecodeStream(const PdfValue& dictionary, ByteView data, size_t keep);
 
 }  // namespace quenrift

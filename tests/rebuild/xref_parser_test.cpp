@@ -98,6 +98,45 @@ TEST(XrefParser, LoopingPrevChainEnds) {
   EXPECT_EQ(chain.table->sectionOffsets.size(), 1u);
 }
 
+// A cross-reference stream of /W [1 1 1] rows without a predictor.
+std::string PlainXrefStream(const std::string& sizeAndIndex, const std::vector<uint8_t>& rows) {
+  const std::string data = Compressed(rows);
+  return "5 0 obj\n<< /Type /XRef " + sizeAndIndex + " /W [1 1 1] /Filter /FlateDecode /Length " +
+         std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n";
+}
+
+TEST(XrefParser, StreamKeepsObjectsInUseAndNamesNoMoreThanItsBytesHold) {
+  // A free entry, one at an offset, one in an object stream.
+  const std::optional<XrefSection> section =
+      ParseXrefSection(Bytes(PlainXrefStream("/Size 3", {0, 0, 255, 1, 9, 0, 2, 4, 1})), 0);
+  ASSERT_TRUE(section);
+  EXPECT_EQ(section->entries, (std::vector<std::pair<int64_t, XrefEntry>>{{1, {1, 9, 0}}, {2, {2, 4, 1}}}));
+
+  // Rows that really are there, but more of them than the bytes the section
+  // was read from: each names an object no such file can hold.
+  struct Case {
+    const char* name;
+    std::string sizeAndIndex;
+    size_t rows;
+  };
+  const std::vector<Case> cases = {{"object numbers", "/Size 200000", 200'000},
+                                   {"objects in use", "/Size 30 /Index [0 30]", 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> rows;
+    for (size_t i = 0; i < c.rows; ++i) rows.insert(rows.end(), {1, static_cast<uint8_t>(i), 0});
+    const std::vector<uint8_t> bytes = Bytes(PlainXrefStream(c.sizeAndIndex, rows));
+    ASSERT_LT(bytes.size(), c.rows * 8);
+    EXPECT_FALSE(ParseXrefSection(bytes, 0));
+    // The same rows in a larger file are whole and sound.
+    std::vector<uint8_t> larger = bytes;
+    larger.resize(c.rows * 8 + bytes.size(), ' ');
+    const std::optional<XrefSection> parsed = ParseXrefSection(larger, 0);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->entries.size(), c.rows);
+  }
+}
+
 TEST(XrefParser, PngPredictorUndoesEveryFilterType) {
   // Two rows of two columns: Sub, then Paeth over it.
   const std::vector<uint8_t> encoded = {1, 5, 3, 4, 1, 2};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+
+#include "rebuild/medium_reader.h"
+#include "rebuild/xref_parser.h"
+
+namespace quenrift {
+
+// The cross-reference sections read from the medium during a run, by
+// position. Every damaged PDF whose search window holds a trailer asks for
+// that trailer's sections, so each is read and parsed once, not once per PDF.
+class SectionCache {
+ public:
+  // The section at position, read no further than limit; nullptr when none
+  // is whole and sound there.
+  std::shared_ptr<const XrefSection> Read(MediumReader& reader, int64_t position, int64_t limit);
+
+ private:
+  // The entries all kept sections may hold together; past it the cache
+  // starts over, which costs reads again but never memory.
+  static constexpr size_t kMostEntries = size_t{1} << 22;
+
+  struct KeyHash {
+    size_t operator()(const std::pair<int64_t, int64_t>& key) const {
+      return std::hash<int64_t>{}(key.first * 1'000'003 + key.second);
+    }
+  };
+  std::unordered_map<std::pair<int64_t, int64_t>, std::shared_ptr<const XrefSection>, KeyHash> sections_;
+  size_t entries_ = 0;
+};
+
+}  // namespace quenrift
