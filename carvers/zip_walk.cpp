@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "carvers/record_step.h"
+#include "carvers/zip_data_descriptor.h"
 #include "engine/carve_candidate.h"
 #include "support/endian.h"
 
@@ -13,9 +14,17 @@ namespace {
 constexpr uint32_t kLocalFileHeaderSignature = 0x04034B50;  // "PK" 03 04
 constexpr uint32_t kCentralDirectoryHeaderSignature = 0x02014B50;
 constexpr uint32_t kEndOfCentralDirectorySignature = 0x06054B50;
-constexpr int64_t kLargestFixedPart = 46;
+constexpr uint32_t kZip64EndOfCentralDirectorySignature = 0x06064B50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
+constexpr int64_t kLargestFixedPart = 56;
 
-enum class ZipRecord { LocalFileHeader, CentralDirectoryHeader, EndOfCentralDirectory };
+enum class ZipRecord {
+  LocalFileHeader,
+  CentralDirectoryHeader,
+  Zip64EndOfCentralDirectory,
+  Zip64Locator,
+  EndOfCentralDirectory
+};
 
 std::optional<ZipRecord> RecordBySignature(const uint8_t* record) {
   switch (ReadLe32(record)) {
@@ -25,6 +34,10 @@ std::optional<ZipRecord> RecordBySignature(const uint8_t* record) {
       return ZipRecord::CentralDirectoryHeader;
     case kEndOfCentralDirectorySignature:
       return ZipRecord::EndOfCentralDirectory;
+    case kZip64EndOfCentralDirectorySignature:
+      return ZipRecord::Zip64EndOfCentralDirectory;
+    case kZip64LocatorSignature:
+      return ZipRecord::Zip64Locator;
   }
   return std::nullopt;
 }
@@ -34,7 +47,11 @@ int64_t FixedPart(ZipRecord record) {
     case ZipRecord::LocalFileHeader:
       return 30;
     case ZipRecord::CentralDirectoryHeader:
-      return kLargestFixedPart;
+      return 46;
+    case ZipRecord::Zip64EndOfCentralDirectory:
+      return 56;
+    case ZipRecord::Zip64Locator:
+      return 20;
     case ZipRecord::EndOfCentralDirectory:
       return 22;
   }
@@ -56,8 +73,66 @@ int32_t RecordLength(ZipRecord record, const uint8_t* fields) {
     case ZipRecord::EndOfCentralDirectory:
       length += ReadLe16(fields + 20);
       break;
+    case ZipRecord::Zip64EndOfCentralDirectory:
+    case ZipRecord::Zip64Locator:
+      break;
   }
   return static_cast<int32_t>(length);
+}
+
+// The ZIP64 end record says its own size past its first 12 bytes; a size that
+// does not fit the 32-bit walk is nothing.
+std::optional<int64_t> Zip64EndLength(const uint8_t* fields) {
+  const uint64_t size = ReadLe64(fields + 4);
+  if (size < 44 || size > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return std::nullopt;
+  return 12 + static_cast<int64_t>(size);
+}
+
+// A local header whose compressed size is 0xFFFFFFFF keeps the real one in its
+// ZIP64 extra field (tag 1), after the uncompressed size when that is
+// 0xFFFFFFFF too. Nothing when the field is missing or the size does not fit.
+std::optional<int64_t> Zip64CompressedSize(const uint8_t* localHeader) {
+  const uint8_t* extra = localHeader + 30 + ReadLe16(localHeader + 26);
+  const uint8_t* end = extra + ReadLe16(localHeader + 28);
+  while (end - extra >= 4) {
+    const uint16_t tag = ReadLe16(extra);
+    const uint16_t size = ReadLe16(extra + 2);
+    if (end - extra - 4 < size) return std::nullopt;
+    if (tag == 1) {
+      const int offset = ReadLe32(localHeader + 22) == 0xFFFFFFFF ? 8 : 0;
+      if (size < offset + 8) return std::nullopt;
+      const uint64_t compressed = ReadLe64(extra + 4 + offset);
+      if (compressed > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return std::nullopt;
+      return static_cast<int64_t>(compressed);
+    }
+    extra += 4 + size;
+  }
+  return std::nullopt;
+}
+
+// A streamed entry: sizes left at zero, to be found in the data descriptor.
+bool HasDescribedData(const uint8_t* localHeader) {
+  return (ReadLe16(localHeader + 6) & 0x0008) != 0 && ReadLe32(localHeader + 18) == 0;
+}
+
+int64_t NameAndExtraBytes(const uint8_t* localHeader) {
+  return int64_t{ReadLe16(localHeader + 26)} + ReadLe16(localHeader + 28);
+}
+
+// The whole record's length, loading a local header's name and extra field
+// when its size lies in a ZIP64 extra field. Nothing when it cannot be had.
+std::optional<int64_t> LengthOf(CarveCandidate& candidate, ZipRecord record, int64_t position) {
+  if (record == ZipRecord::Zip64EndOfCentralDirectory) return Zip64EndLength(candidate.Data() + position);
+  if (record == ZipRecord::LocalFileHeader && ReadLe32(candidate.Data() + position + 18) == 0xFFFFFFFF) {
+    const int64_t headerBytes = FixedPart(record) + NameAndExtraBytes(candidate.Data() + position);
+    if (!candidate.EnsureLoaded(position + headerBytes)) return std::nullopt;
+    const std::optional<int64_t> compressed = Zip64CompressedSize(candidate.Data() + position);
+    if (!compressed) return std::nullopt;
+    return headerBytes + *compressed;
+  }
+  const int32_t length = RecordLength(record, candidate.Data() + position);
+  if (length < 0) return std::nullopt;
+  return length;
 }
 
 }  // namespace
@@ -76,8 +151,14 @@ void CarveZipRecords(CarvingRun& run, int64_t startOffset, ZipEntryData entryDat
     if (!candidate.EnsureLoaded(position + 4)) return;
     const std::optional<ZipRecord> record = RecordBySignature(candidate.Data() + position);
     if (!record || !candidate.EnsureLoaded(position + FixedPart(*record))) return;
-    int64_t length = RecordLength(*record, candidate.Data() + position);
-    if (length < 0) return;
+    if (*record == ZipRecord::LocalFileHeader && HasDescribedData(candidate.Data() + position)) {
+      position += FixedPart(*record) + NameAndExtraBytes(candidate.Data() + position);
+      if (position > lastPosition || !StepOverDescribedData(candidate, position)) return;
+      continue;
+    }
+    const std::optional<int64_t> recordLength = LengthOf(candidate, *record, position);
+    if (!recordLength) return;
+    int64_t length = *recordLength;
     if (entryData == ZipEntryData::ClaimedUnread) {
       const std::optional<int64_t> rest = ClaimRecordAhead(candidate, position, length);
       if (!rest) return;

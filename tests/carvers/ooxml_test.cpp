@@ -86,10 +86,19 @@ TEST(OoxmlCarver, ReadsEveryByteWhereTheZipCarverClaimsAhead) {
   EXPECT_EQ(CarvePlaced(CarveZip, package, damaged).claimed, read.claimed);
 }
 
+// Written to a pipe, each member's data ends with a data descriptor.
+TEST(OoxmlCarver, StreamedPackageIsClaimedToItsEnd) {
+  ScratchDir dir;
+  MakeRealPackage(dir);
+  dir.RunOrFail("cd pkg && zip -q -X -nw - '[Content_Types].xml' word/document.xml | cat > ../descriptors.docx");
+  const std::vector<uint8_t> package = dir.ReadFile("descriptors.docx");
+  const CarveOutcome outcome = CarvePlaced(CarveOoxml, package, {.sectors = 200, .first = 5, .skip = {6}});
+  EXPECT_EQ(outcome.claimed, Union(FileSectors(5, static_cast<int64_t>(package.size()), {6}), {6}));
+}
+
 TEST(OoxmlCarver, PackagesThatCannotBeFollowedLeaveNoClaims) {
   ScratchDir dir;
   const std::vector<uint8_t> package = MakeRealPackage(dir);
-  dir.RunOrFail("cd pkg && zip -q -X -nw - '[Content_Types].xml' word/document.xml | cat > ../descriptors.docx");
   const SectorNumber packageSectors = SectorsFor(package) - 1;
   const std::vector<uint8_t> cutOff(package.begin(), package.begin() + (packageSectors - 1) * 512);
   const std::vector<uint8_t> endSignature = {'P', 'K', 5, 6};
@@ -110,9 +119,6 @@ TEST(OoxmlCarver, PackagesThatCannotBeFollowedLeaveNoClaims) {
   };
   const Case cases[] = {
       {"cut off by the end of the medium", cutOff, {.sectors = packageSectors + 2, .first = 2, .skip = {7}}},
-      {"data descriptors, sizes 0 in the local headers",
-       dir.ReadFile("descriptors.docx"),
-       {.sectors = 200, .first = 5}},
       {"unknown signature at a record", unknownRecord, {.sectors = packageSectors + 10, .first = 5, .skip = {6}}},
       {"record reaching past 2 GiB", pastTwoGiB, {.sectors = 64, .first = 5}},
   };

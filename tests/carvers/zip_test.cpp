@@ -92,7 +92,6 @@ TEST(ZipCarver, ArchivesThatCannotBeFollowedLeaveNoClaims) {
   ScratchDir dir;
   const RealArchive archive = MakeRealArchive(dir);
   const SectorNumber archiveSectors = SectorsFor(archive.bytes) - 1;
-  dir.RunOrFail("zip -q -X - text.txt big.bin | cat > descriptors.zip && cat text.txt | zip -q - - > streamed.zip");
 
   // 30 + name + 0x7FFFFFF0 passes 2^31 - 1 and turns negative in 32 bits.
   const std::vector<uint8_t> negativeLength = ByteWriter().PutBytes(archive.bytes).PatchLe32(18, 0x7FFFFFF0).bytes();
@@ -116,10 +115,6 @@ TEST(ZipCarver, ArchivesThatCannotBeFollowedLeaveNoClaims) {
       {"unreadable central directory",
        archive.bytes,
        {.sectors = archiveSectors + 8, .first = 2, .sectorsPerCluster = 4, .unreadable = 2 + archiveSectors - 1}},
-      {"data descriptors, sizes 0 in the local headers",
-       dir.ReadFile("descriptors.zip"),
-       {.sectors = 1200, .first = 5}},
-      {"streamed from stdin, size 0xFFFFFFFF", dir.ReadFile("streamed.zip"), {.sectors = 200, .first = 5}},
       {"length negative in 32 bits", negativeLength, {.sectors = 1200, .first = 5, .skip = {7}}},
       {"unknown signature at a record", unknownRecord, {.sectors = 1200, .first = 5, .skip = {7}}},
       {"hit sector without a local header", notLocalHeader, {.sectors = 1200, .first = 5}},
@@ -129,6 +124,42 @@ TEST(ZipCarver, ArchivesThatCannotBeFollowedLeaveNoClaims) {
     const CarveOutcome outcome = CarvePlaced(CarveZip, c.file, c.placement);
     EXPECT_EQ(outcome.after, outcome.before);
   }
+}
+
+// Archives written to a pipe cannot go back to fill in their sizes: the data
+// ends with a data descriptor (sizes 0 in the local header), or the sizes lie
+// in a ZIP64 extra field (0xFFFFFFFF in the header) and ZIP64 end records
+// come before the end record.
+TEST(ZipCarver, StreamedArchivesAreClaimedToTheirEndAcrossForeignSectors) {
+  ScratchDir dir;
+  MakeRealArchive(dir);
+  dir.RunOrFail("zip -q -X - text.txt big.bin | cat > descriptors.zip && cat text.txt | zip -q - - > streamed.zip");
+  dir.RunOrFail("python3 -c \"import sys, zipfile\n"
+                "with zipfile.ZipFile(sys.stdout.buffer, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                "    z.write('text.txt'); z.write('big.bin', compress_type=zipfile.ZIP_STORED)\" | cat > python.zip");
+  for (const std::string name : {"descriptors.zip", "streamed.zip", "python.zip"}) {
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> archive = dir.ReadFile(name);
+    const Placement placement{.sectors = SectorsFor(archive) + 40, .first = 5, .skip = {6, 30, 31}, .sectorsPerCluster = 2};
+    const CarveOutcome outcome = CarvePlaced(CarveZip, archive, placement);
+    EXPECT_EQ(outcome.claimed,
+              Union(WithClusterTail(FileSectors(placement.first, static_cast<int64_t>(archive.size()), placement.skip),
+                                    placement.sectorsPerCluster),
+                    placement.skip));
+  }
+}
+
+TEST(ZipCarver, StreamedMemberWithoutItsDescriptorLeavesNoClaims) {
+  ScratchDir dir;
+  MakeRealArchive(dir);
+  dir.RunOrFail("zip -q -X - text.txt | cat > descriptors.zip");
+  std::vector<uint8_t> archive = dir.ReadFile("descriptors.zip");
+  const std::vector<uint8_t> signature = {'P', 'K', 7, 8};
+  const auto descriptor = std::search(archive.begin(), archive.end(), signature.begin(), signature.end());
+  ASSERT_NE(descriptor, archive.end());
+  descriptor[8] ^= 1;  // its compressed size no longer matches the data
+  const CarveOutcome outcome = CarvePlaced(CarveZip, archive, {.sectors = SectorsFor(archive) + 10, .first = 2});
+  EXPECT_EQ(outcome.after, outcome.before);
 }
 
 // A header that crosses into the next sector leaves more than a sector of its
