@@ -7,6 +7,9 @@
 namespace quenrift {
 namespace {
 
+// 24 MiB of places at most for one attempt.
+constexpr size_t kPlacesKeptPerAttempt = size_t{1} << 20;
+
 int32_t GrowthStep(BufferForm form) {
   switch (form) {
     case BufferForm::InlineBuffered:
@@ -76,7 +79,11 @@ CarveCandidate::Take CarveCandidate::TakeNextSector(bool read) {
     nextOffset_ += bytesPerSector;
     sector = nextOffset_ / bytesPerSector;
   }
-  if (sector > geometry.lastSector) return Take::EndOfSource;
+  if (sector > geometry.lastSector) {
+    // Every free sector from the hit on is in claimed_ now.
+    run_.freeTail.Learn(startOffset_ / bytesPerSector, static_cast<int64_t>(claimed_.size()));
+    return Take::EndOfSource;
+  }
 
   claimed_.push_back(sector);
   run_.claims.SetClaim(sector);
@@ -92,6 +99,9 @@ CarveCandidate::Take CarveCandidate::TakeNextSector(bool read) {
 }
 
 bool CarveCandidate::EnsureLoaded(int64_t n) {
+  const int64_t bytesPerSector = run_.geometry().bytesPerSector;
+  const int64_t needed = (n - loaded_ + bytesPerSector - 1) / bytesPerSector;
+  if (needed > 1 && !run_.freeTail.MayHold(nextOffset_ / bytesPerSector, needed)) return false;
   while (loaded_ < n) {
     if (TakeNextSector(true) != Take::Taken) return false;
     ReportCarveProgress(loaded_);
@@ -108,9 +118,12 @@ void CarveCandidate::ReportCarveProgress(int64_t count) {
 
 std::optional<int64_t> CarveCandidate::ClaimAhead(int64_t length) {
   const int64_t bytesPerSector = run_.geometry().bytesPerSector;
+  const int64_t unread = length / bytesPerSector - 1;
+  if (unread > 1 && !run_.freeTail.MayHold(nextOffset_ / bytesPerSector, unread)) return std::nullopt;
   while (length >= 2 * bytesPerSector) {
     if (TakeNextSector(false) != Take::Taken) return std::nullopt;
     length -= bytesPerSector;
+    bytesNotHeld_ += bytesPerSector;
   }
   return length;
 }
@@ -121,6 +134,7 @@ void CarveCandidate::CompactBuffer(int64_t& pos) {
   const int64_t cut = (pos / bytesPerSector) * bytesPerSector;
   std::copy(buffer_.begin() + cut, buffer_.begin() + loaded_, buffer_.begin());
   pos -= cut;
+  bytesNotHeld_ += cut;
   loaded_ -= static_cast<int32_t>(cut);
   run_.observer.CarverProgress(nextOffset_ / bytesPerSector);
   run_.observer.Pump();
@@ -163,9 +177,29 @@ std::vector<SectorRun> CarveCandidate::Runs() const {
   return runs;
 }
 
+bool CarveCandidate::KnownToFail(SearchKind kind, uint8_t state, int64_t pos) {
+  const int64_t bytesPerSector = run_.geometry().bytesPerSector;
+  const int64_t inFile = pos + bytesNotHeld_;
+  const size_t index = static_cast<size_t>(inFile / bytesPerSector);
+  if (pos < 0 || pos >= loaded_ || index >= claimed_.size()) return false;
+  const SearchPlace place{.sector = claimed_[index],
+                          .offset = static_cast<uint16_t>(inFile % bytesPerSector),
+                          .kind = kind,
+                          .state = state,
+                          .held = static_cast<int32_t>(loaded_ - pos),
+                          .position = static_cast<int32_t>(pos),
+                          .loaded = loaded_};
+  if (run_.deadEnds.IsDeadEnd(place)) return true;
+  // A long file keeps only its first places: those are what the search from
+  // the hit before it meets first.
+  if (passed_.size() < kPlacesKeptPerAttempt) passed_.push_back(place);
+  return false;
+}
+
 void CarveCandidate::FinishCandidate() {
   if (!claimed_.empty()) {
     for (const SectorNumber sector : claimed_) run_.claims.ClearClaim(sector);
+    run_.deadEnds.Remember(passed_);
   } else if (succeeded_) {
     const VolumeGeometry& geometry = run_.geometry();
     const int64_t bytesPerSector = geometry.bytesPerSector;
@@ -177,8 +211,11 @@ void CarveCandidate::FinishCandidate() {
         nextOffset_ += bytesPerSector;
       }
     }
+    run_.deadEnds.ForgetUpTo(nextOffset_ / bytesPerSector - 1);
   }
   claimed_.clear();
+  passed_.clear();
+  passed_.shrink_to_fit();
   buffer_.clear();
   buffer_.shrink_to_fit();
   started_ = false;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/carving_run.h"
+#include "engine/dead_end_memo.h"
 
 namespace quenrift {
 
@@ -78,6 +79,12 @@ class CarveCandidate {
   // The sector runs the file was assembled from, in file order (call before Succeed).
   std::vector<SectorRun> Runs() const;
 
+  // The carver's search stands at buffer position pos (a byte taken) in the
+  // given state. True when a search that stood there before, no further into
+  // its file, failed: this one would fail alike, and the carver gives up.
+  // Otherwise the place is kept, and remembered should this attempt fail.
+  bool KnownToFail(SearchKind kind, uint8_t state, int64_t pos);
+
  private:
   void Grow();
   void FinishCandidate();
@@ -89,6 +96,10 @@ class CarveCandidate {
   std::vector<uint8_t> buffer_;
   int32_t loaded_ = 0;
   std::vector<SectorNumber> claimed_;
+  // Bytes of the file before the buffer's start or claimed unread: a buffer
+  // position plus these is a position in the file.
+  int64_t bytesNotHeld_ = 0;
+  std::vector<SearchPlace> passed_;
   bool started_ = false;
   bool succeeded_ = false;
 };

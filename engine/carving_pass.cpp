@@ -49,6 +49,7 @@ void ClaimDirectoryCluster(CarvingRun& run, HitRecord& hit) {
     run.claims.SetClaim(hit.sector);
     ++hit.sector;
   } while ((hit.sector - run.clusterAlignment) % sectorsPerCluster != 0 && hit.sector <= geometry.lastSector);
+  run.deadEnds.ForgetUpTo(hit.sector - 1);
 }
 
 uint32_t RunCarvingPass(CarvingRun& run, HitList& hits, RunFlags& flags, const CarverDispatch& carvers,

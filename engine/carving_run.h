@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "engine/claim_map.h"
+#include "engine/dead_end_memo.h"
+#include "engine/free_tail_bound.h"
 #include "engine/run_observer.h"
 #include "source/source_volume.h"
 
@@ -27,6 +29,9 @@ struct CarvingRun {
   std::string targetFolder;   // ends with '/'
   uint32_t rescuedCount = 0;  // PDFs written in this run
   std::vector<WrittenPdfFile> written{};  // in the order they were written
+  // What failed searches taught, so that the next ones do not repeat them.
+  DeadEndMemo deadEnds{};
+  FreeTailBound freeTail{};
 
   const VolumeGeometry& geometry() const { return source.activeGeometry; }
 };
