@@ -40,15 +40,14 @@ CarveCandidate::CarveCandidate(CarvingRun& run, int64_t startOffset, BufferForm 
   const SectorNumber hitSector = startOffset / bytesPerSector;
   if (run_.claims.IsClaimed(hitSector)) return;
   started_ = true;
-  if (reserveBytes > 0) {
-    buffer_.reserve(static_cast<size_t>(reserveBytes));
-    PreferHugePages(buffer_.data(), buffer_.capacity());
-  }
+  reserveBytes_ = reserveBytes;
 
   // The loading form reads its first sector into a 64 KiB block; every form
-  // starts with room for at least that one sector.
-  buffer_.resize(static_cast<size_t>(form == BufferForm::Loading ? std::max<int64_t>(65536, bytesPerSector)
-                                                                  : bytesPerSector));
+  // starts with room for at least that one sector. Room is only set aside:
+  // filling it would cost every false start its pages.
+  buffer_.reserve(static_cast<size_t>(form == BufferForm::Loading ? std::max<int64_t>(65536, bytesPerSector)
+                                                                   : bytesPerSector));
+  buffer_.resize(static_cast<size_t>(bytesPerSector));
   claimed_.push_back(hitSector);
   run_.claims.SetClaim(hitSector);
   if (!ReadSector(run_.source, startOffset, buffer_.data())) {
@@ -66,9 +65,19 @@ CarveCandidate::~CarveCandidate() {
 
 void CarveCandidate::Grow() {
   const int64_t bytesPerSector = run_.geometry().bytesPerSector;
-  if (static_cast<int64_t>(buffer_.size()) < loaded_ + bytesPerSector) {
-    buffer_.resize(static_cast<size_t>(loaded_ + std::max<int64_t>(GrowthStep(form_), bytesPerSector)));
+  const size_t needed = static_cast<size_t>(loaded_ + bytesPerSector);
+  if (buffer_.capacity() < needed) {
+    // The room for a long file is set aside once the file outgrows its first
+    // block, so that it is never moved again, and a false start never asks for it.
+    if (reserveBytes_ > static_cast<int64_t>(needed)) {
+      buffer_.reserve(static_cast<size_t>(reserveBytes_));
+      PreferHugePages(buffer_.data(), buffer_.capacity());
+    } else {
+      const size_t step = static_cast<size_t>(std::max<int64_t>(GrowthStep(form_), bytesPerSector));
+      buffer_.reserve(std::max(2 * buffer_.capacity(), static_cast<size_t>(loaded_) + step));
+    }
   }
+  if (buffer_.size() < needed) buffer_.resize(needed);
 }
 
 CarveCandidate::Take CarveCandidate::TakeNextSector(bool read) {

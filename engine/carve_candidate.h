@@ -27,9 +27,9 @@ enum class BufferForm {
 //   candidate.Succeed();
 class CarveCandidate {
  public:
-  // reserveBytes: room to set aside at once for a carver that knows how
-  // large its buffer may grow, so a long file is never moved while it loads
-  // (untouched room costs no memory).
+  // reserveBytes: room to set aside for a carver that knows how large its
+  // buffer may grow, once the file outgrows its first block, so a long file
+  // is moved once at most while it loads (untouched room costs no memory).
   CarveCandidate(CarvingRun& run, int64_t startOffset, BufferForm form, int64_t reserveBytes = 0);
   ~CarveCandidate();
   CarveCandidate(const CarveCandidate&) = delete;
@@ -95,6 +95,7 @@ class CarveCandidate {
   int64_t nextOffset_;
   std::vector<uint8_t> buffer_;
   int32_t loaded_ = 0;
+  int64_t reserveBytes_ = 0;
   std::vector<SectorNumber> claimed_;
   // Bytes of the file before the buffer's start or claimed unread: a buffer
   // position plus these is a position in the file.
