@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Rescue time and peak memory on hostile images, at two sizes, with the ratio.
+"""Rescue time and peak memory on hostile images, at a few sizes, with the ratio
+between the first two.
 
 Every image is raw (no file system, 512-byte sectors) and every sector of it is
 the start of a file whose end is nowhere: the inputs on which one failed
@@ -7,7 +8,7 @@ search per hit, repeated from the next hit over the same bytes, grows with the
 square of the image. Prints a Markdown table.
 
     python3 bench/adversarial_bench.py build/release/bin/quenrift-cli WORKDIR \
-        [--sizes 8,16] [--kinds pdf,jpeg,...] [--timeout SECONDS]
+        [--sizes 8,16,256] [--kinds pdf,jpeg,...] [--timeout SECONDS]
 """
 
 import argparse
@@ -53,12 +54,25 @@ def zip_sector():
     return b"PK\x03\x04" + struct.pack("<HHHHHIIIHH", 20, 0, 0, 0, 0x21, 0, data_bytes, data_bytes, 0, 0)
 
 
+def png_sector():
+    # After the header, an IDAT chunk whose end is the next sector's IDAT header.
+    ihdr = struct.pack(">I", 13) + b"IHDR" + bytes(13 + 4)
+    return b"\x89PNG\r\n\x1a\n" + ihdr + struct.pack(">I", SECTOR - 12) + b"IDAT"
+
+
+def bmp_sector():
+    # A bitmap that says it is 100 MiB long: kept, with every free sector after it.
+    return b"BM" + struct.pack("<II", 100 * MIB, 0)
+
+
 KINDS = {
     "pdf": pdf_sector,
     "jpeg": jpeg_sector,
     "tiff": tiff_sector,
     "mp4": mp4_sector,
     "zip": zip_sector,
+    "png": png_sector,
+    "bmp": bmp_sector,
 }
 
 
@@ -95,7 +109,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("cli")
     parser.add_argument("work")
-    parser.add_argument("--sizes", default="8,16")
+    parser.add_argument("--sizes", default="8,16,256")
     parser.add_argument("--kinds", default=",".join(KINDS))
     parser.add_argument("--timeout", type=float, default=600)
     args = parser.parse_args()
@@ -103,7 +117,7 @@ def main():
     os.makedirs(args.work, exist_ok=True)
     sizes = [int(s) for s in args.sizes.split(",")]
 
-    print("| kind | " + " | ".join(f"{s} MiB: time, peak" for s in sizes) + " | time ratio, last two sizes |")
+    print("| kind | " + " | ".join(f"{s} MiB: time, peak" for s in sizes) + f" | time {sizes[1]} / {sizes[0]} MiB |")
     print("|---|" + "---|" * len(sizes) + "---|")
     for kind in args.kinds.split(","):
         cells = []
@@ -119,8 +133,8 @@ def main():
                 cells.append(f"{measured[0]:.2f} s, {measured[1] / 1024:.0f} MiB")
                 times.append(measured[0])
         ratio = "-"
-        if len(times) >= 2 and times[-1] is not None and times[-2]:
-            ratio = f"{times[-1] / times[-2]:.2f}"
+        if len(times) >= 2 and times[1] is not None and times[0]:
+            ratio = f"{times[1] / times[0]:.2f}"
         print(f"| {kind} | " + " | ".join(cells) + f" | {ratio} |", flush=True)
     return 0
 

@@ -85,8 +85,8 @@ CarveCandidate::Take CarveCandidate::TakeNextSector(bool read) {
   const int64_t bytesPerSector = geometry.bytesPerSector;
   SectorNumber sector = nextOffset_ / bytesPerSector;
   while (sector <= geometry.lastSector && run_.claims.IsClaimed(sector)) {
-    nextOffset_ += bytesPerSector;
-    sector = nextOffset_ / bytesPerSector;
+    sector = std::max(sector + 1, run_.kept.After(sector));
+    nextOffset_ = sector * bytesPerSector;
   }
   if (sector > geometry.lastSector) {
     // Every free sector from the hit on is in claimed_ now.
@@ -170,6 +170,7 @@ std::vector<uint8_t> CarveCandidate::TakeBytes() {
 }
 
 void CarveCandidate::Succeed() {
+  for (const SectorRun& run : Runs()) run_.kept.Add(run.first, run.last);
   claimed_.clear();
   succeeded_ = true;
 }
@@ -214,11 +215,13 @@ void CarveCandidate::FinishCandidate() {
     const int64_t bytesPerSector = geometry.bytesPerSector;
     const int64_t sectorsPerCluster = geometry.sectorsPerCluster;
     if (sectorsPerCluster > 1) {
+      const SectorNumber tail = nextOffset_ / bytesPerSector;
       while ((nextOffset_ / bytesPerSector - run_.clusterAlignment) % sectorsPerCluster > 0 &&
              nextOffset_ / bytesPerSector <= geometry.lastSector) {
         run_.claims.SetClaim(nextOffset_ / bytesPerSector);
         nextOffset_ += bytesPerSector;
       }
+      run_.kept.Add(tail, nextOffset_ / bytesPerSector - 1);
     }
     run_.deadEnds.ForgetUpTo(nextOffset_ / bytesPerSector - 1);
   }

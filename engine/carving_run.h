@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/claim_map.h"
+#include "engine/claimed_stretches.h"
 #include "engine/dead_end_memo.h"
 #include "engine/free_tail_bound.h"
 #include "engine/run_observer.h"
@@ -32,6 +33,7 @@ struct CarvingRun {
   // What failed searches taught, so that the next ones do not repeat them.
   DeadEndMemo deadEnds{};
   FreeTailBound freeTail{};
+  ClaimedStretches kept{};
 
   const VolumeGeometry& geometry() const { return source.activeGeometry; }
 };
