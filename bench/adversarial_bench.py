@@ -8,7 +8,7 @@ search per hit, repeated from the next hit over the same bytes, grows with the
 square of the image. Prints a Markdown table.
 
     python3 bench/adversarial_bench.py build/release/bin/quenrift-cli WORKDIR \
-        [--sizes 8,16,256] [--kinds pdf,jpeg,...] [--timeout SECONDS]
+        [--sizes 8,16,256] [--kinds pdf,jpeg,...] [--timeout SECONDS] [--repeat N]
 """
 
 import argparse
@@ -112,6 +112,7 @@ def main():
     parser.add_argument("--sizes", default="8,16,256")
     parser.add_argument("--kinds", default=",".join(KINDS))
     parser.add_argument("--timeout", type=float, default=600)
+    parser.add_argument("--repeat", type=int, default=3, help="rescues per image; the fastest counts")
     args = parser.parse_args()
     cli = os.path.abspath(args.cli)
     os.makedirs(args.work, exist_ok=True)
@@ -125,7 +126,12 @@ def main():
         for mib in sizes:
             image = os.path.join(args.work, f"{kind}-{mib}.img")
             build_image(image, kind, mib)
-            measured = rescue(cli, image, args.work, args.timeout)
+            runs = []
+            for _ in range(args.repeat):
+                runs.append(rescue(cli, image, args.work, args.timeout))
+                if runs[-1] is None:
+                    break
+            measured = None if None in runs else min(runs)
             if measured is None:
                 cells.append(f"> {args.timeout:.0f} s")
                 times.append(None)

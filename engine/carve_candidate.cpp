@@ -197,8 +197,7 @@ bool CarveCandidate::KnownToFail(SearchKind kind, uint8_t state, int64_t pos) {
                           .kind = kind,
                           .state = state,
                           .held = static_cast<int32_t>(loaded_ - pos),
-                          .position = static_cast<int32_t>(pos),
-                          .loaded = loaded_};
+                          .position = static_cast<int32_t>(pos)};
   if (run_.deadEnds.IsDeadEnd(place)) return true;
   // A long file keeps only its first places: those are what the search from
   // the hit before it meets first.

@@ -1,5 +1,6 @@
 #include "engine/dead_end_memo.h"
 
+#include <algorithm>
 #include <climits>
 #include <iterator>
 
@@ -10,25 +11,23 @@ DeadEndMemo::Key DeadEndMemo::KeyOf(const SearchPlace& place) {
 }
 
 bool DeadEndMemo::IsDeadEnd(const SearchPlace& place) const {
-  const auto found = places_.find(KeyOf(place));
-  // A search further into its file meets every size limit no later.
-  return found != places_.end() && place.position >= found->second.position && place.loaded >= found->second.loaded;
+  const auto found = positions_.find(KeyOf(place));
+  // A search further into its file, with as much held beyond the place, meets
+  // every size limit no later.
+  return found != positions_.end() && place.position >= found->second;
 }
 
 void DeadEndMemo::Remember(const std::vector<SearchPlace>& places) {
   for (const SearchPlace& place : places) {
-    const HowFar howFar{place.position, place.loaded};
-    const auto [at, inserted] = places_.try_emplace(KeyOf(place), howFar);
+    const auto [at, inserted] = positions_.try_emplace(KeyOf(place), place.position);
     // Of two failures from one place, the one less far into its file says more.
-    if (!inserted && howFar.position <= at->second.position && howFar.loaded <= at->second.loaded) {
-      at->second = howFar;
-    }
+    if (!inserted) at->second = std::min(at->second, place.position);
   }
-  while (places_.size() > kMostPlaces) places_.erase(std::prev(places_.end()));
+  while (positions_.size() > kMostPlaces) positions_.erase(std::prev(positions_.end()));
 }
 
 void DeadEndMemo::ForgetUpTo(SectorNumber last) {
-  places_.erase(places_.begin(), places_.lower_bound(Key{last + 1, 0, SearchKind{}, 0, INT32_MIN}));
+  positions_.erase(positions_.begin(), positions_.lower_bound(Key{last + 1, 0, SearchKind{}, 0, INT32_MIN}));
 }
 
 }  // namespace quenrift

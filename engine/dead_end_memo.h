@@ -25,7 +25,7 @@ enum class SearchKind : uint8_t {
 
 // One place a carver's search passed: a byte of the source (sector and offset
 // in it) where the search stood in a given state, with how many bytes the
-// buffer had behind and beyond that byte. From such a place a search goes on
+// buffer held before and from that byte on. From such a place a search goes on
 // alike whoever started it, as long as the free sectors after it are the same:
 // the searches named above depend only on the bytes ahead, their state, and
 // (for their size limits) how far into the file they are, which only grows.
@@ -35,8 +35,7 @@ struct SearchPlace {
   SearchKind kind = SearchKind::PdfTrailer;
   uint8_t state = 0;     // the search's own state there
   int32_t held = 0;      // buffered bytes at and after the place: decides what is read and what claimed unread
-  int32_t position = 0;  // buffer position of the place
-  int32_t loaded = 0;    // bytes in the buffer
+  int32_t position = 0;  // buffer position of the place: how far into its file the search is
 };
 
 // Remembers the places of searches that failed, so that a later search that
@@ -67,7 +66,7 @@ class DeadEndMemo {
   void Remember(const std::vector<SearchPlace>& places);
   // Sectors up to last were claimed by a carve that succeeded.
   void ForgetUpTo(SectorNumber last);
-  size_t size() const { return places_.size(); }
+  size_t size() const { return positions_.size(); }
 
  private:
   struct Key {
@@ -78,13 +77,9 @@ class DeadEndMemo {
     int32_t held;
     auto operator<=>(const Key&) const = default;
   };
-  struct HowFar {
-    int32_t position;
-    int32_t loaded;
-  };
   static Key KeyOf(const SearchPlace& place);
 
-  std::map<Key, HowFar> places_;
+  std::map<Key, int32_t> positions_;
 };
 
 }  // namespace quenrift

@@ -11,49 +11,47 @@
 namespace quenrift {
 namespace {
 
-SearchPlace Place(SectorNumber sector, int32_t position, int32_t loaded) {
-  return {.sector = sector, .offset = 0, .kind = SearchKind::PdfTrailer, .state = 1, .held = 512,
-          .position = position, .loaded = loaded};
+SearchPlace Place(SectorNumber sector, int32_t position) {
+  return {.sector = sector, .offset = 0, .kind = SearchKind::PdfTrailer, .state = 1, .held = 512, .position = position};
 }
 
 TEST(DeadEndMemo, APlaceIsADeadEndOnlyForASearchAtLeastAsFarIntoItsFile) {
   DeadEndMemo memo;
-  memo.Remember({Place(100, 1024, 1536)});
+  memo.Remember({Place(100, 1024)});
   const struct {
     const char* what;
     SearchPlace place;
     bool deadEnd;
   } cases[] = {
-      {"the same place, as far", Place(100, 1024, 1536), true},
-      {"further into its file", Place(100, 4096, 4608), true},
-      {"nearer the start of its file", Place(100, 512, 1536), false},
-      {"with less loaded", Place(100, 1024, 1024), false},
-      {"another sector", Place(101, 4096, 4608), false},
-      {"another offset", [] { SearchPlace p = Place(100, 4096, 4608); p.offset = 7; return p; }(), false},
-      {"another state", [] { SearchPlace p = Place(100, 4096, 4608); p.state = 2; return p; }(), false},
-      {"another search", [] { SearchPlace p = Place(100, 4096, 4608); p.kind = SearchKind::JpegScan; return p; }(),
+      {"the same place, as far", Place(100, 1024), true},
+      {"further into its file", Place(100, 4096), true},
+      {"nearer the start of its file", Place(100, 512), false},
+      {"another sector", Place(101, 4096), false},
+      {"another offset", [] { SearchPlace p = Place(100, 4096); p.offset = 7; return p; }(), false},
+      {"another state", [] { SearchPlace p = Place(100, 4096); p.state = 2; return p; }(), false},
+      {"another search", [] { SearchPlace p = Place(100, 4096); p.kind = SearchKind::JpegScan; return p; }(),
        false},
-      {"other bytes held", [] { SearchPlace p = Place(100, 4096, 4608); p.held = 1024; return p; }(), false},
+      {"more bytes held beyond it", [] { SearchPlace p = Place(100, 4096); p.held = 1024; return p; }(), false},
   };
   for (const auto& c : cases) EXPECT_EQ(memo.IsDeadEnd(c.place), c.deadEnd) << c.what;
 }
 
 TEST(DeadEndMemo, OfTwoFailuresFromOnePlaceTheOneNearerItsStartCounts) {
   DeadEndMemo memo;
-  memo.Remember({Place(100, 4096, 4608)});
-  memo.Remember({Place(100, 1024, 1536)});
-  EXPECT_TRUE(memo.IsDeadEnd(Place(100, 1024, 1536)));
-  memo.Remember({Place(100, 8192, 8704)});
-  EXPECT_TRUE(memo.IsDeadEnd(Place(100, 1024, 1536)));
+  memo.Remember({Place(100, 4096)});
+  memo.Remember({Place(100, 1024)});
+  EXPECT_TRUE(memo.IsDeadEnd(Place(100, 1024)));
+  memo.Remember({Place(100, 8192)});
+  EXPECT_TRUE(memo.IsDeadEnd(Place(100, 1024)));
 }
 
 TEST(DeadEndMemo, AKeptCarveForgetsThePlacesUpToItsLastSector) {
   DeadEndMemo memo;
-  memo.Remember({Place(10, 512, 1024), Place(20, 512, 1024), Place(21, 512, 1024)});
+  memo.Remember({Place(10, 512), Place(20, 512), Place(21, 512)});
   memo.ForgetUpTo(20);
-  EXPECT_FALSE(memo.IsDeadEnd(Place(10, 512, 1024)));
-  EXPECT_FALSE(memo.IsDeadEnd(Place(20, 512, 1024)));
-  EXPECT_TRUE(memo.IsDeadEnd(Place(21, 512, 1024)));
+  EXPECT_FALSE(memo.IsDeadEnd(Place(10, 512)));
+  EXPECT_FALSE(memo.IsDeadEnd(Place(20, 512)));
+  EXPECT_TRUE(memo.IsDeadEnd(Place(21, 512)));
   EXPECT_EQ(memo.size(), 1u);
 }
 
