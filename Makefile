@@ -1,5 +1,5 @@
 # The one entry point: deps, build, test, demo.
-.PHONY: all deps build test fuzz demo bench clean
+.PHONY: all deps build test fuzz demo bench bench-adversarial clean
 
 # Seconds each fuzz target runs in `make fuzz`; `make test` gives each 20.
 FUZZ_SECONDS ?= 60
@@ -30,6 +30,10 @@ demo: build
 bench: build
 	sh bench/engine_bench.sh build/release/bin build/bench
 	sh bench/peer_bench.sh build/release/bin build/bench/peers
+
+# Rescues of images where every sector starts a file that never ends (bench/ADVERSARIAL.md).
+bench-adversarial: build
+	python3 bench/adversarial_bench.py build/release/bin/quenrift-cli build/bench/adversarial
 
 clean:
 	rm -rf build

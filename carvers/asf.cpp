@@ -59,6 +59,8 @@ void CarveAsfObjects(CarvingRun& run, int64_t startOffset) {
   int64_t pos = 0;
   for (;;) {
     if (!candidate.EnsureLoaded(pos + kObjectHeaderBytes)) return;
+    // The first object is held to other rules than the ones after it.
+    if (candidate.KnownToFail(SearchKind::AsfObjects, pos == 0 ? 1 : 0, pos)) return;
     const uint8_t* object = candidate.Data() + pos;
     if (pos > 0 && !IsTopLevelObject(object)) return;
     const int64_t size = static_cast<int64_t>(ReadLe64(object + kObjectSizeAt));

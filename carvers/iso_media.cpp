@@ -36,6 +36,7 @@ void CarveMp4(CarvingRun& run, int64_t startOffset) {
   int64_t position = fileTypeBoxSize;
   for (;;) {
     if (!candidate.EnsureLoaded(position + kBoxHeaderBytes)) return;
+    if (candidate.KnownToFail(SearchKind::IsoBoxes, 0, position)) return;
     const uint8_t* box = candidate.Data() + position;
     const uint32_t size = ReadBe32(box);
     if (size == 0 || !IsFollowedBoxType(box + 4)) break;

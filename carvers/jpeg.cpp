@@ -22,6 +22,7 @@ std::optional<int32_t> WalkSegments(CarveCandidate& candidate) {
     while (candidate.loaded() - cursor < 4) {
       if (candidate.TakeNextSector(true) != Take::Taken) return std::nullopt;
     }
+    if (candidate.KnownToFail(SearchKind::JpegSegments, 0, cursor)) return std::nullopt;
     const uint8_t* header = candidate.Data() + cursor;
     cursor += 4;
     if (header[0] != 0xFF) return std::nullopt;
@@ -56,6 +57,11 @@ bool ScanForEndOfImage(CarveCandidate& candidate, int32_t cursor) {
     if (cursor >= kScanLimit) return false;
     if (candidate.TakeNextSector(true) != Take::Taken) return false;
     candidate.ReportCarveProgress(candidate.loaded());
+    // What the scan of the new sector finds depends on it and on whether the
+    // byte before it is FF.
+    const int32_t sectorStart = cursor + 2;
+    const bool afterFF = candidate.Data()[sectorStart - 1] == 0xFF;
+    if (candidate.KnownToFail(SearchKind::JpegScan, afterFF ? 1 : 0, sectorStart)) return false;
   }
 }
 

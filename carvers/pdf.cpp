@@ -19,6 +19,13 @@ class CandidateBytes final : public LoadingBytes {
   bool EnsureLoaded(int64_t n) override { return candidate_.EnsureLoaded(n); }
   const uint8_t* Data() const override { return candidate_.Data(); }
   int64_t Loaded() const override { return candidate_.loaded(); }
+  int64_t NextCheckpoint(int64_t pos) const override {
+    const int64_t bytesPerSector = candidate_.bytesPerSector();
+    return (pos + bytesPerSector - 1) / bytesPerSector * bytesPerSector;
+  }
+  bool KnownToFail(int64_t pos, uint8_t state) override {
+    return candidate_.KnownToFail(SearchKind::PdfTrailer, state, pos);
+  }
 
  private:
   CarveCandidate& candidate_;

@@ -55,6 +55,13 @@ bool WordAt(LoadingBytes& bytes, int64_t pos, const char* word, int64_t k, bool&
   return std::memcmp(bytes.Data() + pos, word, static_cast<size_t>(k)) == 0;
 }
 
+// The recogniser's state as far as what follows depends on it: whether the
+// offset is the single digit 0 matters only while the offset is read.
+uint8_t StateToken(State state, bool offsetIsSingleZero) {
+  const bool zeroMatters = state == kInOffset || state == kAfterOffset;
+  return static_cast<uint8_t>(state | (zeroMatters && offsetIsSingleZero ? 0x10 : 0));
+}
+
 }  // namespace
 
 std::optional<int64_t> FindPdfEnd(LoadingBytes& bytes) {
@@ -63,8 +70,15 @@ std::optional<int64_t> FindPdfEnd(LoadingBytes& bytes) {
   bool offsetIsSingleZero = false;
   bool failed = false;
   LineEndFinder lineEnds;
+  int64_t checkpoint = bytes.NextCheckpoint(pos);
   while (true) {
     if (!bytes.EnsureLoaded(pos + 1)) return std::nullopt;
+    if (pos >= checkpoint) {
+      // A keyword can carry the search over a checkpoint; its state there is
+      // then no state of the recogniser, and that checkpoint is let go.
+      if (pos == checkpoint && bytes.KnownToFail(pos, StateToken(state, offsetIsSingleZero))) return std::nullopt;
+      checkpoint = bytes.NextCheckpoint(pos + 1);
+    }
     const uint8_t c = bytes.Data()[pos];
     const bool lineEnd = IsLineEnd(c);
     switch (state) {

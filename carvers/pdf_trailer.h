@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "carvers/size_limit.h"
@@ -15,6 +16,13 @@ class LoadingBytes {
   virtual bool EnsureLoaded(int64_t n) = 0;
   virtual const uint8_t* Data() const = 0;
   virtual int64_t Loaded() const = 0;
+
+  // The first place at or after pos where the search tells its state (a
+  // sector start); none by default.
+  virtual int64_t NextCheckpoint(int64_t /*pos*/) const { return std::numeric_limits<int64_t>::max(); }
+  // The search stands at checkpoint pos in the given state: true when a search
+  // from there is known to fail, and this one gives up.
+  virtual bool KnownToFail(int64_t /*pos*/, uint8_t /*state*/) { return false; }
 };
 
 // The most a PDF may load before its final trailer is found.

@@ -59,6 +59,7 @@ std::optional<bool> StepOverChunk(CarveCandidate& candidate, int32_t& cursor) {
   while (candidate.loaded() - cursor < 8) {
     if (candidate.TakeNextSector(true) != Take::Taken) return std::nullopt;
   }
+  if (candidate.KnownToFail(SearchKind::PngChunks, 0, cursor)) return std::nullopt;
   const uint8_t* header = candidate.Data() + cursor;
   // 32-bit unsigned, as the length field is; a length near 2^32 wraps to a small span.
   const uint32_t span = ReadBe32(header) + 4u;

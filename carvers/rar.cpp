@@ -32,6 +32,7 @@ void CarveRar(CarvingRun& run, int64_t startOffset) {
   int64_t pos = kMarker.size();
   for (;;) {
     if (!candidate.EnsureLoaded(pos + kBlockHeaderBytes)) return;
+    if (candidate.KnownToFail(SearchKind::RarBlocks, 0, pos)) return;
     const uint8_t blockType = candidate.Data()[pos + 2];
     const uint16_t flags = ReadLe16(candidate.Data() + pos + 3);
     uint32_t length = ReadLe16(candidate.Data() + pos + 5);

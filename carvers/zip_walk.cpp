@@ -149,6 +149,8 @@ void CarveZipRecords(CarvingRun& run, int64_t startOffset, ZipEntryData entryDat
   int64_t position = 0;
   for (;;) {
     if (!candidate.EnsureLoaded(position + 4)) return;
+    const SearchKind kind = entryData == ZipEntryData::ClaimedUnread ? SearchKind::ZipRecords : SearchKind::OoxmlRecords;
+    if (candidate.KnownToFail(kind, 0, position)) return;
     const std::optional<ZipRecord> record = RecordBySignature(candidate.Data() + position);
     if (!record || !candidate.EnsureLoaded(position + FixedPart(*record))) return;
     if (*record == ZipRecord::LocalFileHeader && HasDescribedData(candidate.Data() + position)) {

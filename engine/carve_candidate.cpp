@@ -7,6 +7,9 @@
 namespace quenrift {
 namespace {
 
+// 24 MiB of places at most for one attempt.
+constexpr size_t kPlacesKeptPerAttempt = size_t{1} << 20;
+
 int32_t GrowthStep(BufferForm form) {
   switch (form) {
     case BufferForm::InlineBuffered:
@@ -42,15 +45,14 @@ CarveCandidate::CarveCandidate(CarvingRun& run, int64_t startOffset, BufferForm 
   const SectorNumber hitSector = startOffset / bytesPerSector;
   if (run_.claims.IsClaimed(hitSector)) return;
   started_ = true;
-  if (reserveBytes > 0) {
-    buffer_.reserve(static_cast<size_t>(reserveBytes));
-    PreferHugePages(buffer_.data(), buffer_.capacity());
-  }
+  reserveBytes_ = reserveBytes;
 
   // The loading form reads its first sector into a 64 KiB block; every form
-  // starts with room for at least that one sector.
-  buffer_.resize(static_cast<size_t>(form == BufferForm::Loading ? std::max<int64_t>(65536, bytesPerSector)
-                                                                  : bytesPerSector));
+  // starts with room for at least that one sector. Room is only set aside:
+  // filling it would cost every false start its pages.
+  buffer_.reserve(static_cast<size_t>(form == BufferForm::Loading ? std::max<int64_t>(65536, bytesPerSector)
+                                                                   : bytesPerSector));
+  buffer_.resize(static_cast<size_t>(bytesPerSector));
   claimed_.push_back(hitSector);
   run_.claims.SetClaim(hitSector);
   if (!ReadSector(run_, startOffset, buffer_.data())) {
@@ -68,9 +70,19 @@ CarveCandidate::~CarveCandidate() {
 
 void CarveCandidate::Grow() {
   const int64_t bytesPerSector = run_.geometry().bytesPerSector;
-  if (static_cast<int64_t>(buffer_.size()) < loaded_ + bytesPerSector) {
-    buffer_.resize(static_cast<size_t>(loaded_ + std::max<int64_t>(GrowthStep(form_), bytesPerSector)));
+  const size_t needed = static_cast<size_t>(loaded_ + bytesPerSector);
+  if (buffer_.capacity() < needed) {
+    // The room for a long file is set aside once the file outgrows its first
+    // block, so that it is never moved again, and a false start never asks for it.
+    if (reserveBytes_ > static_cast<int64_t>(needed)) {
+      buffer_.reserve(static_cast<size_t>(reserveBytes_));
+      PreferHugePages(buffer_.data(), buffer_.capacity());
+    } else {
+      const size_t step = static_cast<size_t>(std::max<int64_t>(GrowthStep(form_), bytesPerSector));
+      buffer_.reserve(std::max(2 * buffer_.capacity(), static_cast<size_t>(loaded_) + step));
+    }
   }
+  if (buffer_.size() < needed) buffer_.resize(needed);
 }
 
 CarveCandidate::Take CarveCandidate::TakeNextSector(bool read) {
@@ -78,10 +90,14 @@ CarveCandidate::Take CarveCandidate::TakeNextSector(bool read) {
   const int64_t bytesPerSector = geometry.bytesPerSector;
   SectorNumber sector = nextOffset_ / bytesPerSector;
   while (sector <= geometry.lastSector && run_.claims.IsClaimed(sector)) {
-    nextOffset_ += bytesPerSector;
-    sector = nextOffset_ / bytesPerSector;
+    sector = std::max(sector + 1, run_.kept.After(sector));
+    nextOffset_ = sector * bytesPerSector;
   }
-  if (sector > geometry.lastSector) return Take::EndOfSource;
+  if (sector > geometry.lastSector) {
+    // Every free sector from the hit on is in claimed_ now.
+    run_.freeTail.Learn(startOffset_ / bytesPerSector, static_cast<int64_t>(claimed_.size()));
+    return Take::EndOfSource;
+  }
 
   claimed_.push_back(sector);
   run_.claims.SetClaim(sector);
@@ -97,6 +113,9 @@ CarveCandidate::Take CarveCandidate::TakeNextSector(bool read) {
 }
 
 bool CarveCandidate::EnsureLoaded(int64_t n) {
+  const int64_t bytesPerSector = run_.geometry().bytesPerSector;
+  const int64_t needed = (n - loaded_ + bytesPerSector - 1) / bytesPerSector;
+  if (needed > 1 && !run_.freeTail.MayHold(nextOffset_ / bytesPerSector, needed)) return false;
   while (loaded_ < n) {
     if (TakeNextSector(true) != Take::Taken) return false;
     ReportCarveProgress(loaded_);
@@ -113,9 +132,12 @@ void CarveCandidate::ReportCarveProgress(int64_t count) {
 
 std::optional<int64_t> CarveCandidate::ClaimAhead(int64_t length) {
   const int64_t bytesPerSector = run_.geometry().bytesPerSector;
+  const int64_t unread = length / bytesPerSector - 1;
+  if (unread > 1 && !run_.freeTail.MayHold(nextOffset_ / bytesPerSector, unread)) return std::nullopt;
   while (length >= 2 * bytesPerSector) {
     if (TakeNextSector(false) != Take::Taken) return std::nullopt;
     length -= bytesPerSector;
+    bytesNotHeld_ += bytesPerSector;
   }
   return length;
 }
@@ -126,6 +148,7 @@ void CarveCandidate::CompactBuffer(int64_t& pos) {
   const int64_t cut = (pos / bytesPerSector) * bytesPerSector;
   std::copy(buffer_.begin() + cut, buffer_.begin() + loaded_, buffer_.begin());
   pos -= cut;
+  bytesNotHeld_ += cut;
   loaded_ -= static_cast<int32_t>(cut);
   run_.observer.CarverProgress(nextOffset_ / bytesPerSector);
   run_.observer.Pump();
@@ -152,6 +175,7 @@ std::vector<uint8_t> CarveCandidate::TakeBytes() {
 }
 
 void CarveCandidate::Succeed() {
+  for (const SectorRun& run : Runs()) run_.kept.Add(run.first, run.last);
   claimed_.clear();
   succeeded_ = true;
 }
@@ -168,22 +192,46 @@ std::vector<SectorRun> CarveCandidate::Runs() const {
   return runs;
 }
 
+bool CarveCandidate::KnownToFail(SearchKind kind, uint8_t state, int64_t pos) {
+  const int64_t bytesPerSector = run_.geometry().bytesPerSector;
+  const int64_t inFile = pos + bytesNotHeld_;
+  const size_t index = static_cast<size_t>(inFile / bytesPerSector);
+  if (pos < 0 || pos >= loaded_ || index >= claimed_.size()) return false;
+  const SearchPlace place{.sector = claimed_[index],
+                          .offset = static_cast<uint16_t>(inFile % bytesPerSector),
+                          .kind = kind,
+                          .state = state,
+                          .held = static_cast<int32_t>(loaded_ - pos),
+                          .position = static_cast<int32_t>(pos)};
+  if (run_.deadEnds.IsDeadEnd(place)) return true;
+  // A long file keeps only its first places: those are what the search from
+  // the hit before it meets first.
+  if (passed_.size() < kPlacesKeptPerAttempt) passed_.push_back(place);
+  return false;
+}
+
 void CarveCandidate::FinishCandidate() {
   if (!claimed_.empty()) {
     for (const SectorNumber sector : claimed_) run_.claims.ClearClaim(sector);
+    run_.deadEnds.Remember(passed_);
   } else if (succeeded_) {
     const VolumeGeometry& geometry = run_.geometry();
     const int64_t bytesPerSector = geometry.bytesPerSector;
     const int64_t sectorsPerCluster = geometry.sectorsPerCluster;
     if (sectorsPerCluster > 1) {
+      const SectorNumber tail = nextOffset_ / bytesPerSector;
       while ((nextOffset_ / bytesPerSector - run_.clusterAlignment) % sectorsPerCluster > 0 &&
              nextOffset_ / bytesPerSector <= geometry.lastSector) {
         run_.claims.SetClaim(nextOffset_ / bytesPerSector);
         nextOffset_ += bytesPerSector;
       }
+      run_.kept.Add(tail, nextOffset_ / bytesPerSector - 1);
     }
+    run_.deadEnds.ForgetUpTo(nextOffset_ / bytesPerSector - 1);
   }
   claimed_.clear();
+  passed_.clear();
+  passed_.shrink_to_fit();
   buffer_.clear();
   buffer_.shrink_to_fit();
   started_ = false;

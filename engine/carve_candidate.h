@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/carving_run.h"
+#include "engine/dead_end_memo.h"
 
 namespace quenrift {
 
@@ -26,9 +27,9 @@ enum class BufferForm {
 //   candidate.Succeed();
 class CarveCandidate {
  public:
-  // reserveBytes: room to set aside at once for a carver that knows how
-  // large its buffer may grow, so a long file is never moved while it loads
-  // (untouched room costs no memory).
+  // reserveBytes: room to set aside for a carver that knows how large its
+  // buffer may grow, once the file outgrows its first block, so a long file
+  // is moved once at most while it loads (untouched room costs no memory).
   CarveCandidate(CarvingRun& run, int64_t startOffset, BufferForm form, int64_t reserveBytes = 0);
   ~CarveCandidate();
   CarveCandidate(const CarveCandidate&) = delete;
@@ -78,6 +79,12 @@ class CarveCandidate {
   // The sector runs the file was assembled from, in file order (call before Succeed).
   std::vector<SectorRun> Runs() const;
 
+  // The carver's search stands at buffer position pos (a byte taken) in the
+  // given state. True when a search that stood there before, no further into
+  // its file, failed: this one would fail alike, and the carver gives up.
+  // Otherwise the place is kept, and remembered should this attempt fail.
+  bool KnownToFail(SearchKind kind, uint8_t state, int64_t pos);
+
  private:
   void Grow();
   void FinishCandidate();
@@ -88,7 +95,12 @@ class CarveCandidate {
   int64_t nextOffset_;
   std::vector<uint8_t> buffer_;
   int32_t loaded_ = 0;
+  int64_t reserveBytes_ = 0;
   std::vector<SectorNumber> claimed_;
+  // Bytes of the file before the buffer's start or claimed unread: a buffer
+  // position plus these is a position in the file.
+  int64_t bytesNotHeld_ = 0;
+  std::vector<SearchPlace> passed_;
   bool started_ = false;
   bool succeeded_ = false;
 };

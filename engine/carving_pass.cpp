@@ -45,10 +45,13 @@ void Walk(CarvingRun& run, HitList& hits, RunFlags& flags, Visit visit) {
 void ClaimDirectoryCluster(CarvingRun& run, HitRecord& hit) {
   const VolumeGeometry& geometry = run.geometry();
   const int64_t sectorsPerCluster = geometry.sectorsPerCluster;
+  const SectorNumber first = hit.sector;
   do {
     run.claims.SetClaim(hit.sector);
     ++hit.sector;
   } while ((hit.sector - run.clusterAlignment) % sectorsPerCluster != 0 && hit.sector <= geometry.lastSector);
+  run.kept.Add(first, hit.sector - 1);
+  run.deadEnds.ForgetUpTo(hit.sector - 1);
 }
 
 uint32_t RunCarvingPass(CarvingRun& run, HitList& hits, RunFlags& flags, const CarverDispatch& carvers,

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "engine/claim_map.h"
+#include "engine/claimed_stretches.h"
+#include "engine/dead_end_memo.h"
+#include "engine/free_tail_bound.h"
 #include "engine/read_faults.h"
 #include "engine/run_observer.h"
 #include "platform/file_identity.h"
@@ -33,6 +36,10 @@ struct CarvingRun {
   std::vector<WrittenPdfFile> written{};  // in the order they were written
   ExistingName existingFiles = ExistingName::Keep;  // a file of the same name from before the run
   ReadFaults readFaults{};                // the survey's, and those the carvers meet
+  // What failed searches taught, so that the next ones do not repeat them.
+  DeadEndMemo deadEnds{};
+  FreeTailBound freeTail{};
+  ClaimedStretches kept{};
 
   const VolumeGeometry& geometry() const { return source.activeGeometry; }
 };
