@@ -16,6 +16,10 @@ constexpr uint8_t kTrailer = 0x3B;
 // LZW codes start at 2 to 8 bits plus one, whatever the colour depth.
 constexpr uint8_t kSmallestCodeSize = 2;
 constexpr uint8_t kLargestCodeSize = 8;
+// Where the walk stands, for the dead-end memo: the future of a walk depends
+// only on that and the bytes ahead.
+constexpr uint8_t kAtBlock = 0;
+constexpr uint8_t kAtSubBlock = 1;
 
 // The bytes of a colour table that a packed field announces (bit 7, size in bits 0-2).
 int64_t ColourTableBytes(uint8_t packed) { return (packed & 0x80) != 0 ? 3 * (int64_t{2} << (packed & 7)) : 0; }
@@ -34,7 +38,7 @@ class GifWalk {
     pos_ = kLogicalScreenEnd + ColourTableBytes(header[10]);
     for (;;) {
       candidate_.CompactBuffer(pos_);
-      if (!Load(pos_ + 1)) return false;
+      if (!Load(pos_ + 1) || candidate_.KnownToFail(SearchKind::GifBlocks, kAtBlock, pos_)) return false;
       const uint8_t block = candidate_.Data()[pos_];
       if (block == kTrailer) {
         ++pos_;
@@ -67,7 +71,7 @@ class GifWalk {
   // Sub-blocks of 1 to 255 bytes, each led by its size, up to an empty one.
   bool StepOverSubBlocks() {
     for (;;) {
-      if (!Load(pos_ + 1)) return false;
+      if (!Load(pos_ + 1) || candidate_.KnownToFail(SearchKind::GifBlocks, kAtSubBlock, pos_)) return false;
       const uint8_t size = candidate_.Data()[pos_];
       pos_ += 1 + size;
       if (size == 0) return true;

@@ -30,6 +30,13 @@ std::optional<int64_t> SyncSafeSize(const uint8_t* bytes) {
   return size;
 }
 
+// Where a frame walk stands, for the dead-end memo: the stream it keeps to
+// (six bits; never 0 once known, as layer 0 is reserved) and the frames
+// counted so far (fewer than four; a walk with more never fails).
+uint8_t MemoState(std::optional<uint32_t> stream, int frames) {
+  return static_cast<uint8_t>((frames << 6) | (stream ? *stream : 0));
+}
+
 // A walk through the file's bytes; positions are in the candidate's buffer,
 // which drops what the walk has passed.
 class Mp3Walk {
@@ -41,6 +48,9 @@ class Mp3Walk {
     int frames = 0;
     std::optional<uint32_t> stream;
     while (Load(pos_ + kFrameHeaderBytes)) {
+      if (frames < kFewestFrames && candidate_.KnownToFail(SearchKind::Mp3Frames, MemoState(stream, frames), pos_)) {
+        return false;
+      }
       const std::optional<MpegAudioFrame> frame = ReadMpegAudioFrame(candidate_.Data() + pos_);
       if (!frame || (stream && frame->stream != *stream)) break;
       stream = frame->stream;

@@ -32,8 +32,12 @@ int64_t DescriptorAt(const uint8_t* at, int64_t dataBytes) {
 }  // namespace
 
 bool StepOverDescribedData(CarveCandidate& candidate, int64_t& pos) {
+  CarvingRun& run = candidate.run();
   for (int64_t dataBytes = 0;; ++dataBytes, ++pos) {
+    const int64_t heldBefore = candidate.loaded();
     if (!LoadWithinLargestFile(candidate, pos + kLookAhead)) return false;
+    const int64_t read = candidate.loaded() - heldBefore;
+    if (read > 0 && !run.startBoundScans.Take(read, run.claims, run.geometry().bytesPerSector)) return false;
     const int64_t descriptor = DescriptorAt(candidate.Data() + pos, dataBytes);
     if (descriptor > 0) {
       pos += descriptor;

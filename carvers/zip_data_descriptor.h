@@ -12,7 +12,8 @@ namespace quenrift {
 // descriptor: the first one whose compressed size is the length of the data
 // before it (32-bit sizes or ZIP64 ones, with or without its signature) and
 // that a ZIP record follows. False when no such descriptor is found before
-// the source ends or the data outgrows the largest carved file.
+// the source ends, the data outgrows the largest carved file, or the pass has
+// spent what such scans may read.
 bool StepOverDescribedData(CarveCandidate& candidate, int64_t& pos);
 
 }  // namespace quenrift

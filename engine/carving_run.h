@@ -9,6 +9,7 @@
 #include "engine/dead_end_memo.h"
 #include "engine/free_tail_bound.h"
 #include "engine/read_faults.h"
+#include "engine/scan_allowance.h"
 #include "engine/run_observer.h"
 #include "platform/file_identity.h"
 #include "source/source_volume.h"
@@ -40,6 +41,7 @@ struct CarvingRun {
   DeadEndMemo deadEnds{};
   FreeTailBound freeTail{};
   ClaimedStretches kept{};
+  ScanAllowance startBoundScans{};
 
   const VolumeGeometry& geometry() const { return source.activeGeometry; }
 };

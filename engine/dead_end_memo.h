@@ -21,6 +21,8 @@ enum class SearchKind : uint8_t {
   IsoBoxes,
   RarBlocks,
   AsfObjects,
+  GifBlocks,
+  Mp3Frames,
 };
 
 // One place a carver's search passed: a byte of the source (sector and offset
