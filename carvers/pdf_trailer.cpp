@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "support/line_end.h"
+
 namespace quenrift {
 namespace {
 
@@ -62,6 +64,7 @@ std::optional<int64_t> FindPdfEnd(LoadingBytes& bytes) {
   State state = kInLine;
   bool offsetIsSingleZero = false;
   bool failed = false;
+  int64_t afterEof = 0;  // just after the last "%%EOF" seen
   LineEndFinder lineEnds;
   while (true) {
     if (!bytes.EnsureLoaded(pos + 1)) return std::nullopt;
@@ -122,6 +125,7 @@ std::optional<int64_t> FindPdfEnd(LoadingBytes& bytes) {
           ++pos;
         } else if (!offsetIsSingleZero && WordAt(bytes, pos, "%%EOF", 5, failed)) {
           pos += 5;
+          afterEof = pos;
           state = kAfterEof;
         } else {
           if (failed) return std::nullopt;
@@ -137,7 +141,8 @@ std::optional<int64_t> FindPdfEnd(LoadingBytes& bytes) {
           state = kInLine;
         } else {
           if (failed) return std::nullopt;
-          return pos;
+          // Every byte from afterEof to pos is a line end, and loaded.
+          return afterEof + OneLineEndLength(bytes.Data() + afterEof, pos - afterEof);
         }
         break;
     }

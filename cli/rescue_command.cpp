@@ -1,7 +1,6 @@
 #include "cli/rescue_command.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
 #include <fstream>
 #include <iostream>
@@ -99,7 +98,7 @@ int RunRescueCommand(const RescueOptions& options) {
                            scanStart);
   InstallInterruptHandler();
   RebuildLimits limits;
-  if (options.rebuildSeconds) limits.budget = std::chrono::seconds(*RebuildSecondsOf(*options.rebuildSeconds));
+  if (options.rebuildEffort) limits.steps *= *RebuildEffortOf(*options.rebuildEffort);
   std::optional<PdfRebuildStage> check;
   if (!options.noCheck) check.emplace(!options.noRebuild, limits);
   const std::optional<uint32_t> rescued =

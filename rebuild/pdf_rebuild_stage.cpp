@@ -111,7 +111,7 @@ std::pair<int64_t, int64_t> PdfRebuildStage::SearchWindow(const CheckedPdf& pdf,
 
 bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& pdf,
                                  const std::vector<CheckedPdf>& checked, const ObjectIndex& index,
-                                 MediumReader& reader, uint32_t done, bool& timedOut) {
+                                 MediumReader& reader, uint32_t done, bool& spent) {
   const int64_t bytesPerSector = run.geometry().bytesPerSector;
   const uint32_t count = static_cast<uint32_t>(checked.size());
   const int64_t header = pdf.firstSector * bytesPerSector;
@@ -129,13 +129,13 @@ bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& p
       context.otherHeaders.push_back(other);
     }
   }
-  const Deadline deadline(limits_.budget, [&] {
+  const SearchBudget budget(limits_.steps, [&] {
     run.observer.CheckProgress(done, count, pdf.firstSector);
     run.observer.Pump();
     return Proceed(run, flags);
   });
-  RebuildOutcome outcome = RebuildPdf(context, run.claims, deadline);
-  timedOut = deadline.Passed();
+  RebuildOutcome outcome = RebuildPdf(context, run.claims, budget);
+  spent = budget.Spent();
   if (!outcome.rebuilt) {
     if (!outcome.holes.empty()) pdf.holes = outcome.holes;
     return false;
@@ -184,7 +184,7 @@ void PdfRebuildStage::RebuildInRounds(CarvingRun& run, RunFlags& flags, std::vec
     if (pdf.state == PdfState::Damaged) pending.push_back(&pdf);
   }
   // A rebuild that checks out claims its clusters, which can settle another
-  // PDF whose search found two answers; those decided within their time are
+  // PDF whose search found two answers; those decided within their steps are
   // tried once more while the rounds still claim something new.
   uint32_t done = 0;
   for (int round = 0; round < kRounds && !pending.empty() && Proceed(run, flags); ++round) {
@@ -192,9 +192,9 @@ void PdfRebuildStage::RebuildInRounds(CarvingRun& run, RunFlags& flags, std::vec
     bool claimed = false;
     for (CheckedPdf* pdf : pending) {
       if (!Proceed(run, flags)) break;
-      bool timedOut = false;
-      claimed |= RebuildOne(run, flags, *pdf, checked, index, reader, done, timedOut);
-      if (pdf->state == PdfState::Damaged && !timedOut) undecided.push_back(pdf);
+      bool spent = false;
+      claimed |= RebuildOne(run, flags, *pdf, checked, index, reader, done, spent);
+      if (pdf->state == PdfState::Damaged && !spent) undecided.push_back(pdf);
       if (round == 0) ++done;
       run.observer.CheckProgress(done, count, pdf->firstSector);
       run.observer.Pump();

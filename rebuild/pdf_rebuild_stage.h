@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -9,16 +8,17 @@
 #include "rebuild/check_worker.h"
 #include "rebuild/medium_reader.h"
 #include "rebuild/object_index.h"
+#include "rebuild/search_budget.h"
 
 namespace quenrift {
 
 // Bounds of the rebuild of one PDF: the medium searched around its header
 // (at least windowBytes, or windowFactor times the carved size, each way)
-// and the time its search may take.
+// and the steps its search may take.
 struct RebuildLimits {
   int64_t windowBytes = int64_t{64} << 20;
   int64_t windowFactor = 8;
-  std::chrono::milliseconds budget{4000};
+  int64_t steps = kDefaultRebuildSteps;
 };
 
 // After the carving pass: checks every PDF the pass wrote and, when asked,
@@ -41,9 +41,9 @@ class PdfRebuildStage final : public PostCarveStage {
   void RebuildInRounds(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked, const ObjectIndex& index,
                        MediumReader& reader);
   // Rebuilds one damaged PDF; true when the rebuild replaced the carve and
-  // claimed its clusters. timedOut: the search ran out of its time.
+  // claimed its clusters. spent: the search ran out of its steps.
   bool RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& pdf, const std::vector<CheckedPdf>& checked,
-                  const ObjectIndex& index, MediumReader& reader, uint32_t done, bool& timedOut);
+                  const ObjectIndex& index, MediumReader& reader, uint32_t done, bool& spent);
 
   bool rebuild_;
   RebuildLimits limits_;

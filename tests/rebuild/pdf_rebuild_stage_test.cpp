@@ -12,10 +12,6 @@
 namespace quenrift {
 namespace {
 
-// Search time that a busy machine cannot run out: these cases are about what
-// the stage finds, not how fast.
-const RebuildLimits kUnhurried{.budget = std::chrono::seconds(120)};
-
 class CheckRecorder : public RunObserver {
  public:
   void PdfChecked(const CheckedPdf& pdf) override { checked.push_back(pdf); }
@@ -51,7 +47,7 @@ class RebuildStage : public ::testing::Test {
     CarvePdf(run, 4 * 512);
     ASSERT_EQ(run.written.size(), 1u);
     carveClaims = medium.claims();
-    PdfRebuildStage(rebuild, kUnhurried).Run(run, flags);
+    PdfRebuildStage(rebuild).Run(run, flags);
   }
 
   ScratchDir dir;
@@ -114,7 +110,7 @@ TEST(RebuildStageIntact, IntactCarveIsLeftAloneAndTheMediumUntouched) {
   ASSERT_EQ(stat(run.written[0].path.c_str(), &before), 0);
   const int64_t reads = medium.volume().Reads();
   RunFlags flags;
-  PdfRebuildStage(true, kUnhurried).Run(run, flags);
+  PdfRebuildStage(true).Run(run, flags);
   struct stat after {};
   ASSERT_EQ(stat(run.written[0].path.c_str(), &after), 0);
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
