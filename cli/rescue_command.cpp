@@ -73,6 +73,12 @@ bool WriteReport(const std::string& path, const std::string& text) {
   return static_cast<bool>(out);
 }
 
+bool WriteRunReport(const std::string& path, const std::string& text) {
+  if (WriteReport(path, text)) return true;
+  PrintError("could not write the report", path);
+  return false;
+}
+
 }  // namespace
 
 int RunRescueCommand(const RescueOptions& options) {
@@ -101,17 +107,22 @@ int RunRescueCommand(const RescueOptions& options) {
   if (options.rebuildEffort) limits.steps *= *RebuildEffortOf(*options.rebuildEffort);
   std::optional<PdfRebuildStage> check;
   if (!options.noCheck) check.emplace(!options.noRebuild, limits);
-  const std::optional<uint32_t> rescued =
-      RunRescue(source, settings, hits, flags, observer, prompter,
-                CarverDispatch{FirstWalkCarvers(), SecondWalkCarver()}, check ? &*check : nullptr);
+  std::optional<uint32_t> rescued;
+  try {
+    rescued = RunRescue(source, settings, hits, flags, observer, prompter,
+                        CarverDispatch{FirstWalkCarvers(), SecondWalkCarver()}, check ? &*check : nullptr);
+  } catch (const std::exception& fault) {
+    // The run ended early; what it wrote is on the target, and the report says what.
+    PrintError(std::string("the run ended with a fault: ") + fault.what());
+    if (options.report) WriteRunReport(*options.report, RescueReportJson(static_cast<uint32_t>(observer.written().size()), hits, observer));
+    return 1;
+  }
   if (!rescued) return 1;
 
   std::cout << Text(kTextRescuedFile) << *rescued << std::endl;
   if (check) std::cout << PdfStateLine(observer.stateCounts()) << std::endl;
-  if (options.report && !WriteReport(*options.report, RescueReportJson(*rescued, hits, observer))) {
-    PrintError("could not write the report", *options.report);
-    return 1;
-  }
+  if (observer.interrupted()) std::cout << Text(kTextStoppedBeforeTheEnd) << std::endl;
+  if (options.report && !WriteRunReport(*options.report, RescueReportJson(*rescued, hits, observer))) return 1;
   if (observer.interrupted()) return 130;
   return observer.failedWrites().empty() ? 0 : 1;
 }

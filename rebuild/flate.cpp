@@ -6,7 +6,16 @@
 #include <cstring>
 #include <limits>
 
+#include "rebuild/stop_probe.h"
+
 namespace quenrift {
+namespace {
+
+// A stream may inflate to gigabytes: a stop is asked for every so many bytes
+// it produced (about a millisecond of inflating).
+constexpr size_t kBytesBetweenStopPolls = size_t{1} << 20;
+
+}  // namespace
 
 struct StreamingInflater::State {
   z_stream stream{};
@@ -42,6 +51,11 @@ StreamingInflater::Status StreamingInflater::Feed(ByteView input) {
     const int result = inflate(&stream, Z_NO_FLUSH);
     consumed_ += before - stream.avail_in;
     const size_t produced = scratch.size() - stream.avail_out;
+    producedSincePoll_ += produced;
+    if (producedSincePoll_ >= kBytesBetweenStopPolls) {
+      producedSincePoll_ = 0;
+      StopProbe::Poll();
+    }
     if (keepOutput_) {
       if (outputLimit_ != 0 && output_.size() + produced > outputLimit_) {
         status_ = Status::Failed;

@@ -35,6 +35,7 @@ class StreamingInflater {
   int64_t consumed_ = 0;
   bool keepOutput_;
   size_t outputLimit_;
+  size_t producedSincePoll_ = 0;  // inflated since a stop was last asked for
   std::vector<uint8_t> output_;
 };
 

@@ -6,6 +6,7 @@
 #include "rebuild/index_pass.h"
 #include "rebuild/pdf_check.h"
 #include "rebuild/pdf_rebuilder.h"
+#include "rebuild/stop_probe.h"
 #include "support/file_streams.h"
 
 namespace quenrift {
@@ -23,19 +24,40 @@ bool Proceed(CarvingRun& run, const RunFlags& flags) {
   return flags.recoveryControl != kRecoveryStop;
 }
 
-CheckedPdf CheckWritten(const WrittenPdfFile& written) {
-  CheckedPdf checked{written.path, written.firstSector, written.bytes, PdfState::Damaged, written.runs, {}};
-  TStrMemoryStream stream;
-  if (!LoadFileToStream(stream, written.path)) {
-    checked.holes = {{0, std::max<int64_t>(written.bytes - 1, 0)}};
-    return checked;
-  }
-  const std::vector<uint8_t>& bytes = stream.Bytes();
-  const PdfVerdict verdict = CheckPdf(bytes);
-  if (verdict.intact) {
-    checked.state = PdfState::Intact;
-  } else {
-    checked.holes = {{verdict.firstBad, std::max<int64_t>(static_cast<int64_t>(bytes.size()) - 1, verdict.firstBad)}};
+// Why a PDF stays as carved when a fault rather than the check decided it.
+std::string FaultReason(const char* during, const std::exception& fault) {
+  const bool memory = dynamic_cast<const std::bad_alloc*>(&fault) != nullptr;
+  return std::string(memory ? "memory ran out during the " : "a fault ended the ") + during +
+         (memory ? "" : std::string(": ") + fault.what());
+}
+
+// Checks one written PDF, or leaves it unchecked once stopped tells that the
+// run was stopped. A fault of this one file (its memory running out included)
+// leaves it damaged with the reason, and the run goes on.
+CheckedPdf CheckWritten(const WrittenPdfFile& written, const PdfChecker& checker, const std::function<bool()>& stopped) {
+  CheckedPdf checked{written.path, written.firstSector, written.bytes, PdfState::Damaged, written.runs, {}, {}};
+  const ByteRange whole{0, std::max<int64_t>(written.bytes - 1, 0)};
+  try {
+    const StopProbe probe(stopped);
+    StopProbe::Poll();  // a stopped run begins no check
+    TStrMemoryStream stream;
+    if (!LoadFileToStream(stream, written.path)) {
+      checked.holes = {whole};
+      return checked;
+    }
+    const std::vector<uint8_t>& bytes = stream.Bytes();
+    const PdfVerdict verdict = checker(bytes);
+    if (verdict.intact) {
+      checked.state = PdfState::Intact;
+    } else {
+      checked.holes = {{verdict.firstBad, std::max<int64_t>(static_cast<int64_t>(bytes.size()) - 1, verdict.firstBad)}};
+    }
+  } catch (const RunStopped&) {
+    checked.state = PdfState::Unchecked;
+  } catch (const std::exception& fault) {
+    checked.state = PdfState::Damaged;
+    checked.holes = {whole};
+    checked.reason = FaultReason("check", fault);
   }
   return checked;
 }
@@ -62,20 +84,34 @@ void MarkClusters(CarvingRun& run, const std::vector<SectorRun>& runs, bool clai
 
 }  // namespace
 
-PdfRebuildStage::PdfRebuildStage(bool rebuild, RebuildLimits limits)
-    : rebuild_(rebuild), limits_(limits), checks_(CheckWritten) {}
+PdfRebuildStage::PdfRebuildStage(bool rebuild, RebuildLimits limits, PdfChecker checker)
+    : rebuild_(rebuild),
+      limits_(limits),
+      checker_(std::move(checker)),
+      checks_([this](const WrittenPdfFile& written) {
+        return CheckWritten(written, checker_, [this] { return stopping_.load(); });
+      }) {}
 
 void PdfRebuildStage::Carved(const CarvingRun& run) {
   for (size_t i = checks_.added(); i < run.written.size(); ++i) checks_.Add(run.written[i]);
 }
 
 std::vector<CheckedPdf> PdfRebuildStage::CheckAll(CarvingRun& run, RunFlags& flags) {
+  if (flags.recoveryControl == kRecoveryStop) stopping_ = true;
   Carved(run);
   const uint32_t count = static_cast<uint32_t>(run.written.size());
   run.observer.CheckBegins(count);
-  // A stop ends the rebuilds, not the check: a state is owed for every file.
+  // A check running on this thread hears of a stop through the front end; one
+  // on the worker, through stopping_. After a stop, what is left is marked
+  // unchecked at once.
+  const StopProbe frontEnd([&] {
+    run.observer.Pump();
+    if (flags.recoveryControl == kRecoveryStop) stopping_ = true;
+    return stopping_.load();
+  });
   while (!checks_.AllChecked()) {
-    const bool paused = flags.recoveryControl == kRecoveryPause;
+    if (flags.recoveryControl == kRecoveryStop) stopping_ = true;
+    const bool paused = !stopping_ && flags.recoveryControl == kRecoveryPause;
     checks_.Hold(paused);
     if (paused) {
       SleepMilliseconds(1);
@@ -97,7 +133,10 @@ void PdfRebuildStage::Run(CarvingRun& run, RunFlags& flags) {
 
   PdfStateCounts counts;
   for (const CheckedPdf& pdf : checked) {
-    ++(pdf.state == PdfState::Intact ? counts.intact : pdf.state == PdfState::Rebuilt ? counts.rebuilt : counts.damaged);
+    ++(pdf.state == PdfState::Intact      ? counts.intact
+       : pdf.state == PdfState::Rebuilt   ? counts.rebuilt
+       : pdf.state == PdfState::Unchecked ? counts.unchecked
+                                          : counts.damaged);
     run.observer.PdfChecked(pdf);
   }
   run.observer.CheckEnds(counts);
@@ -129,12 +168,26 @@ bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& p
       context.otherHeaders.push_back(other);
     }
   }
-  const SearchBudget budget(limits_.steps, [&] {
+  const auto frontEnd = [&] {
     run.observer.CheckProgress(done, count, pdf.firstSector);
     run.observer.Pump();
     return Proceed(run, flags);
-  });
-  RebuildOutcome outcome = RebuildPdf(context, run.claims, budget);
+  };
+  const SearchBudget budget(limits_.steps, frontEnd);
+  RebuildOutcome outcome;
+  try {
+    // A stop abandons a stream being inflated as well as the search.
+    const StopProbe probe([&] { return !frontEnd(); });
+    outcome = RebuildPdf(context, run.claims, budget);
+  } catch (const RunStopped&) {
+    spent = true;
+    return false;
+  } catch (const std::exception& fault) {
+    // The carve stays as it is; the other PDFs are still rebuilt.
+    pdf.reason = FaultReason("rebuild", fault);
+    spent = true;
+    return false;
+  }
   spent = budget.Spent();
   if (!outcome.rebuilt) {
     if (!outcome.holes.empty()) pdf.holes = outcome.holes;
@@ -146,6 +199,7 @@ bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& p
     return false;
   }
   pdf.state = PdfState::Rebuilt;
+  pdf.reason.clear();
   pdf.bytes = static_cast<int64_t>(document.Bytes().size());
   pdf.runs = outcome.runs;
   pdf.holes.clear();
@@ -164,13 +218,20 @@ void PdfRebuildStage::RebuildDamaged(CarvingRun& run, RunFlags& flags, std::vect
     windows.push_back(SearchWindow(pdf, bytesPerSector));
   }
   const uint32_t count = static_cast<uint32_t>(checked.size());
-  ObjectIndex index;
-  const bool indexed = BuildIndex(reader, MergeRanges(windows, reader.size()), index, [&](int64_t reached) {
-    run.observer.CheckProgress(0, count, reached / bytesPerSector);
-    run.observer.Pump();
-    return Proceed(run, flags);
-  });
-  if (indexed) RebuildInRounds(run, flags, checked, index, reader);
+  try {
+    ObjectIndex index;
+    const bool indexed = BuildIndex(reader, MergeRanges(windows, reader.size()), index, [&](int64_t reached) {
+      run.observer.CheckProgress(0, count, reached / bytesPerSector);
+      run.observer.Pump();
+      return Proceed(run, flags);
+    });
+    if (indexed) RebuildInRounds(run, flags, checked, index, reader);
+  } catch (const std::exception& fault) {
+    // Without the index no PDF can be rebuilt: each stays as carved.
+    for (CheckedPdf& pdf : checked) {
+      if (pdf.state == PdfState::Damaged && pdf.reason.empty()) pdf.reason = FaultReason("rebuild", fault);
+    }
+  }
   for (const CheckedPdf& pdf : checked) {
     if (pdf.state == PdfState::Damaged) MarkClusters(run, pdf.runs, true);
   }

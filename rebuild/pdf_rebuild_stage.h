@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "rebuild/check_worker.h"
 #include "rebuild/medium_reader.h"
 #include "rebuild/object_index.h"
+#include "rebuild/pdf_check.h"
 #include "rebuild/search_budget.h"
 
 namespace quenrift {
@@ -27,9 +30,15 @@ struct RebuildLimits {
 // clusters are claimed; a PDF that stays damaged keeps the carve as written.
 // The index of the medium is built only when some PDF is damaged. The check
 // begins on a second thread as the pass writes each PDF.
+// The check of the written documents; tests put a failing one in its place.
+using PdfChecker = std::function<PdfVerdict(ByteView)>;
+
+// A fault while checking or rebuilding one PDF leaves it as carved, damaged
+// with the reason, and the others go on. Once the run is stopped, the
+// documents not yet checked are left unchecked.
 class PdfRebuildStage final : public PostCarveStage {
  public:
-  explicit PdfRebuildStage(bool rebuild, RebuildLimits limits = {});
+  explicit PdfRebuildStage(bool rebuild, RebuildLimits limits = {}, PdfChecker checker = CheckPdf);
   void Carved(const CarvingRun& run) override;
   void Run(CarvingRun& run, RunFlags& flags) override;
 
@@ -47,6 +56,8 @@ class PdfRebuildStage final : public PostCarveStage {
 
   bool rebuild_;
   RebuildLimits limits_;
+  PdfChecker checker_;
+  std::atomic<bool> stopping_{false};  // the run was stopped: checks not yet made are left unchecked
   CheckWorker checks_;
 };
 

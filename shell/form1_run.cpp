@@ -9,6 +9,7 @@
 #include "shell/window_backup_observer.h"
 #include "shell/window_run_observer.h"
 #include "source/image_backup.h"
+#include "textmodule/text_catalogue.h"
 
 namespace quenrift {
 namespace {
@@ -57,7 +58,9 @@ void TForm1::Button12Click() {
   if (!rescued) return;
   const std::string count = std::to_string(*rescued);
   // The end message keeps its text and adds how the written PDFs checked out.
-  prompter_.ShowWithSuffix(kTextRescuedFile, count + "\n" + PdfStateLine(observer.stateCounts()),
+  // A stopped run says so: the files it did not get to are not damaged.
+  const std::string stopped = flags_.recoveryControl == kRecoveryStop ? "\n" + Text(kTextStoppedBeforeTheEnd) : "";
+  prompter_.ShowWithSuffix(kTextRescuedFile, count + "\n" + PdfStateLine(observer.stateCounts()) + stopped,
                            kTextFinishedCaption);
   // A carved document that could not be saved is not silently lost.
   if (!observer.failedWrites().empty()) {

@@ -76,13 +76,13 @@ TEST_F(RebuildStage, RebuiltPdfReplacesTheCarveAndOnlyItsOwnSectorsStayClaimed) 
   }
 }
 
-TEST_F(RebuildStage, StopBeforeTheStageStillChecksButKeepsTheCarve) {
+TEST_F(RebuildStage, StopBeforeTheStageLeavesThePdfUncheckedAndKeepsTheCarve) {
   RunFlags flags;
   flags.recoveryControl = kRecoveryStop;
   CarveAndCheck(true, flags);
   ASSERT_EQ(recorder.checked.size(), 1u);
-  EXPECT_EQ(recorder.checked[0].state, PdfState::Damaged);
-  EXPECT_FALSE(recorder.checked[0].holes.empty());
+  EXPECT_EQ(recorder.checked[0].state, PdfState::Unchecked);
+  EXPECT_EQ(recorder.ended, (PdfStateCounts{0, 0, 0, 1}));
   EXPECT_NE(ReadWholeFile(Path()), pdf);
   EXPECT_EQ(medium.claims(), *carveClaims);
 }
