@@ -112,33 +112,6 @@ std::vector<uint8_t> EndlessFlate(int blocks) {
   return data;
 }
 
-// A PDF whose one content stream is data, with a correct table.
-std::vector<uint8_t> PdfWithStream(const std::vector<uint8_t>& data) {
-  std::string head = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  offsets.push_back(head.size());
-  head += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
-  offsets.push_back(head.size());
-  head += "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n";
-  offsets.push_back(head.size());
-  head += "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>\nendobj\n";
-  offsets.push_back(head.size());
-  head += "4 0 obj\n<< /Length " + std::to_string(data.size()) + " /Filter /FlateDecode >>\nstream\n";
-  std::string tail = "\nendstream\nendobj\n";
-  const size_t xref = head.size() + data.size() + tail.size();
-  tail += "xref\n0 5\n0000000000 65535 f \n";
-  for (const size_t offset : offsets) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    tail += line;
-  }
-  tail += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  std::vector<uint8_t> pdf(head.begin(), head.end());
-  pdf.insert(pdf.end(), data.begin(), data.end());
-  pdf.insert(pdf.end(), tail.begin(), tail.end());
-  return pdf;
-}
-
 // Ctrl-C while a stream that would inflate for minutes is being checked:
 // the run ends at once, the file is reported unchecked, and the command says
 // it was stopped.
@@ -146,7 +119,7 @@ TEST(RescueStoppable, CtrlCDuringTheCheckLeavesTheFileUncheckedAndSaysSo) {
   ScratchDir dir;
   RawImage image;
   image.AppendNoise(2, 5);
-  const size_t header = image.Append(PdfWithStream(EndlessFlate(1024)));
+  const size_t header = image.Append(MakePdfWithStream(EndlessFlate(1024), "FlateDecode"));
   image.AppendNoise(2, 6);
   dir.WriteFile("image.img", image.Finish(4));
   std::filesystem::create_directory(dir / "out");
