@@ -1,6 +1,9 @@
 #include "rebuild/pdf_rebuild_stage.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
+#include <string>
 
 #include "platform/sleep.h"
 #include "rebuild/index_pass.h"
