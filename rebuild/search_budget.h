@@ -11,7 +11,7 @@ namespace quenrift {
 // The steps the search for one damaged PDF may take by default: what the
 // hardest rebuild of bench/REBUILD.md's images takes, with a little to spare
 // (a few seconds of one core).
-inline constexpr int64_t kDefaultRebuildSteps = 6'000'000;
+inline constexpr int64_t kDefaultRebuildSteps = 24'000'000;
 
 // The work one rebuild may do, counted in search steps rather than time, so
 // that the same medium gives the same files on any machine at any load. Each
@@ -60,10 +60,11 @@ class SearchBudget {
   int64_t Taken() const { return shared_->spent; }
 
  private:
-  // A search step is a few microseconds of work: the front end hears from
-  // the search every few milliseconds.
-  static constexpr int64_t kBetweenEvery = 256;
-  static constexpr int64_t kBytesPerStep = 256;
+  // A search step is a fraction of a microsecond of work: the front end
+  // hears from the search about every millisecond.
+  static constexpr int64_t kBetweenEvery = 4096;
+  // A question costs about as much time as decoding or checking 16 bytes.
+  static constexpr int64_t kBytesPerStep = 16;
 
   struct Shared {
     explicit Shared(std::function<bool()> front) : between(std::move(front)) {}
