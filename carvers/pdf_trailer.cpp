@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "support/line_end.h"
+
 namespace quenrift {
 namespace {
 
@@ -69,6 +71,7 @@ std::optional<int64_t> FindPdfEnd(LoadingBytes& bytes) {
   State state = kInLine;
   bool offsetIsSingleZero = false;
   bool failed = false;
+  int64_t afterEof = 0;  // just after the last "%%EOF" seen
   LineEndFinder lineEnds;
   int64_t checkpoint = bytes.NextCheckpoint(pos);
   while (true) {
@@ -136,6 +139,7 @@ std::optional<int64_t> FindPdfEnd(LoadingBytes& bytes) {
           ++pos;
         } else if (!offsetIsSingleZero && WordAt(bytes, pos, "%%EOF", 5, failed)) {
           pos += 5;
+          afterEof = pos;
           state = kAfterEof;
         } else {
           if (failed) return std::nullopt;
@@ -151,7 +155,8 @@ std::optional<int64_t> FindPdfEnd(LoadingBytes& bytes) {
           state = kInLine;
         } else {
           if (failed) return std::nullopt;
-          return pos;
+          // Every byte from afterEof to pos is a line end, and loaded.
+          return afterEof + OneLineEndLength(bytes.Data() + afterEof, pos - afterEof);
         }
         break;
     }

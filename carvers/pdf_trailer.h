@@ -30,8 +30,9 @@ inline constexpr int64_t kPdfLoadLimit = kLargestCarvedFile;
 
 // Finds where a PDF ends: after the last trailer ("startxref", its offset
 // other than the single digit 0, "%%EOF", each at a line start) that is not
-// followed by another cross-reference section. Returns the document's length,
-// or nothing when the bytes ran out or the load limit was passed first.
+// followed by another cross-reference section. The document ends after that
+// "%%EOF" and one end of line (CR, LF or CR LF). Returns the document's
+// length, or nothing when the bytes ran out or the load limit was passed first.
 std::optional<int64_t> FindPdfEnd(LoadingBytes& bytes);
 
 }  // namespace quenrift

@@ -88,7 +88,7 @@ std::string ParseRescue(ArgumentReader& reader, RescueOptions& options) {
                 {"--fs", &options.fs},
                 {"--cluster", &options.cluster},
                 {"--report", &options.report},
-                {"--rebuild-seconds", &options.rebuildSeconds}},
+                {"--rebuild-effort", &options.rebuildEffort}},
                {{"--quiet", &options.quiet},
                 {"--no-rebuild", &options.noRebuild},
                 {"--no-check", &options.noCheck},
@@ -103,10 +103,10 @@ std::string ParseRescue(ArgumentReader& reader, RescueOptions& options) {
       *options.reason != "repartitioned") {
     return "--reason must be deleted, formatted or repartitioned, not " + *options.reason;
   }
-  if (options.rebuildSeconds && !RebuildSecondsOf(*options.rebuildSeconds)) {
-    return "--rebuild-seconds must be a whole number of seconds from 1 to 3600, not " + *options.rebuildSeconds;
+  if (options.rebuildEffort && !RebuildEffortOf(*options.rebuildEffort)) {
+    return "--rebuild-effort must be a whole number from 1 to 1000, not " + *options.rebuildEffort;
   }
-  if (options.noCheck && options.rebuildSeconds) return "--rebuild-seconds has no use with --no-check";
+  if (options.noCheck && options.rebuildEffort) return "--rebuild-effort has no use with --no-check";
   return "";
 }
 
@@ -132,13 +132,13 @@ std::string ParseBackup(ArgumentReader& reader, BackupOptions& options) {
 
 }  // namespace
 
-std::optional<int> RebuildSecondsOf(const std::string& text) {
+std::optional<int> RebuildEffortOf(const std::string& text) {
   if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) {
     return std::nullopt;
   }
-  const int seconds = std::stoi(text);
-  if (seconds < 1 || seconds > 3600) return std::nullopt;
-  return seconds;
+  const int effort = std::stoi(text);
+  if (effort < 1 || effort > 1000) return std::nullopt;
+  return effort;
 }
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -185,7 +185,7 @@ std::string UsageText() {
          "  quenrift-cli rescue SOURCE --out DIR [--first N] [--last N]\n"
          "               [--reason deleted|formatted|repartitioned] [--fs FAT|FAT32|NTFS|OTHER]\n"
          "               [--cluster 512|1K|2K|4K|8K|16K|32K] [--report FILE] [--quiet]\n"
-         "               [--no-rebuild | --no-check] [--rebuild-seconds N] [--overwrite]\n"
+         "               [--no-rebuild | --no-check] [--rebuild-effort N] [--overwrite]\n"
          "  quenrift-cli view SOURCE SECTOR\n"
          "  quenrift-cli backup SOURCE IMAGE [--first N] [--last N]\n"
          "  quenrift-cli --help | --version\n"
@@ -194,7 +194,8 @@ std::string UsageText() {
          "rescue writes every PDF it brings back into DIR as TEST_xxxxxxx.PDF, checks each against\n"
          "its own cross-reference data and rebuilds a damaged one from its pieces on SOURCE\n"
          "(--no-rebuild: check only, every PDF stays as carved; --no-check: no check either;\n"
-         "--rebuild-seconds: time the search for one damaged PDF may take, 4 by default).\n"
+         "--rebuild-effort: the search for one damaged PDF may take N times the usual steps, 1 by\n"
+         "default; steps, not time, so the same SOURCE always gives the same files).\n"
          "rescue refuses to start while DIR holds rescued PDFs or the report exists already;\n"
          "--overwrite removes each such name and writes a new file (a file never gets written into).\n"
          "view prints one sector as a hexadecimal and character dump.\n"

@@ -20,7 +20,7 @@ struct RescueOptions {
   std::optional<std::string> fs;       // FAT | FAT32 | NTFS | OTHER
   std::optional<std::string> cluster;  // 512 | 1K | ... | 32K
   std::optional<std::string> report;   // JSON report file
-  std::optional<std::string> rebuildSeconds;  // time the search for one damaged PDF may take
+  std::optional<std::string> rebuildEffort;  // times the usual steps the search for one damaged PDF may take
   bool quiet = false;
   bool noRebuild = false;  // check the written PDFs, but leave damaged ones as carved
   bool noCheck = false;    // neither check nor rebuild: the carve alone, as fast as it goes
@@ -57,8 +57,8 @@ struct ParsedCommandLine {
 // Reads the arguments after the program name.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
-// The seconds given with --rebuild-seconds, when they are 1 to 3600.
-std::optional<int> RebuildSecondsOf(const std::string& text);
+// The multiple of the usual search given with --rebuild-effort, when it is 1 to 1000.
+std::optional<int> RebuildEffortOf(const std::string& text);
 
 std::string UsageText();
 

@@ -22,6 +22,7 @@ struct WrittenPdf {
   bool checked = false;
   PdfState state = PdfState::Damaged;
   std::vector<ByteRange> holes;
+  std::string reason;  // a fault that left it as carved
 };
 
 // The command line's side of a rescue run: a progress line on stderr, Ctrl-C

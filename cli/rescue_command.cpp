@@ -1,7 +1,6 @@
 #include "cli/rescue_command.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
 #include <filesystem>
 #include <iostream>
@@ -142,6 +141,15 @@ void TellInferredClusterLayout(const RescueOptions& options, const SourceVolume&
   if (warning) PrintError(*warning);
 }
 
+// The report, created new; a failure is told on stderr.
+bool WriteRunReport(const std::string& path, const std::string& text, ExistingName existing) {
+  if (const SavedFile saved = WriteReport(path, text, existing); !saved) {
+    PrintError("could not write the report", path + ": " + SystemErrorText(saved.error));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunRescueCommand(const RescueOptions& options) {
@@ -176,12 +184,22 @@ int RunRescueCommand(const RescueOptions& options) {
                            scanStart);
   InstallInterruptHandler();
   RebuildLimits limits;
-  if (options.rebuildSeconds) limits.budget = std::chrono::seconds(*RebuildSecondsOf(*options.rebuildSeconds));
+  if (options.rebuildEffort) limits.steps *= *RebuildEffortOf(*options.rebuildEffort);
   std::optional<PdfRebuildStage> check;
   if (!options.noCheck) check.emplace(!options.noRebuild, limits);
-  const std::optional<uint32_t> rescued =
-      RunRescue(source, settings, hits, flags, observer, prompter,
-                CarverDispatch{FirstWalkCarvers(), SecondWalkCarver()}, check ? &*check : nullptr);
+  std::optional<uint32_t> rescued;
+  try {
+    rescued = RunRescue(source, settings, hits, flags, observer, prompter,
+                        CarverDispatch{FirstWalkCarvers(), SecondWalkCarver()}, check ? &*check : nullptr);
+  } catch (const std::exception& fault) {
+    // The run ended early; what it wrote is on the target, and the report says what.
+    PrintError(std::string("the run ended with a fault: ") + fault.what());
+    if (options.report) {
+      WriteRunReport(*options.report, RescueReportJson(static_cast<uint32_t>(observer.written().size()), hits, observer),
+                     existing);
+    }
+    return 1;
+  }
   if (!rescued) return 1;
   TellInferredClusterLayout(options, source, observer);
 
@@ -193,12 +211,9 @@ int RunRescueCommand(const RescueOptions& options) {
     PrintError("the source ended at sector " + std::to_string(*faults.endedAt),
                "it had " + std::to_string(source.activeGeometry.lastSector + 1) + " sectors when opened");
   }
-  if (options.report) {
-    if (const SavedFile saved = WriteReport(*options.report, RescueReportJson(*rescued, hits, observer), existing);
-        !saved) {
-      PrintError("could not write the report", *options.report + ": " + SystemErrorText(saved.error));
-      return 1;
-    }
+  if (observer.interrupted()) std::cout << Text(kTextStoppedBeforeTheEnd) << std::endl;
+  if (options.report && !WriteRunReport(*options.report, RescueReportJson(*rescued, hits, observer), existing)) {
+    return 1;
   }
   if (observer.interrupted()) return 130;
   return observer.failedWrites().empty() ? 0 : 1;

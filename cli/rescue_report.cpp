@@ -11,6 +11,7 @@ const char* StateName(PdfState state) {
   switch (state) {
     case PdfState::Intact: return "intact";
     case PdfState::Rebuilt: return "rebuilt";
+    case PdfState::Unchecked: return "unchecked";
     case PdfState::Damaged: break;
   }
   return "damaged";
@@ -50,6 +51,7 @@ std::string RescueReportJson(uint32_t rescued, const HitList& hits, const Consol
       json.Key("holes").BeginArray();
       for (const ByteRange& hole : pdf.holes) json.BeginArray().Number(hole.first).Number(hole.last).EndArray();
       json.EndArray();
+      if (!pdf.reason.empty()) json.Key("reason").String(pdf.reason);
     }
     json.EndObject();
   }

@@ -19,8 +19,9 @@ struct SectorRun {
   bool operator==(const SectorRun&) const = default;
 };
 
-// What the check after the carving pass found for a written PDF.
-enum class PdfState { Intact, Rebuilt, Damaged };
+// What the check after the carving pass found for a written PDF; Unchecked
+// when the run was stopped before its check.
+enum class PdfState { Intact, Rebuilt, Damaged, Unchecked };
 
 // A stretch of file bytes, from first to last inclusive.
 struct ByteRange {
@@ -38,12 +39,14 @@ struct CheckedPdf {
   PdfState state = PdfState::Damaged;
   std::vector<SectorRun> runs;
   std::vector<ByteRange> holes;
+  std::string reason;  // why a damaged PDF could not be checked or rebuilt, when a fault rather than the check says so
 };
 
 struct PdfStateCounts {
   uint32_t intact = 0;
   uint32_t rebuilt = 0;
   uint32_t damaged = 0;
+  uint32_t unchecked = 0;
   bool operator==(const PdfStateCounts&) const = default;
 };
 

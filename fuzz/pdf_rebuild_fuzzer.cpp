@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -88,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> carved = FileBytes(run.written.front().path);
 
   RunFlags flags;
-  PdfRebuildStage(true, RebuildLimits{.windowBytes = 65536, .windowFactor = 2, .budget = std::chrono::milliseconds(200)})
+  PdfRebuildStage(true, RebuildLimits{.windowBytes = 65536, .windowFactor = 2, .steps = kDefaultRebuildSteps / 20})
       .Run(run, flags);
   Require(recorder.checked.size() == run.written.size(), "every written PDF is checked");
   for (const CheckedPdf& pdf : recorder.checked) CheckOutcome(pdf, carved, medium);

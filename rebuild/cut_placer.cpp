@@ -26,8 +26,8 @@ int64_t Need(int64_t producedAt, int64_t slack) {
 
 CutPlacer::CutPlacer(const RebuildContext& context, const ClaimMap& claims,
                      const std::map<int64_t, XrefEntry>& entries, ClusterPlan& plan, std::vector<uint8_t>& file,
-                     const Deadline& deadline)
-    : context_(context), claims_(claims), entries_(entries), plan_(plan), file_(file), outerDeadline_(deadline), deadline_(&deadline) {
+                     const SearchBudget& budget)
+    : context_(context), claims_(claims), entries_(entries), plan_(plan), file_(file), outerBudget_(budget), budget_(&budget) {
   for (const auto& [number, entry] : entries_) {
     if (entry.type == 1) objects_.push_back({entry.field2, number, entry.field3});
   }
@@ -54,14 +54,14 @@ size_t CutPlacer::PlaceGaps(const std::vector<PlacedAnchor>& anchors, bool searc
   if (!searchStreams) return searched.size();
   // The searches for pieces inside streams come after every cut is placed, so
   // that they know all the clusters the file uses; each gets an equal share of
-  // the time left, so one that fails cannot starve the others.
+  // the steps left, so one that fails cannot starve the others.
   for (size_t i = 0; i < searched.size(); ++i) {
-    const Deadline share = outerDeadline_.Portion(static_cast<int>(searched.size() - i));
-    deadline_ = &share;
+    const SearchBudget share = outerBudget_.Portion(static_cast<int>(searched.size() - i));
+    budget_ = &share;
     CollectUsed(searched[i]);
     if (!SearchStreamPiece(searched[i])) Clear(searched[i]);
   }
-  deadline_ = &outerDeadline_;
+  budget_ = &outerBudget_;
   return searched.size();
 }
 
@@ -73,13 +73,19 @@ void CutPlacer::Arrange(const Gap& gap, const std::vector<Piece>& pieces, int64_
     }
     plan_.Set(k, delta);
   }
-  plan_.Fill(context_.reader, file_, gap.firstCluster + 1, gap.lastCluster - 1);
+  FillGap(gap);
 }
 
 void CutPlacer::Arrange(const Gap& gap, int64_t cut) { Arrange(gap, {{gap.firstCluster + 1, gap.firstDelta}}, cut); }
 
 void CutPlacer::Clear(const Gap& gap) {
   for (int64_t k = gap.firstCluster + 1; k < gap.lastCluster; ++k) plan_.Set(k, std::nullopt);
+  FillGap(gap);
+}
+
+void CutPlacer::FillGap(const Gap& gap) {
+  budget_->Charge((plan_.ClusterBegin(gap.lastCluster) - plan_.ClusterBegin(gap.firstCluster + 1)) /
+                  SearchBudget::kCopiesPerCheck);
   plan_.Fill(context_.reader, file_, gap.firstCluster + 1, gap.lastCluster - 1);
 }
 
@@ -109,6 +115,7 @@ std::optional<CutPlacer::ObjectRef> CutPlacer::FirstBadObject(int64_t first, int
                              [](const ObjectRef& object, int64_t at) { return object.offset < at; });
   for (; it != objects_.end() && it->offset < last; ++it) {
     const ObjectVerdict verdict = CheckObject(file_, it->offset, it->number, it->generation, &resolver_);
+    budget_->Charge((verdict.ok ? verdict.end : verdict.bad) - it->offset);
     const int64_t next = std::next(it) != objects_.end() ? std::min(std::next(it)->offset, last) : last;
     if (!verdict.ok || !OnlyFillerBetween(verdict.end, next)) return *it;
   }
@@ -145,7 +152,7 @@ CutPlacer::GapOutcome CutPlacer::PlaceGap(const Gap& gap) {
   // Every cut is tried: several may check out when the clusters between them
   // hold data no check can judge, such as an unfiltered stream.
   std::vector<int64_t> cuts;
-  for (int64_t cut = gap.firstCluster + 1; cut <= gap.lastCluster && !deadline_->Passed(); ++cut) {
+  for (int64_t cut = gap.firstCluster + 1; cut <= gap.lastCluster && !budget_->Passed(); ++cut) {
     Arrange(gap, cut);
     if (GapIsFree(gap) && !FirstBadObject(gap.firstOffset, gap.lastOffset)) cuts.push_back(cut);
   }
@@ -217,6 +224,7 @@ void CutPlacer::CollectPieceStarts() {
   pieceStarts_.clear();
   uniformStarts_.clear();
   const int64_t unit = context_.grid.unit;
+  budget_->Charge((context_.windowLast - context_.windowFirst) / SearchBudget::kCopiesPerCheck);
   std::vector<uint8_t> bytes(static_cast<size_t>(unit));
   for (int64_t position = context_.grid.StartOf(context_.windowFirst + unit - 1); position + unit <= context_.windowLast;
        position += unit) {
@@ -245,7 +253,13 @@ bool CutPlacer::AppendCluster(int64_t cluster, int64_t delta, const Stream& stre
 }
 
 DeflateSyntax::Status CutPlacer::Resume(DeflateSyntax::Place& place) const {
-  return DeflateSyntax::Run(place, work_, rowLength_);
+  // Most bytes tried are not the stream and fail within a few symbols: a
+  // decode counts one step (it may build a block's codes) and what it decoded.
+  const int64_t from = place.bit;
+  const DeflateSyntax::Status status = DeflateSyntax::Run(place, work_, rowLength_);
+  budget_->Step();
+  budget_->Charge((place.bit - from) / 8);
+  return status;
 }
 
 int64_t CutPlacer::RowPhase(const DeflateSyntax::Place& place) const {
@@ -316,7 +330,7 @@ std::vector<CutPlacer::Continuation> CutPlacer::Continuations(const DeflateSynta
                                                               const std::vector<Piece>& pieces, const Stream& stream) {
   std::vector<Continuation> found;
   for (int64_t position : pieceStarts_) {
-    if (deadline_->Passed()) break;
+    if (budget_->Passed()) break;
     if (InPieces(pieces, next, position)) continue;
     TruncateTo(next, stream);
     DeflateSyntax::Place probe = place;
@@ -359,7 +373,7 @@ bool CutPlacer::SearchStreamPiece(const Gap& gap) {
                                      [](int64_t at, const ObjectRef& object) { return at < object.offset; });
   constexpr int64_t kMostAfterData = 64;  // "endstream", "endobj" and the white space between
   for (const int64_t position : pieceStarts_) {
-    if (deadline_->Passed()) return false;
+    if (budget_->Passed()) return false;
     std::vector<Piece> pieces = runA;
     pieces.push_back({cut, position - plan_.header() - plan_.ClusterBegin(cut)});
     Arrange(gap, pieces, gap.lastCluster);
@@ -406,7 +420,7 @@ bool CutPlacer::SearchFrom(const Gap& gap, const Stream& stream, const std::vect
   const std::vector<uint8_t> firstBytes = work_;
   for (size_t most = first.size() + 1; most <= kMaxPieces; ++most) {
     std::vector<Piece> pieces = first;
-    for (size_t i = 0; i < ends.size() && !deadline_->Passed(); ++i) {
+    for (size_t i = 0; i < ends.size() && !budget_->Passed(); ++i) {
       // The last end first, then the first, and on inwards from both sides.
       const auto& [end, place] = ends[i % 2 == 0 ? ends.size() - 1 - i / 2 : i / 2];
       work_ = firstBytes;
@@ -425,12 +439,12 @@ bool CutPlacer::FollowPieces(const Gap& gap, int64_t next, const DeflateSyntax::
   // the places where it may end are kept for the next piece.
   std::vector<std::vector<std::pair<int64_t, DeflateSyntax::Place>>> endsOf(continuations.size());
   const std::vector<Piece> earlier = pieces;
-  for (size_t c = 0; c < continuations.size() && !deadline_->Passed(); ++c) {
+  for (size_t c = 0; c < continuations.size() && !budget_->Passed(); ++c) {
     Continuation& continuation = continuations[c];
     pieces.push_back({next, continuation.delta});
     TruncateTo(next, stream);
     DeflateSyntax::Place followed = place;
-    for (int64_t end = next + 1; end <= gap.lastCluster && !deadline_->Passed(); ++end) {
+    for (int64_t end = next + 1; end <= gap.lastCluster && !budget_->Passed(); ++end) {
       const int64_t position = plan_.MediumPosition(end - 1, continuation.delta);
       if (position >= context_.reader.size() || used_.count(context_.grid.StartOf(position)) != 0 ||
           !ClusterIsFree(claims_, context_.grid, position, context_.reader.size()) ||
@@ -472,7 +486,7 @@ bool CutPlacer::FollowPieces(const Gap& gap, int64_t next, const DeflateSyntax::
   if (order.size() > kContinuationsKept) order.resize(kContinuationsKept);
   for (size_t c : order) {
     pieces.push_back({next, continuations[c].delta});
-    for (auto it = endsOf[c].rbegin(); it != endsOf[c].rend() && !deadline_->Passed(); ++it) {
+    for (auto it = endsOf[c].rbegin(); it != endsOf[c].rend() && !budget_->Passed(); ++it) {
       TruncateTo(next, stream);
       for (int64_t k = next; k < it->first; ++k) AppendCluster(k, continuations[c].delta, stream);
       if (FollowPieces(gap, it->first, it->second, stream, pieces, most)) return true;
@@ -497,6 +511,7 @@ bool CutPlacer::FinishesWithRunB(const Gap& gap, const std::vector<Piece>& piece
   if (!syntaxHolds) return false;
   const size_t kept = work_.size();
   for (int64_t k = runB; plan_.ClusterBegin(k) < stream.dataEnd; ++k) AppendCluster(k, gap.lastDelta, stream);
+  budget_->Charge(static_cast<int64_t>(work_.size()));
   const bool inflates = InflateWhole(work_, false).ended;
   work_.resize(kept);
   if (!inflates) return false;

@@ -8,7 +8,7 @@
 
 #include "engine/claim_map.h"
 #include "rebuild/cluster_plan.h"
-#include "rebuild/deadline.h"
+#include "rebuild/search_budget.h"
 #include "rebuild/deflate_syntax.h"
 #include "rebuild/flat_memo.h"
 #include "rebuild/flate.h"
@@ -34,7 +34,7 @@ struct PlacedAnchor {
 class CutPlacer {
  public:
   CutPlacer(const RebuildContext& context, const ClaimMap& claims, const std::map<int64_t, XrefEntry>& entries,
-            ClusterPlan& plan, std::vector<uint8_t>& file, const Deadline& deadline);
+            ClusterPlan& plan, std::vector<uint8_t>& file, const SearchBudget& budget);
 
   // anchors sorted by file offset, each in its own run or sharing its
   // cluster's delta. Clusters of a gap that cannot be closed stay without a
@@ -104,6 +104,8 @@ class CutPlacer {
   // A single cut: run A before it, run B from it on.
   void Arrange(const Gap& gap, int64_t cut);
   void Clear(const Gap& gap);
+  // Reads the gap's clusters into the file as the plan now places them.
+  void FillGap(const Gap& gap);
   bool GapIsFree(const Gap& gap) const;
   // The first object in [first, last) that does not check out, or nothing.
   std::optional<ObjectRef> FirstBadObject(int64_t first, int64_t last);
@@ -143,8 +145,8 @@ class CutPlacer {
   const std::map<int64_t, XrefEntry>& entries_;
   ClusterPlan& plan_;
   std::vector<uint8_t>& file_;
-  const Deadline& outerDeadline_;
-  const Deadline* deadline_;  // the share of the search running now
+  const SearchBudget& outerBudget_;
+  const SearchBudget* budget_;  // the share of the search running now
   std::vector<ObjectRef> objects_;  // type-1 entries by offset
   LengthResolver resolver_;
   std::unordered_set<int64_t> used_;  // medium cluster starts outside the gap in work

@@ -9,8 +9,16 @@
 #include <limits>
 
 #include "rebuild/deflate_syntax.h"
+#include "rebuild/stop_probe.h"
 
 namespace quenrift {
+namespace {
+
+// A stream may inflate to gigabytes: a stop is asked for every so many bytes
+// it produced (about a millisecond of inflating).
+constexpr size_t kBytesBetweenStopPolls = size_t{1} << 20;
+
+}  // namespace
 
 struct StreamingInflater::State {
   z_stream stream{};
@@ -47,6 +55,11 @@ StreamingInflater::Status StreamingInflater::Feed(ByteView input) {
     consumed_ += before - stream.avail_in;
     const size_t produced = scratch.size() - stream.avail_out;
     produced_ += static_cast<int64_t>(produced);
+    producedSincePoll_ += produced;
+    if (producedSincePoll_ >= kBytesBetweenStopPolls) {
+      producedSincePoll_ = 0;
+      StopProbe::Poll();
+    }
     if (keepOutput_) {
       size_t kept = produced;
       if (outputLimit_ != 0 && output_.size() + produced > outputLimit_) {

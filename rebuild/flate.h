@@ -45,6 +45,7 @@ class StreamingInflater {
   bool prefixOnly_ = false;
   int64_t budget_ = 0;
   int64_t produced_ = 0;
+  size_t producedSincePoll_ = 0;  // inflated since a stop was last asked for
   std::vector<uint8_t> output_;
 };
 

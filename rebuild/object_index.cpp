@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "rebuild/xref_parser.h"
+#include "support/line_end.h"
 
 namespace quenrift {
 namespace {
@@ -65,7 +66,7 @@ void ObjectIndex::Scan(ByteView buffer, int64_t bufferStart, int64_t from, int64
     if (!offset) return;
     int64_t end = static_cast<int64_t>(std::string_view(reinterpret_cast<const char*>(buffer.data()), buffer.size())
                                            .find("%%EOF", static_cast<size_t>(keyword))) + 5;
-    while (end < size && (buffer[static_cast<size_t>(end)] == '\r' || buffer[static_cast<size_t>(end)] == '\n')) ++end;
+    end += OneLineEndLength(buffer.data() + end, size - end);
     trailers_.push_back({bufferStart + keyword, *offset, bufferStart + end});
   });
   ForEach(buffer, std::max<int64_t>(first, 0), last, "%PDF-", [&](int64_t at) {

@@ -23,7 +23,7 @@ class ObjectIndex {
   struct Trailer {
     int64_t position = 0;  // of "startxref"
     int64_t offset = 0;    // its value
-    int64_t end = 0;       // just after "%%EOF" and the line ends that follow it
+    int64_t end = 0;       // just after "%%EOF" and the one end of line that follows it
   };
 
   // Records what starts in [from, from + length) of a buffer that holds the

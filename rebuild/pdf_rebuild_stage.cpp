@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
+#include <new>
+#include <string>
 
 #include "platform/sleep.h"
 #include "rebuild/index_pass.h"
 #include "rebuild/pdf_check.h"
 #include "rebuild/pdf_rebuilder.h"
+#include "rebuild/stop_probe.h"
 #include "support/file_streams.h"
 
 namespace quenrift {
@@ -24,19 +28,40 @@ bool Proceed(CarvingRun& run, const RunFlags& flags) {
   return flags.recoveryControl != kRecoveryStop;
 }
 
-CheckedPdf CheckWritten(const WrittenPdfFile& written) {
-  CheckedPdf checked{written.path, written.firstSector, written.bytes, PdfState::Damaged, written.runs, {}};
-  TStrMemoryStream stream;
-  if (!LoadFileToStream(stream, written.path)) {
-    checked.holes = {{0, std::max<int64_t>(written.bytes - 1, 0)}};
-    return checked;
-  }
-  const std::vector<uint8_t>& bytes = stream.Bytes();
-  const PdfVerdict verdict = CheckPdf(bytes);
-  if (verdict.intact) {
-    checked.state = PdfState::Intact;
-  } else {
-    checked.holes = {{verdict.firstBad, std::max<int64_t>(static_cast<int64_t>(bytes.size()) - 1, verdict.firstBad)}};
+// Why a PDF stays as carved when a fault rather than the check decided it.
+std::string FaultReason(const char* during, const std::exception& fault) {
+  const bool memory = dynamic_cast<const std::bad_alloc*>(&fault) != nullptr;
+  return std::string(memory ? "memory ran out during the " : "a fault ended the ") + during +
+         (memory ? "" : std::string(": ") + fault.what());
+}
+
+// Checks one written PDF, or leaves it unchecked once stopped tells that the
+// run was stopped. A fault of this one file (its memory running out included)
+// leaves it damaged with the reason, and the run goes on.
+CheckedPdf CheckWritten(const WrittenPdfFile& written, const PdfChecker& checker, const std::function<bool()>& stopped) {
+  CheckedPdf checked{written.path, written.firstSector, written.bytes, PdfState::Damaged, written.runs, {}, {}};
+  const ByteRange whole{0, std::max<int64_t>(written.bytes - 1, 0)};
+  try {
+    const StopProbe probe(stopped);
+    StopProbe::Poll();  // a stopped run begins no check
+    TStrMemoryStream stream;
+    if (!LoadFileToStream(stream, written.path)) {
+      checked.holes = {whole};
+      return checked;
+    }
+    const std::vector<uint8_t>& bytes = stream.Bytes();
+    const PdfVerdict verdict = checker(bytes);
+    if (verdict.intact) {
+      checked.state = PdfState::Intact;
+    } else {
+      checked.holes = {{verdict.firstBad, std::max<int64_t>(static_cast<int64_t>(bytes.size()) - 1, verdict.firstBad)}};
+    }
+  } catch (const RunStopped&) {
+    checked.state = PdfState::Unchecked;
+  } catch (const std::exception& fault) {
+    checked.state = PdfState::Damaged;
+    checked.holes = {whole};
+    checked.reason = FaultReason("check", fault);
   }
   return checked;
 }
@@ -71,20 +96,34 @@ void MarkClusters(CarvingRun& run, const std::vector<SectorRun>& runs, bool clai
 
 }  // namespace
 
-PdfRebuildStage::PdfRebuildStage(bool rebuild, RebuildLimits limits)
-    : rebuild_(rebuild), limits_(limits), checks_(CheckWritten) {}
+PdfRebuildStage::PdfRebuildStage(bool rebuild, RebuildLimits limits, PdfChecker checker)
+    : rebuild_(rebuild),
+      limits_(limits),
+      checker_(std::move(checker)),
+      checks_([this](const WrittenPdfFile& written) {
+        return CheckWritten(written, checker_, [this] { return stopping_.load(); });
+      }) {}
 
 void PdfRebuildStage::Carved(const CarvingRun& run) {
   for (size_t i = checks_.added(); i < run.written.size(); ++i) checks_.Add(run.written[i]);
 }
 
 std::vector<CheckedPdf> PdfRebuildStage::CheckAll(CarvingRun& run, RunFlags& flags) {
+  if (flags.recoveryControl == kRecoveryStop) stopping_ = true;
   Carved(run);
   const uint32_t count = static_cast<uint32_t>(run.written.size());
   run.observer.CheckBegins(count);
-  // A stop ends the rebuilds, not the check: a state is owed for every file.
+  // A check running on this thread hears of a stop through the front end; one
+  // on the worker, through stopping_. After a stop, what is left is marked
+  // unchecked at once.
+  const StopProbe frontEnd([&] {
+    run.observer.Pump();
+    if (flags.recoveryControl == kRecoveryStop) stopping_ = true;
+    return stopping_.load();
+  });
   while (!checks_.AllChecked()) {
-    const bool paused = flags.recoveryControl == kRecoveryPause;
+    if (flags.recoveryControl == kRecoveryStop) stopping_ = true;
+    const bool paused = !stopping_ && flags.recoveryControl == kRecoveryPause;
     checks_.Hold(paused);
     if (paused) {
       SleepMilliseconds(1);
@@ -106,7 +145,10 @@ void PdfRebuildStage::Run(CarvingRun& run, RunFlags& flags) {
 
   PdfStateCounts counts;
   for (const CheckedPdf& pdf : checked) {
-    ++(pdf.state == PdfState::Intact ? counts.intact : pdf.state == PdfState::Rebuilt ? counts.rebuilt : counts.damaged);
+    ++(pdf.state == PdfState::Intact      ? counts.intact
+       : pdf.state == PdfState::Rebuilt   ? counts.rebuilt
+       : pdf.state == PdfState::Unchecked ? counts.unchecked
+                                          : counts.damaged);
     run.observer.PdfChecked(pdf);
   }
   run.observer.CheckEnds(counts);
@@ -121,20 +163,34 @@ std::pair<int64_t, int64_t> PdfRebuildStage::SearchWindow(const CheckedPdf& pdf,
 bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& pdf,
                                  const std::vector<CheckedPdf>& checked, const ObjectIndex& index,
                                  MediumReader& reader, const PdfHeaders& headers, SectionCache& sections,
-                                 uint32_t done, bool& timedOut) {
+                                 uint32_t done, bool& spent) {
   const int64_t bytesPerSector = run.geometry().bytesPerSector;
   const uint32_t count = static_cast<uint32_t>(checked.size());
   const int64_t header = pdf.firstSector * bytesPerSector;
   const auto [first, last] = SearchWindow(pdf, bytesPerSector);
   RebuildContext context{index, reader, GridOf(run.geometry(), run.clusterAlignment), header,
                          std::max<int64_t>(0, first), std::min(reader.size(), last), headers, sections};
-  const Deadline deadline(limits_.budget, [&] {
+  const auto frontEnd = [&] {
     run.observer.CheckProgress(done, count, pdf.firstSector);
     run.observer.Pump();
     return Proceed(run, flags);
-  });
-  RebuildOutcome outcome = RebuildPdf(context, run.claims, deadline);
-  timedOut = deadline.Passed();
+  };
+  const SearchBudget budget(limits_.steps, frontEnd);
+  RebuildOutcome outcome;
+  try {
+    // A stop abandons a stream being inflated as well as the search.
+    const StopProbe probe([&] { return !frontEnd(); });
+    outcome = RebuildPdf(context, run.claims, budget);
+  } catch (const RunStopped&) {
+    spent = true;
+    return false;
+  } catch (const std::exception& fault) {
+    // The carve stays as it is; the other PDFs are still rebuilt.
+    pdf.reason = FaultReason("rebuild", fault);
+    spent = true;
+    return false;
+  }
+  spent = budget.Spent();
   if (!outcome.rebuilt) {
     if (!outcome.holes.empty()) pdf.holes = outcome.holes;
     return false;
@@ -148,6 +204,7 @@ bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& p
   }
   carve->identity = saved.identity;
   pdf.state = PdfState::Rebuilt;
+  pdf.reason.clear();
   pdf.bytes = static_cast<int64_t>(document.Bytes().size());
   pdf.runs = outcome.runs;
   pdf.holes.clear();
@@ -166,17 +223,24 @@ void PdfRebuildStage::RebuildDamaged(CarvingRun& run, RunFlags& flags, std::vect
     windows.push_back(SearchWindow(pdf, bytesPerSector));
   }
   const uint32_t count = static_cast<uint32_t>(checked.size());
-  ObjectIndex index;
-  const bool indexed = BuildIndex(reader, MergeRanges(windows, reader.size()), index, [&](int64_t reached) {
-    run.observer.CheckProgress(0, count, reached / bytesPerSector);
-    run.observer.Pump();
-    return Proceed(run, flags);
-  });
-  if (indexed) {
-    std::vector<int64_t> written;
-    for (const CheckedPdf& pdf : checked) written.push_back(pdf.firstSector * bytesPerSector);
-    const PdfHeaders headers(reader, std::move(written), index.HeadersIn(0, reader.size()));
-    RebuildInRounds(run, flags, checked, index, reader, headers);
+  try {
+    ObjectIndex index;
+    const bool indexed = BuildIndex(reader, MergeRanges(windows, reader.size()), index, [&](int64_t reached) {
+      run.observer.CheckProgress(0, count, reached / bytesPerSector);
+      run.observer.Pump();
+      return Proceed(run, flags);
+    });
+    if (indexed) {
+      std::vector<int64_t> written;
+      for (const CheckedPdf& pdf : checked) written.push_back(pdf.firstSector * bytesPerSector);
+      const PdfHeaders headers(reader, std::move(written), index.HeadersIn(0, reader.size()));
+      RebuildInRounds(run, flags, checked, index, reader, headers);
+    }
+  } catch (const std::exception& fault) {
+    // Without the index no PDF can be rebuilt: each stays as carved.
+    for (CheckedPdf& pdf : checked) {
+      if (pdf.state == PdfState::Damaged && pdf.reason.empty()) pdf.reason = FaultReason("rebuild", fault);
+    }
   }
   for (const CheckedPdf& pdf : checked) {
     if (pdf.state == PdfState::Damaged) MarkClusters(run, pdf.runs, true);
@@ -192,7 +256,7 @@ void PdfRebuildStage::RebuildInRounds(CarvingRun& run, RunFlags& flags, std::vec
     if (pdf.state == PdfState::Damaged) pending.push_back(&pdf);
   }
   // A rebuild that checks out claims its clusters, which can settle another
-  // PDF whose search found two answers; those decided within their time are
+  // PDF whose search found two answers; those decided within their steps are
   // tried once more while the rounds still claim something new.
   uint32_t done = 0;
   for (int round = 0; round < kRounds && !pending.empty() && Proceed(run, flags); ++round) {
@@ -200,9 +264,9 @@ void PdfRebuildStage::RebuildInRounds(CarvingRun& run, RunFlags& flags, std::vec
     bool claimed = false;
     for (CheckedPdf* pdf : pending) {
       if (!Proceed(run, flags)) break;
-      bool timedOut = false;
-      claimed |= RebuildOne(run, flags, *pdf, checked, index, reader, headers, sections, done, timedOut);
-      if (pdf->state == PdfState::Damaged && !timedOut) undecided.push_back(pdf);
+      bool spent = false;
+      claimed |= RebuildOne(run, flags, *pdf, checked, index, reader, headers, sections, done, spent);
+      if (pdf->state == PdfState::Damaged && !spent) undecided.push_back(pdf);
       if (round == 0) ++done;
       run.observer.CheckProgress(done, count, pdf->firstSector);
       run.observer.Pump();

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <chrono>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -10,16 +11,18 @@
 #include "rebuild/medium_reader.h"
 #include "rebuild/object_index.h"
 #include "rebuild/trailer_pairing.h"
+#include "rebuild/pdf_check.h"
+#include "rebuild/search_budget.h"
 
 namespace quenrift {
 
 // Bounds of the rebuild of one PDF: the medium searched around its header
 // (at least windowBytes, or windowFactor times the carved size, each way)
-// and the time its search may take.
+// and the steps its search may take.
 struct RebuildLimits {
   int64_t windowBytes = int64_t{64} << 20;
   int64_t windowFactor = 8;
-  std::chrono::milliseconds budget{4000};
+  int64_t steps = kDefaultRebuildSteps;
 };
 
 // After the carving pass: checks every PDF the pass wrote and, when asked,
@@ -29,9 +32,15 @@ struct RebuildLimits {
 // clusters are claimed; a PDF that stays damaged keeps the carve as written.
 // The index of the medium is built only when some PDF is damaged. The check
 // begins on a second thread as the pass writes each PDF.
+// The check of the written documents; tests put a failing one in its place.
+using PdfChecker = std::function<PdfVerdict(ByteView)>;
+
+// A fault while checking or rebuilding one PDF leaves it as carved, damaged
+// with the reason, and the others go on. Once the run is stopped, the
+// documents not yet checked are left unchecked.
 class PdfRebuildStage final : public PostCarveStage {
  public:
-  explicit PdfRebuildStage(bool rebuild, RebuildLimits limits = {});
+  explicit PdfRebuildStage(bool rebuild, RebuildLimits limits = {}, PdfChecker checker = CheckPdf);
   void Carved(const CarvingRun& run) override;
   void Run(CarvingRun& run, RunFlags& flags) override;
 
@@ -43,13 +52,15 @@ class PdfRebuildStage final : public PostCarveStage {
   void RebuildInRounds(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked, const ObjectIndex& index,
                        MediumReader& reader, const PdfHeaders& headers);
   // Rebuilds one damaged PDF; true when the rebuild replaced the carve and
-  // claimed its clusters. timedOut: the search ran out of its time.
+  // claimed its clusters. spent: the search ran out of its steps.
   bool RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& pdf, const std::vector<CheckedPdf>& checked,
                   const ObjectIndex& index, MediumReader& reader, const PdfHeaders& headers, SectionCache& sections,
-                  uint32_t done, bool& timedOut);
+                  uint32_t done, bool& spent);
 
   bool rebuild_;
   RebuildLimits limits_;
+  PdfChecker checker_;
+  std::atomic<bool> stopping_{false};  // the run was stopped: checks not yet made are left unchecked
   CheckWorker checks_;
 };
 

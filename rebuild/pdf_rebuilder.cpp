@@ -1,7 +1,6 @@
 #include "rebuild/pdf_rebuilder.h"
 
 #include <algorithm>
-#include <chrono>
 #include <optional>
 
 #include "rebuild/cluster_plan.h"
@@ -17,10 +16,10 @@ namespace {
 // a search, which costs little.
 constexpr size_t kTrailersTried = 8;
 constexpr int kSharesOnceOneCheckedOut = 4;
-// Once an end checked out, another is searched for only as long as that one
-// took, times kProbeFactor, and at least kProbeFloor.
+// Once an end checked out, another is searched for only for as many steps as
+// that one took, times kProbeFactor, and at least kProbeFloor.
 constexpr int kProbeFactor = 4;
-constexpr std::chrono::milliseconds kProbeFloor{250};
+constexpr int64_t kProbeFloor = kDefaultRebuildSteps / 16;
 
 // The anchors the offset map explains, one delta per file cluster: the first
 // anchor of a cluster decides it.
@@ -112,7 +111,7 @@ struct Attempt {
 };
 
 Attempt TryTrailer(const RebuildContext& context, const ClaimMap& claims, const PairedTrailer& trailer,
-                   const Deadline& deadline, bool searchStreams) {
+                   const SearchBudget& budget, bool searchStreams) {
   Attempt attempt;
   RebuildOutcome& outcome = attempt.outcome;
   ClusterPlan plan(context.grid, context.header, trailer.fileLength);
@@ -122,7 +121,8 @@ Attempt TryTrailer(const RebuildContext& context, const ClaimMap& claims, const 
   PlaceTail(placed, plan);
   std::vector<uint8_t> file;
   plan.Fill(context.reader, file, 0, plan.clusterCount() - 1);
-  CutPlacer placer(context, claims, trailer.entries, plan, file, deadline);
+  budget.Charge(plan.fileLength() / SearchBudget::kCopiesPerCheck);
+  CutPlacer placer(context, claims, trailer.entries, plan, file, budget);
   attempt.searchWanted = placer.PlaceGaps(placed, searchStreams) > 0;
   outcome.holes = plan.Holes();
   if (!plan.Complete()) return attempt;
@@ -138,6 +138,7 @@ Attempt TryTrailer(const RebuildContext& context, const ClaimMap& claims, const 
     return attempt;
   }
   plan.Fill(context.reader, file, 0, plan.clusterCount() - 1);
+  budget.Charge(plan.fileLength() / SearchBudget::kCopiesPerCheck + plan.fileLength());
   const PdfVerdict verdict = CheckPdf(file);
   if (!verdict.intact) {
     const int64_t cluster = plan.ClusterOf(std::min(verdict.firstBad, plan.fileLength() - 1));
@@ -212,9 +213,8 @@ class EndChoice {
 
 }  // namespace
 
-RebuildOutcome RebuildPdf(const RebuildContext& context, const ClaimMap& claims, const Deadline& deadline) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point start = Clock::now();
+RebuildOutcome RebuildPdf(const RebuildContext& context, const ClaimMap& claims, const SearchBudget& budget) {
+  const int64_t start = budget.Taken();
   const std::vector<PairedTrailer> trailers = PairTrailers(context);
   // Only trailers ranked as high as the best are tried: a lower one that
   // checks out would be another document's end grafted onto this header.
@@ -224,35 +224,35 @@ RebuildOutcome RebuildPdf(const RebuildContext& context, const ClaimMap& claims,
   // First every end with what its objects place alone: one that needs no
   // search inside a stream is settled at once, before any search runs long.
   std::vector<std::pair<int64_t, size_t>> searchable;  // bytes left to place, end
-  std::optional<std::chrono::milliseconds> firstCheckedOut;
+  std::optional<int64_t> firstCheckedOut;  // the steps taken until an end checked out
   // An end that checked out, even one refused because its header piece is
   // another's too, is what the other ends are then only probed against.
   bool anyCheckedOut = false;
-  for (size_t i = 0; i < tied && !deadline.Passed(); ++i) {
-    Attempt attempt = TryTrailer(context, claims, trailers[i], deadline, false);
+  for (size_t i = 0; i < tied && !budget.Passed(); ++i) {
+    Attempt attempt = TryTrailer(context, claims, trailers[i], budget, false);
     if (attempt.searchWanted) searchable.emplace_back(HoleBytes(attempt.outcome), i);
     anyCheckedOut |= attempt.checkedOut;
     if (choice.Offer(std::move(attempt.outcome), i == 0)) return choice.Take();
   }
-  if (anyCheckedOut) firstCheckedOut = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  if (anyCheckedOut) firstCheckedOut = budget.Taken() - start;
   // The end with the least left to place is searched first: its search is
   // the shortest, and the others then only ask whether they check out as readily.
   std::stable_sort(searchable.begin(), searchable.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (size_t j = 0; j < searchable.size() && !deadline.Passed(); ++j) {
-    // Each end still to search gets an equal share of the time left; once one
+  for (size_t j = 0; j < searchable.size() && !budget.Passed(); ++j) {
+    // Each end still to search gets an equal share of the steps left; once one
     // checked out, the others are searched only for another end that checks
     // out as readily (a copy's), which a search that runs long is not.
     const int parts = static_cast<int>(searchable.size() - j);
-    const Deadline share = firstCheckedOut ? deadline.Portion(parts * kSharesOnceOneCheckedOut)
-                                                 .Within(std::max(kProbeFloor, *firstCheckedOut * kProbeFactor))
-                                           : deadline.Portion(parts);
+    const SearchBudget share = firstCheckedOut ? budget.Portion(parts * kSharesOnceOneCheckedOut)
+                                                     .Within(std::max(kProbeFloor, *firstCheckedOut * kProbeFactor))
+                                               : budget.Portion(parts);
     const size_t end = searchable[j].second;
     Attempt attempt = TryTrailer(context, claims, trailers[end], share, true);
     const bool checkedOut = attempt.checkedOut;
     if (choice.Offer(std::move(attempt.outcome), end == 0)) return choice.Take();
     if (checkedOut && !firstCheckedOut) {
-      firstCheckedOut = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+      firstCheckedOut = budget.Taken() - start;
     }
   }
   return choice.Take();

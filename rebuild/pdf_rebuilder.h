@@ -5,7 +5,7 @@
 
 #include "engine/claim_map.h"
 #include "engine/run_observer.h"
-#include "rebuild/deadline.h"
+#include "rebuild/search_budget.h"
 #include "rebuild/trailer_pairing.h"
 
 namespace quenrift {
@@ -24,6 +24,6 @@ struct RebuildOutcome {
 // anchors, places the cuts between them, and checks the result; tries the few
 // best trailers and keeps the first rebuild that checks out. Clusters claimed
 // in claims belong to other files and are never used.
-RebuildOutcome RebuildPdf(const RebuildContext& context, const ClaimMap& claims, const Deadline& deadline);
+RebuildOutcome RebuildPdf(const RebuildContext& context, const ClaimMap& claims, const SearchBudget& budget);
 
 }  // namespace quenrift

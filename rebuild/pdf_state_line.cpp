@@ -5,8 +5,10 @@
 namespace quenrift {
 
 std::string PdfStateLine(const PdfStateCounts& counts) {
-  return Text(kTextIntact) + std::to_string(counts.intact) + ", " + Text(kTextRebuilt) +
-         std::to_string(counts.rebuilt) + ", " + Text(kTextDamaged) + std::to_string(counts.damaged);
+  std::string line = Text(kTextIntact) + std::to_string(counts.intact) + ", " + Text(kTextRebuilt) +
+                     std::to_string(counts.rebuilt) + ", " + Text(kTextDamaged) + std::to_string(counts.damaged);
+  if (counts.unchecked > 0) line += ", " + Text(kTextUnchecked) + std::to_string(counts.unchecked);
+  return line;
 }
 
 }  // namespace quenrift

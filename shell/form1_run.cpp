@@ -10,6 +10,7 @@
 #include "shell/window_backup_observer.h"
 #include "shell/window_run_observer.h"
 #include "source/image_backup.h"
+#include "textmodule/text_catalogue.h"
 
 namespace quenrift {
 namespace {
@@ -77,12 +78,14 @@ void TForm1::Button12Click() {
                 CarverDispatch{FirstWalkCarvers(), SecondWalkCarver()}, &checkAndRebuild);
   if (!rescued) return;
   const std::string count = std::to_string(*rescued);
-  // The end message keeps its text and adds how the written PDFs checked out
-  // and, when there were some, the sectors that could not be read.
+  // The end message keeps its text and adds how the written PDFs checked out,
+  // the sectors that could not be read when there were some, and that a
+  // stopped run was stopped: the files it did not get to are not damaged.
   const std::string unreadable = UnreadableSectorsLine(observer.readFaults());
+  const std::string stopped = flags_.recoveryControl == kRecoveryStop ? "\n" + Text(kTextStoppedBeforeTheEnd) : "";
   prompter_.ShowWithSuffix(kTextRescuedFile,
                            count + "\n" + PdfStateLine(observer.stateCounts()) +
-                               (unreadable.empty() ? "" : "\n" + unreadable),
+                               (unreadable.empty() ? "" : "\n" + unreadable) + stopped,
                            kTextFinishedCaption);
   // A carved document that could not be saved is not silently lost.
   if (!observer.failedWrites().empty()) {

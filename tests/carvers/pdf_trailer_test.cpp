@@ -67,11 +67,28 @@ INSTANTIATE_TEST_SUITE_P(
                     kHeader + "startxref\n0\n%%EOF\n3 0 obj\nstartxref\n77\n%%EOF", "\x01"},
         TrailerCase{"DoubleZeroOffsetEnds", kHeader + "startxref\n00\n%%EOF", "\x01more"},
         TrailerCase{"SpaceBeforeStartxrefIsNoTrailer",
-                    kHeader + " startxref\n5\n%%EOF\nstartxref\n6\n%%EOF\n\r\n", "x"},
+                    kHeader + " startxref\n5\n%%EOF\nstartxref\n6\n%%EOF\n", "\r\nx"},
         TrailerCase{"SpaceAfterOffsetIsNoTrailer", kHeader + "startxref\n5 \n%%EOF\nstartxref\n6\n%%EOF", "y"},
         TrailerCase{"TrailerAcrossSectorBoundary",
                     kHeader + std::string(500 - kHeader.size(), 'a') + "\nstartxref\n42\n%%EOF\n", "z"},
-        TrailerCase{"ManyLineEndsBetweenParts", kHeader + "startxref\r\n\r\n\n7\n\r\n%%EOF\r\n\r\n", "\x7f"}),
+        TrailerCase{"ManyLineEndsBetweenParts", kHeader + "startxref\r\n\r\n\n7\n\r\n%%EOF\r\n", "\r\n\x7f"},
+        TrailerCase{"LineEndsThenIncrementalXrefContinue",
+                    kHeader + "startxref\n5\n%%EOF\n\r\n\nxref\n0 1\ntrailer\n<<>>\nstartxref\n9\n%%EOF\r", "\r\r"}),
+    [](const ::testing::TestParamInfo<TrailerCase>& info) { return info.param.name; });
+
+// The document ends with one end of line after "%%EOF"; line-end bytes after
+// it are what the medium held next, and stay out of the document.
+INSTANTIATE_TEST_SUITE_P(
+    EndOfLine, PdfTrailerEnds,
+    ::testing::Values(TrailerCase{"Lf", kHeader + "startxref\n42\n%%EOF\n", "stale"},
+                      TrailerCase{"Cr", kHeader + "startxref\n42\n%%EOF\r", "stale"},
+                      TrailerCase{"CrLf", kHeader + "startxref\n42\n%%EOF\r\n", "stale"},
+                      TrailerCase{"LfThenStaleLf", kHeader + "startxref\n42\n%%EOF\n", "\nstale"},
+                      TrailerCase{"CrLfThenStaleLf", kHeader + "startxref\n42\n%%EOF\r\n", "\nstale"},
+                      TrailerCase{"CrThenStaleCr", kHeader + "startxref\n42\n%%EOF\r", "\r\r\n"},
+                      TrailerCase{"LfThenStaleCrLf", kHeader + "startxref\n42\n%%EOF\n", "\r\n"},
+                      TrailerCase{"Nothing", kHeader + "startxref\n42\n%%EOF", "stale"},
+                      TrailerCase{"NothingThenStaleZeros", kHeader + "startxref\n42\n%%EOF", std::string(3, '\0')}),
     [](const ::testing::TestParamInfo<TrailerCase>& info) { return info.param.name; });
 
 TEST(PdfTrailer, EofAtTheVeryEndOfTheSourceFails) {

@@ -85,8 +85,10 @@ TEST(RescueCli, ErrorsAreOneClearLineWithTheirStatus) {
       {"unknown cluster size", "rescue small.img --out out --reason formatted --cluster 3K", 2, "--cluster must be"},
       {"cluster size locked by the reason", "rescue fat.img --out out --cluster 4K", 2,
        "only be chosen with --reason formatted"},
-      {"search time without a check", "rescue small.img --out out --no-check --rebuild-seconds 9", 2,
-       "--rebuild-seconds has no use with --no-check"},
+      {"search effort without a check", "rescue small.img --out out --no-check --rebuild-effort 9", 2,
+       "--rebuild-effort has no use with --no-check"},
+      {"search effort out of range", "rescue small.img --out out --rebuild-effort 0", 2,
+       "--rebuild-effort must be a whole number from 1 to 1000"},
       {"unknown command", "salvage small.img", 2, "unknown command: salvage"},
       {"probe of a missing source", "probe nowhere.img", 1, "Failed to open file!"},
   };

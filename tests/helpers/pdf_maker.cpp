@@ -40,8 +40,7 @@ std::vector<uint8_t> MakeRealPdf(const std::string& folder, uint32_t seed, int p
   return ReadWholeFile(base + ".pdf");
 }
 
-std::vector<uint8_t> MakeSimplePdf(uint32_t seed, int streamBytes) {
-  std::mt19937 random(seed);
+std::vector<uint8_t> MakePdfWithStream(const std::vector<uint8_t>& data, const std::string& filter) {
   std::string body;
   std::vector<size_t> offsets;
   body += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
@@ -52,8 +51,9 @@ std::vector<uint8_t> MakeSimplePdf(uint32_t seed, int streamBytes) {
   offsets.push_back(body.size());
   body += "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>\nendobj\n";
   offsets.push_back(body.size());
-  body += "4 0 obj\n<< /Length " + std::to_string(streamBytes) + " >>\nstream\n";
-  for (int i = 0; i < streamBytes; ++i) body += static_cast<char>(random() & 0xFF);
+  body += "4 0 obj\n<< /Length " + std::to_string(data.size()) + (filter.empty() ? "" : " /Filter /" + filter) +
+          " >>\nstream\n";
+  body.append(data.begin(), data.end());
   body += "\nendstream\nendobj\n";
   const size_t xref = body.size();
   body += "xref\n0 5\n0000000000 65535 f \n";
@@ -64,6 +64,13 @@ std::vector<uint8_t> MakeSimplePdf(uint32_t seed, int streamBytes) {
   }
   body += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   return {body.begin(), body.end()};
+}
+
+std::vector<uint8_t> MakeSimplePdf(uint32_t seed, int streamBytes) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> data(static_cast<size_t>(streamBytes));
+  for (uint8_t& byte : data) byte = static_cast<uint8_t>(random() & 0xFF);
+  return MakePdfWithStream(data, "");
 }
 
 }  // namespace quenrift

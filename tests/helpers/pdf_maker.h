@@ -15,4 +15,8 @@ std::vector<uint8_t> MakeRealPdf(const std::string& folder, uint32_t seed, int p
 // of seeded bytes of the given length; quick for tests that need many.
 std::vector<uint8_t> MakeSimplePdf(uint32_t seed, int streamBytes);
 
+// A small hand-made PDF whose one content stream holds data, with the given
+// filter (a name such as "FlateDecode", or none when empty).
+std::vector<uint8_t> MakePdfWithStream(const std::vector<uint8_t>& data, const std::string& filter);
+
 }  // namespace quenrift

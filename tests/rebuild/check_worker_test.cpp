@@ -26,7 +26,7 @@ struct SlowCheck {
       ++calls;
       if (std::this_thread::get_id() != collector) ++onWorker;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      CheckedPdf checked{written.path, written.firstSector, written.bytes, PdfState::Damaged, written.runs, {}};
+      CheckedPdf checked{written.path, written.firstSector, written.bytes, PdfState::Damaged, written.runs, {}, {}};
       if (written.bytes % 2 == 0) checked.state = PdfState::Intact;
       return checked;
     };
@@ -82,7 +82,7 @@ TEST(CheckWorker, FaultOfACheckReachesTheCollectorAndTheWorkerCanBeUsedAgain) {
   CheckWorker worker([&calls](const WrittenPdfFile& written) -> CheckedPdf {
     ++calls;
     if (written.path == "doc2") throw std::runtime_error("no memory for the document");
-    return {written.path, written.firstSector, written.bytes, PdfState::Intact, written.runs, {}};
+    return {written.path, written.firstSector, written.bytes, PdfState::Intact, written.runs, {}, {}};
   });
   for (int number = 0; number < 4; ++number) worker.Add(Written(number));
   EXPECT_THROW(worker.Take(), std::runtime_error);

@@ -31,15 +31,14 @@ class PdfRebuild : public ::testing::Test {
   // Rescues the image into out/ and returns the PDF whose header is at
   // headerOffset.
   Rescued RescueAt(const std::vector<uint8_t>& image, size_t headerOffset, const std::string& options = "") {
-    // A generous search time: these cases must not depend on how busy the machine is.
-    const std::string out = Rescue(image, "--rebuild-seconds 120 " + options);
+    const std::string out = Rescue(image, options);
     Rescued rescued = RescuedAt(headerOffset);
     rescued.out = out;
     return rescued;
   }
 
   // Rescues the image into out/ and returns what the command printed.
-  std::string Rescue(const std::vector<uint8_t>& image, const std::string& options) {
+  std::string Rescue(const std::vector<uint8_t>& image, const std::string& options = "") {
     std::filesystem::remove_all(dir / "out");
     std::filesystem::create_directory(dir / "out");
     std::filesystem::remove(dir / "report.json");
@@ -221,9 +220,7 @@ TEST_F(PdfRebuild, DocumentsOfOneMakerWithTheirEndsFirstEachComeBack) {
       image.AppendNoise(3, 32);
     }
     image.Append(Slice(pdfs[0], halves[0], pdfs[0].size()));
-    // Another document's end tried on a header searches until its time is
-    // up; a shorter time keeps the case quick under the sanitizers.
-    Rescue(image.Finish(4), "--rebuild-seconds 30");
+    Rescue(image.Finish(4));
     for (size_t i = 0; i < pdfs.size(); ++i) {
       const Rescued rescued = RescuedAt(headers[i]);
       EXPECT_EQ(rescued.bytes, pdfs[i]) << "document " << i;
@@ -331,7 +328,7 @@ TEST_F(PdfRebuild, DocumentWithItsEndLostIsNotRebuiltFromAnotherOfTheMaker) {
   const size_t lostHeader = image.Append(Slice(lost, 0, RoundDown(lost.size() / 2, kSector)));
   image.AppendNoise(40, 39);
   image.Append(Slice(split, kSector, split.size()));
-  Rescue(image.Finish(4), "--rebuild-seconds 120");
+  Rescue(image.Finish(4));
   const Rescued rescued = RescuedAt(lostHeader);
   EXPECT_FALSE(Has(rescued, "\"state\":\"rebuilt\"")) << rescued.entry;
   EXPECT_FALSE(Has(rescued, "\"state\":\"intact\"")) << rescued.entry;
@@ -427,7 +424,7 @@ TEST_F(PdfRebuild, DocumentsStartingWithTheSameSectorComeBackInTurn) {
   image.Append(Slice(pdf, a, b));
   image.AppendNoise(2, 54);
   image.Append(Slice(other, cut, other.size()));
-  Rescue(image.Finish(4), "--rebuild-seconds 120");
+  Rescue(image.Finish(4));
   for (const auto& [at, original] : {std::pair{header, pdf}, std::pair{otherHeader, other}}) {
     const Rescued rescued = RescuedAt(at);
     EXPECT_EQ(rescued.bytes, original) << rescued.entry;

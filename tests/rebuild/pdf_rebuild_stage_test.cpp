@@ -14,10 +14,6 @@
 namespace quenrift {
 namespace {
 
-// Search time that a busy machine cannot run out: these cases are about what
-// the stage finds, not how fast.
-const RebuildLimits kUnhurried{.budget = std::chrono::seconds(120)};
-
 class CheckRecorder : public RunObserver {
  public:
   void PdfChecked(const CheckedPdf& pdf) override { checked.push_back(pdf); }
@@ -55,7 +51,7 @@ class RebuildStage : public ::testing::Test {
     CarvePdf(run, 4 * 512);
     ASSERT_EQ(run.written.size(), 1u);
     carveClaims = medium.claims();
-    PdfRebuildStage(rebuild, kUnhurried).Run(run, flags);
+    PdfRebuildStage(rebuild).Run(run, flags);
   }
 
   ScratchDir dir;
@@ -96,7 +92,7 @@ TEST_F(RebuildStage, RebuildNeverReplacesAFileThatTookTheCarvesName) {
   dir.WriteFile("precious.bin", precious);
   dir.RunOrFail("ln -f precious.bin '" + Path() + "'");
 
-  PdfRebuildStage(true, kUnhurried).Run(run, flags);
+  PdfRebuildStage(true).Run(run, flags);
 
   EXPECT_EQ(recorder.failed, std::vector<std::string>{Path()});
   EXPECT_EQ(recorder.checked.at(0).state, PdfState::Damaged);
@@ -107,13 +103,13 @@ TEST_F(RebuildStage, RebuildNeverReplacesAFileThatTookTheCarvesName) {
   EXPECT_EQ(files, 1u) << "the rebuilt file written beside it is gone";
 }
 
-TEST_F(RebuildStage, StopBeforeTheStageStillChecksButKeepsTheCarve) {
+TEST_F(RebuildStage, StopBeforeTheStageLeavesThePdfUncheckedAndKeepsTheCarve) {
   RunFlags flags;
   flags.recoveryControl = kRecoveryStop;
   CarveAndCheck(true, flags);
   ASSERT_EQ(recorder.checked.size(), 1u);
-  EXPECT_EQ(recorder.checked[0].state, PdfState::Damaged);
-  EXPECT_FALSE(recorder.checked[0].holes.empty());
+  EXPECT_EQ(recorder.checked[0].state, PdfState::Unchecked);
+  EXPECT_EQ(recorder.ended, (PdfStateCounts{0, 0, 0, 1}));
   EXPECT_NE(ReadWholeFile(Path()), pdf);
   EXPECT_EQ(medium.claims(), *carveClaims);
 }
@@ -141,7 +137,7 @@ TEST(RebuildStageIntact, IntactCarveIsLeftAloneAndTheMediumUntouched) {
   ASSERT_EQ(stat(run.written[0].path.c_str(), &before), 0);
   const int64_t reads = medium.volume().Reads();
   RunFlags flags;
-  PdfRebuildStage(true, kUnhurried).Run(run, flags);
+  PdfRebuildStage(true).Run(run, flags);
   struct stat after {};
   ASSERT_EQ(stat(run.written[0].path.c_str(), &after), 0);
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
