@@ -47,15 +47,19 @@ void OpenAsMedium(const uint8_t* data, size_t size) {
   }
   const VolumeGeometry& geometry = source.activeGeometry;
   Require(geometry.bytesPerSector <= kMaxBytesPerSector, "a sector fits the engine's buffers");
-  Require(geometry.SourceBytes() <= static_cast<int64_t>(size), "only whole sectors of the medium");
-  Require(geometry.SourceBytes() + geometry.bytesPerSector > static_cast<int64_t>(size), "every whole sector");
+  // A partial last sector is read as if padded with zeros, and counts.
+  Require(geometry.SourceBytes() >= static_cast<int64_t>(size), "every byte of the medium");
+  Require(geometry.SourceBytes() < static_cast<int64_t>(size) + geometry.bytesPerSector, "one padded sector at most");
   if (geometry.lastSector < 0) return;
-  // The last sector is delivered whole, the byte after it not at all.
+  // The last sector is delivered whole, padded, the byte after it not at all.
   std::vector<uint8_t> sector(geometry.bytesPerSector);
   const int64_t last = geometry.lastSector * geometry.bytesPerSector;
   const int32_t count = static_cast<int32_t>(geometry.bytesPerSector);
   Require(source.ReadWindowed(sector.data(), count, last) == 0, "the last sector can be read");
-  Require(std::memcmp(sector.data(), data + last, sector.size()) == 0, "the last sector's own bytes");
+  const size_t own = std::min(sector.size(), size - static_cast<size_t>(last));
+  Require(std::memcmp(sector.data(), data + last, own) == 0, "the last sector's own bytes");
+  Require(std::all_of(sector.begin() + static_cast<std::ptrdiff_t>(own), sector.end(), [](uint8_t b) { return b == 0; }),
+          "zeros past the medium's end");
   Require(source.ReadWindowed(sector.data(), count, last + count) == count, "nothing past the last sector");
 }
 

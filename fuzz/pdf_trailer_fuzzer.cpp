@@ -1,6 +1,7 @@
 // The PDF trailer recogniser on any document. The bytes are handed over once
 // sector by sector, as the carver loads them, and once all at hand: both must
-// find the same end, and that end must follow a "%%EOF" within the bytes.
+// find the same end, and that end must follow a "%%EOF" and at most one end of
+// line within the bytes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -53,10 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!end) return 0;
 
   Require(*end > 20 && *end < static_cast<int64_t>(size), "the end lies inside the bytes, with one more after it");
-  Require(!IsLineEnd(data[*end]), "the end is not followed by a line end");
-  // Line ends may stand between "%%EOF" and the end.
+  // One end of line (CR, LF or CR LF) may stand between "%%EOF" and the end.
   int64_t eof = *end;
-  while (IsLineEnd(data[eof - 1])) --eof;
+  if (data[eof - 2] == '\r' && data[eof - 1] == '\n') {
+    eof -= 2;
+  } else if (IsLineEnd(data[eof - 1])) {
+    --eof;
+  }
   Require(eof >= 25 && std::memcmp(data + eof - 5, "%%EOF", 5) == 0, "the document ends with %%EOF");
   return 0;
 }
