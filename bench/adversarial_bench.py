@@ -65,6 +65,13 @@ def bmp_sector():
     return b"BM" + struct.pack("<II", 100 * MIB, 0)
 
 
+def gif_sector():
+    # A comment extension whose sub-blocks of one byte go on from sector to
+    # sector: whatever the phase a walk enters a sector in, it never ends.
+    screen = b"GIF89a" + struct.pack("<HH", 8, 8) + b"\x00\x00\x00"
+    return (screen + b"\x21\xfe").ljust(SECTOR, b"\x01")
+
+
 KINDS = {
     "pdf": pdf_sector,
     "jpeg": jpeg_sector,
@@ -73,6 +80,7 @@ KINDS = {
     "zip": zip_sector,
     "png": png_sector,
     "bmp": bmp_sector,
+    "gif": gif_sector,
 }
 
 
@@ -93,13 +101,20 @@ def rescue(cli, image, work, timeout):
     os.makedirs(out, exist_ok=True)
     for name in os.listdir(out):
         os.remove(os.path.join(out, name))
+    # A rescue keeps an earlier report rather than write over it.
+    report = os.path.join(work, "report.json")
+    if os.path.exists(report):
+        os.remove(report)
     measures = os.path.join(work, "time.txt")
     command = ["taskset", "-c", "0", "/usr/bin/time", "-o", measures, "-f", "%e %M",
-               cli, "rescue", image, "--out", out, "--quiet", "--report", os.path.join(work, "report.json")]
+               cli, "rescue", image, "--out", out, "--quiet", "--report", report]
     try:
-        subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout, check=False)
+        done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=timeout, check=False)
     except subprocess.TimeoutExpired:
         return None
+    # A refused or failed run would pass for a fast one.
+    if done.returncode != 0:
+        raise RuntimeError(f"rescue of {image} ended with {done.returncode}: {done.stderr.decode(errors='replace')}")
     with open(measures) as f:
         seconds, kib = f.read().split()[-2:]
     return float(seconds), int(kib)

@@ -69,13 +69,24 @@ class GifWalk {
   }
 
   // Sub-blocks of 1 to 255 bytes, each led by its size, up to an empty one.
+  // The memo is asked at the first sub-block in each sector only: enough for
+  // two walks in step to meet, without a place kept for every few bytes.
   bool StepOverSubBlocks() {
+    int64_t askedInSector = -1;
     for (;;) {
-      if (!Load(pos_ + 1) || candidate_.KnownToFail(SearchKind::GifBlocks, kAtSubBlock, pos_)) return false;
+      if (!Load(pos_ + 1)) return false;
+      const int64_t sector = pos_ / candidate_.bytesPerSector();
+      if (sector != askedInSector) {
+        askedInSector = sector;
+        if (candidate_.KnownToFail(SearchKind::GifBlocks, kAtSubBlock, pos_)) return false;
+      }
       const uint8_t size = candidate_.Data()[pos_];
       pos_ += 1 + size;
       if (size == 0) return true;
+      const int64_t before = pos_;
       candidate_.CompactBuffer(pos_);
+      // Compaction moves positions by whole sectors.
+      askedInSector -= (before - pos_) / candidate_.bytesPerSector();
     }
   }
 
