@@ -107,6 +107,7 @@ std::string ParseRescue(ArgumentReader& reader, RescueOptions& options) {
     return "--rebuild-effort must be a whole number from 1 to 1000, not " + *options.rebuildEffort;
   }
   if (options.noCheck && options.rebuildEffort) return "--rebuild-effort has no use with --no-check";
+  if (options.noCheck && options.noRebuild) return "--no-rebuild has no use with --no-check, which skips the rebuild too";
   return "";
 }
 

@@ -15,6 +15,7 @@
 #include "cli/rescue_report.h"
 #include "engine/rescue_run.h"
 #include "platform/file_identity.h"
+#include "platform/file_system.h"
 #include "platform/interrupt.h"
 #include "platform/posix_volume.h"
 #include "rebuild/pdf_rebuild_stage.h"
@@ -92,6 +93,12 @@ bool TargetsAllowStart(const RescueOptions& options, const SourceVolume& source)
   if (options.report) {
     if (const std::optional<std::string> why = WhyReportIsOnSource(*options.report, source)) {
       PrintError(Text(kTextTargetOnSource), *why);
+      return false;
+    }
+    // Found now rather than after the whole run.
+    const std::string folder = std::filesystem::path(*options.report).parent_path().string();
+    if (!IsDirectory(folder.empty() ? "." : folder)) {
+      PrintError("the report's folder does not exist", *options.report);
       return false;
     }
   }
