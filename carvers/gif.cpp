@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "carvers/bounded_load.h"
+#include "carvers/byte_walk.h"
 #include "engine/carve_candidate.h"
 
 namespace quenrift {
@@ -98,13 +98,6 @@ class GifWalk {
 
 }  // namespace
 
-void CarveGif(CarvingRun& run, int64_t startOffset) {
-  CarveCandidate candidate(run, startOffset, BufferForm::Loading);
-  if (!candidate.Started()) return;
-  GifWalk walk(candidate);
-  if (!walk.Follow()) return;
-  candidate.ReleaseReadAhead(walk.end());
-  candidate.Succeed();
-}
+void CarveGif(CarvingRun& run, int64_t startOffset) { CarveByWalk<GifWalk>(run, startOffset); }
 
 }  // namespace quenrift

@@ -7,7 +7,7 @@
 #include "carvers/mpeg_audio_frame.h"
 #include "carvers/record_step.h"
 #include "carvers/size_limit.h"
-#include "carvers/bounded_load.h"
+#include "carvers/byte_walk.h"
 #include "engine/carve_candidate.h"
 
 namespace quenrift {
@@ -88,13 +88,6 @@ class Mp3Walk {
 
 }  // namespace
 
-void CarveMp3(CarvingRun& run, int64_t startOffset) {
-  CarveCandidate candidate(run, startOffset, BufferForm::Loading);
-  if (!candidate.Started()) return;
-  Mp3Walk walk(candidate);
-  if (!walk.Follow()) return;
-  candidate.ReleaseReadAhead(walk.end());
-  candidate.Succeed();
-}
+void CarveMp3(CarvingRun& run, int64_t startOffset) { CarveByWalk<Mp3Walk>(run, startOffset); }
 
 }  // namespace quenrift

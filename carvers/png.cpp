@@ -7,7 +7,7 @@
 
 #include <zlib.h>
 
-#include "carvers/bounded_load.h"
+#include "carvers/byte_walk.h"
 #include "carvers/size_limit.h"
 #include "engine/carve_candidate.h"
 #include "support/endian.h"

@@ -1,6 +1,6 @@
 #include "carvers/zip_data_descriptor.h"
 
-#include "carvers/bounded_load.h"
+#include "carvers/byte_walk.h"
 #include "support/endian.h"
 
 namespace quenrift {

@@ -15,15 +15,9 @@ constexpr int kRetryPauseMilliseconds = 100;
 // Memory streams hold sizes in signed 32 bits.
 constexpr int64_t kLargestLoadableFile = (int64_t{1} << 31) - 1;
 
-// Another program may hold a file to be read for a moment. A file to be
-// created meets only passing shortages worth waiting for; a taken name, a
-// refused permission or a read-only folder stays so, and waiting on them
-// would cost a second for every file.
-bool WorthRetrying(uint16_t mode, int error) {
-  if (mode != kFileModeCreate) return true;
-  return error == EINTR || error == EAGAIN || error == EBUSY || error == EMFILE || error == ENFILE ||
-         error == ENOMEM;
-}
+// Another program may hold a file to be read for a moment; a file to be
+// created is waited for only while CreateMayPassLater says so.
+bool WorthRetrying(uint16_t mode, int error) { return mode != kFileModeCreate || CreateMayPassLater(error); }
 
 std::unique_ptr<TNewFileStream> OpenWithRetries(const std::string& path, uint16_t mode, int& error) {
   for (int retry = 0;; ++retry) {
@@ -48,6 +42,11 @@ SavedFile FillNewFile(TStream& source, TNewFileStream& file, const std::string& 
 }
 
 }  // namespace
+
+bool CreateMayPassLater(int error) {
+  return error == EINTR || error == EAGAIN || error == EBUSY || error == EMFILE || error == ENFILE ||
+         error == ENOMEM;
+}
 
 bool RemoveOwnFile(const std::string& path, const FileIdentity& created) {
   const std::optional<FileIdentity> named = IdentityOfName(path);

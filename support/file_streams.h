@@ -26,6 +26,12 @@ struct SavedFile {
   explicit operator bool() const { return error == 0; }
 };
 
+// Whether a file that could not be created for this reason (an errno) may be
+// created on a later try: only passing shortages are, such as too many open
+// files. A taken name, a refused permission or a read-only folder stays so,
+// and waiting on them would cost a second for every file.
+bool CreateMayPassLater(int error);
+
 // Writes the whole source into a new file at path. Creating is tried again
 // for about a second only while the failure may pass (too many open files,
 // for example), never for a name that is taken or a folder that refuses. A

@@ -220,14 +220,17 @@ TEST(FileStreams, SaveNeverWritesThroughAnExistingName) {
 }
 
 // A folder that refuses files is not a passing trouble: the save gives up at
-// once instead of trying for a second.
+// once instead of trying for a second. Told by the reasons waited out, not by
+// a clock, so that a busy machine cannot fail it.
 TEST(FileStreams, SaveIntoAFolderThatRefusesGivesUpAtOnce) {
   ScratchDir scratch;
   TStrMemoryStream source(PatternBytes(10));
-  const auto start = std::chrono::steady_clock::now();
   const SavedFile saved = SaveStreamToFile(source, scratch / "no-such-folder/TEST_0000001.PDF");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
   EXPECT_EQ(saved.error, ENOENT);
+  for (const int lasting : {ENOENT, EEXIST, EACCES, EPERM, EROFS, ENOSPC, ELOOP, EISDIR}) {
+    EXPECT_FALSE(CreateMayPassLater(lasting)) << lasting;
+  }
+  for (const int passing : {EINTR, EAGAIN, EBUSY, EMFILE, ENFILE, ENOMEM}) EXPECT_TRUE(CreateMayPassLater(passing)) << passing;
 }
 
 // Files a replacement would be written to first: hidden, named after the file.

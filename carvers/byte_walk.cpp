@@ -1,4 +1,4 @@
-#include "carvers/bounded_load.h"
+#include "carvers/byte_walk.h"
 
 #include "carvers/size_limit.h"
 
