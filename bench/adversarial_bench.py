@@ -54,6 +54,21 @@ def zip_sector():
     return b"PK\x03\x04" + struct.pack("<HHHHHIIIHH", 20, 0, 0, 0, 0x21, 0, data_bytes, data_bytes, 0, 0)
 
 
+def zipfar_sector():
+    # A local file header whose stored data runs 4 MiB on and ends inside a
+    # sector, where no record starts: each attempt steps over 4 MiB, then fails.
+    data_bytes = 4 * MIB + 100
+    return b"PK\x03\x04" + struct.pack("<HHHHHIIIHH", 20, 0, 0, 0, 0x21, 0, data_bytes, data_bytes, 0, 0)
+
+
+def id3_sector():
+    # An ID3v2 tag of 4 MiB (its size in seven-bit bytes), after which no
+    # MPEG audio frame follows: each attempt steps over the tag, then fails.
+    size = 4 * MIB + 100
+    syncsafe = bytes((size >> shift) & 0x7F for shift in (21, 14, 7, 0))
+    return b"ID3\x03\x00\x00" + syncsafe
+
+
 def png_sector():
     # After the header, an IDAT chunk whose end is the next sector's IDAT header.
     ihdr = struct.pack(">I", 13) + b"IHDR" + bytes(13 + 4)
@@ -78,6 +93,8 @@ KINDS = {
     "tiff": tiff_sector,
     "mp4": mp4_sector,
     "zip": zip_sector,
+    "zipfar": zipfar_sector,
+    "id3": id3_sector,
     "png": png_sector,
     "bmp": bmp_sector,
     "gif": gif_sector,

@@ -134,10 +134,14 @@ std::optional<int64_t> CarveCandidate::ClaimAhead(int64_t length) {
   const int64_t bytesPerSector = run_.geometry().bytesPerSector;
   const int64_t unread = length / bytesPerSector - 1;
   if (unread > 1 && !run_.freeTail.MayHold(nextOffset_ / bytesPerSector, unread)) return std::nullopt;
+  if (unread > 1 && !run_.claimsAhead.Take(unread * bytesPerSector, run_.claims, run_.geometry().bytesPerSector)) {
+    return std::nullopt;
+  }
   while (length >= 2 * bytesPerSector) {
     if (TakeNextSector(false) != Take::Taken) return std::nullopt;
     length -= bytesPerSector;
     bytesNotHeld_ += bytesPerSector;
+    ReportCarveProgress(bytesNotHeld_);
   }
   return length;
 }

@@ -61,7 +61,8 @@ class CarveCandidate {
   void ReportCarveProgress(int64_t count);
   // Claims, unread, the whole sectors of a stretch of length bytes that the
   // parser skips, keeping the last sector's worth. Returns the length left to
-  // skip in the buffer, or nothing when the source ended.
+  // skip in the buffer, or nothing when the source ended or the pass has
+  // spent its allowance for claims ahead.
   std::optional<int64_t> ClaimAhead(int64_t length);
   // Drops the whole sectors before pos from the buffer once pos passes 60
   // sectors; pos is moved with them.

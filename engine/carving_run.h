@@ -42,6 +42,7 @@ struct CarvingRun {
   FreeTailBound freeTail{};
   ClaimedStretches kept{};
   ScanAllowance startBoundScans{};
+  ScanAllowance claimsAhead{};
 
   const VolumeGeometry& geometry() const { return source.activeGeometry; }
 };

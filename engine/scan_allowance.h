@@ -12,7 +12,9 @@ namespace quenrift {
 // start looks for another), so instead they share an allowance of a few times
 // the bytes the pass may claim. Ordinary media use a small part of it; on a
 // medium where every sector starts such a file, the scans stop once it is
-// spent rather than reading the rest of the medium once per start.
+// spent rather than reading the rest of the medium once per start. Records
+// claimed unread ahead (a ZIP member, an ID3 tag) are alike: the place they
+// lead to differs with each start, so the memo meets none twice.
 class ScanAllowance {
  public:
   static constexpr int64_t kTimesTheClaimableBytes = 4;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "rebuild/flate.h"
+#include "rebuild/stop_probe.h"
 #include "rebuild/xref_parser.h"
 
 namespace quenrift {
@@ -89,6 +90,9 @@ void SettleMembers(ByteView file, int64_t offset, int64_t number, int64_t genera
   }
 }
 
+// About a millisecond of checking small objects.
+constexpr size_t kObjectsBetweenStopPolls = 1024;
+
 class DocumentChecker {
  public:
   DocumentChecker(ByteView file, const XrefTable& table) : file_(file), table_(table) {
@@ -104,7 +108,11 @@ class DocumentChecker {
     }
     std::sort(inFile.begin(), inFile.end());
     std::optional<int64_t> firstBad;
+    size_t checked = 0;
     for (const auto& [offset, number] : inFile) {
+      // A document of millions of small objects checks for seconds without
+      // inflating anything: a stop is heard between its objects too.
+      if (++checked % kObjectsBetweenStopPolls == 0) StopProbe::Poll();
       const ObjectVerdict verdict = CheckObject(file_, offset, number, table_.entries.at(number).field3, &resolver_);
       if (!verdict.ok) {
         firstBad = verdict.bad;

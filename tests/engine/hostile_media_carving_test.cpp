@@ -84,6 +84,30 @@ std::vector<uint8_t> Mp4WithHugeMediaData() {
   return mp4.bytes();
 }
 
+// Records that lead 128 KiB on, into the middle of a sector where nothing
+// follows them: each attempt claims the record's sectors unread, then fails.
+constexpr uint32_t kFarRecordBytes = (128 << 10) + 100;
+
+std::vector<uint8_t> ZipMemberEndingFarOn() {
+  ByteWriter zip;
+  zip.PutText("PK\x03\x04");
+  for (uint16_t field : {20, 0, 0, 0, 0x21}) zip.PutLe16(field);
+  zip.PutLe32(0);
+  zip.PutLe32(kFarRecordBytes);
+  zip.PutLe32(kFarRecordBytes);
+  zip.PutLe16(0);
+  zip.PutLe16(0);
+  return zip.bytes();
+}
+
+std::vector<uint8_t> Id3TagEndingFarOn() {
+  ByteWriter id3;
+  id3.PutText("ID3");
+  for (uint8_t field : {3, 0, 0}) id3.Put8(field);
+  for (const int shift : {21, 14, 7, 0}) id3.Put8(static_cast<uint8_t>((kFarRecordBytes >> shift) & 0x7F));
+  return id3.bytes();
+}
+
 const HostileKind kKinds[] = {
     {"pdf", PdfStart},   {"jpeg", JpegScanWithoutEnd}, {"tiff", TiffStripFarAway},
     {"zip", ZipRecordFillingTheSector}, {"png", PngChunksIntoTheNextSector}, {"mp4", Mp4WithHugeMediaData},
@@ -132,8 +156,30 @@ TEST_P(HostileMedium, CarvingWorkGrowsInStepWithTheMedium) {
   EXPECT_LE(twice.sectorsTaken, 4 * 2 * small);
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySectorAStart, HostileMedium, ::testing::ValuesIn(kKinds),
-                         [](const ::testing::TestParamInfo<HostileKind>& info) { return std::string(info.param.name); });
+std::string KindName(const ::testing::TestParamInfo<HostileKind>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(EverySectorAStart, HostileMedium, ::testing::ValuesIn(kKinds), KindName);
+
+class FarRecords : public ::testing::TestWithParam<HostileKind> {};
+
+// The place such a walk fails at differs with each start, so no memo meets it
+// twice; before, every hit claimed 256 sectors ahead and gave them back.
+// Claims ahead now share an allowance of a few times the medium.
+TEST_P(FarRecords, ClaimsAheadStayWithinAFewTimesTheMedium) {
+  const SectorNumber small = 1024;
+  const Work once = CarveHostileMedium(GetParam(), small);
+  const Work twice = CarveHostileMedium(GetParam(), 2 * small);
+  EXPECT_EQ(once.written, 0u);
+  EXPECT_EQ(twice.written, 0u);
+  EXPECT_GT(once.sectorsTaken, small);  // the claims ahead are counted
+  EXPECT_LE(once.sectorsTaken, 8 * small);
+  EXPECT_LE(twice.sectorsTaken, 8 * 2 * small);
+  EXPECT_LE(twice.sectorsTaken * 10, once.sectorsTaken * 22);
+}
+
+const HostileKind kFarKinds[] = {{"zip_member", ZipMemberEndingFarOn}, {"id3_tag", Id3TagEndingFarOn}};
+
+INSTANTIATE_TEST_SUITE_P(EverySectorAStart, FarRecords, ::testing::ValuesIn(kFarKinds), KindName);
 
 }  // namespace
 }  // namespace quenrift

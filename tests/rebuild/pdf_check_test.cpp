@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
+#include <string>
 
 #include "helpers/pdf_maker.h"
 #include "helpers/pdf_shapes.h"
 #include "helpers/scratch_dir.h"
 #include "helpers/seeded_bytes.h"
+#include "rebuild/stop_probe.h"
 
 namespace quenrift {
 namespace {
@@ -173,6 +176,41 @@ TEST_F(PdfCheck, RandomTruncatedAndMutatedInputNeverCrashes) {
       CheckObject(tail, 0, 1, 0, nullptr);
     }
   }
+}
+
+// A document of objects small enough to need no stream: a catalogue, an
+// empty page tree and count dictionaries, with a classic table.
+std::vector<uint8_t> PdfOfManySmallObjects(int count) {
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  const auto add = [&](const std::string& body) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  add("<< /Type /Catalog /Pages 2 0 R >>");
+  add("<< /Type /Pages /Kids [] /Count 0 >>");
+  for (int i = 3; i <= count; ++i) add("<< /N " + std::to_string(i) + " >>");
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (const size_t offset : offsets) {
+    char entry[21];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+    pdf += entry;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return {pdf.begin(), pdf.end()};
+}
+
+// Nothing in such a document is inflated, yet its check takes a while: a
+// stopped run abandons it between objects.
+TEST(PdfCheckStop, DocumentOfManyObjectsHearsAStopBetweenThem) {
+  const std::vector<uint8_t> pdf = PdfOfManySmallObjects(20000);
+  EXPECT_TRUE(CheckPdf(pdf).intact);
+  int asked = 0;
+  const StopProbe probe([&] { return ++asked > 3; });
+  EXPECT_THROW(CheckPdf(pdf), RunStopped);
+  EXPECT_EQ(asked, 4);
 }
 
 }  // namespace
