@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "cli/console_observer.h"
 #include "engine/hit_list.h"
+#include "source/file_system_map.h"
 
 namespace quenrift {
 
