@@ -20,9 +20,8 @@
 #include "platform/posix_volume.h"
 #include "rebuild/pdf_rebuild_stage.h"
 #include "rebuild/pdf_state_line.h"
-#include "source/file_system_map.h"
+#include "source/live_files.h"
 #include "source/scan_parameters.h"
-#include "source/sector_number_text.h"
 #include "source/source_device.h"
 #include "support/file_streams.h"
 #include "textmodule/text_catalogue.h"
@@ -150,26 +149,17 @@ void TellInferredClusterLayout(const RescueOptions& options, const SourceVolume&
   if (warning) PrintError(*warning);
 }
 
-// With files deleted from a file system still in use, what it says of its
-// live files, read over the sectors the run will carve; nothing when the
-// reason is another or --no-fs says not to ask. Told on stderr.
-std::optional<FileSystemReading> ReadLiveFiles(const RescueOptions& options, SourceVolume& source,
-                                               const ScanParameters& parameters) {
-  if (options.noFs || parameters.reasonList.itemIndex != kReasonDeleted || source.medium() == nullptr) {
-    return std::nullopt;
-  }
-  const SectorRun range{ParseSectorNumber(parameters.scanFirstText), ParseSectorNumber(parameters.scanLastText)};
-  // A range the survey refuses needs no reading.
-  if (range.first < 0 || range.first > range.last) return std::nullopt;
-  FileSystemReading reading = ReadFileSystemMap(*source.medium(), source.activeGeometry, range);
-  if (!options.quiet) {
-    if (reading.map) {
-      PrintError("file system " + reading.map->kind + ": " + std::to_string(reading.map->takenSectors) +
-                 " sectors of " + std::to_string(reading.map->liveFiles) +
-                 " live files and its own records are kept out of the carve");
-    } else {
-      PrintError(std::string("file system not used: ") + RefusalText(reading.refusal));
-    }
+// What the file system says of its live files, unless --no-fs; told on stderr.
+std::optional<FileSystemReading> ReadLiveFilesUnlessTold(const RescueOptions& options, SourceVolume& source,
+                                                         const ScanParameters& parameters) {
+  if (options.noFs) return std::nullopt;
+  std::optional<FileSystemReading> reading = ReadLiveFiles(source, parameters.reasonList.itemIndex, parameters.scanFirstText, parameters.scanLastText);
+  if (!reading || options.quiet) return reading;
+  if (const std::optional<FileSystemMap>& map = reading->map) {
+    PrintError("file system " + map->kind + ": " + std::to_string(map->takenSectors) + " sectors of " +
+               std::to_string(map->liveFiles) + " live files and its own records are kept out of the carve");
+  } else {
+    PrintError(std::string("file system not used: ") + RefusalText(reading->refusal));
   }
   return reading;
 }
@@ -202,7 +192,7 @@ int RunRescueCommand(const RescueOptions& options) {
   if (!TargetsAllowStart(options, source)) return 1;
 
   const ExistingName existing = options.overwrite ? ExistingName::Replace : ExistingName::Keep;
-  const std::optional<FileSystemReading> fileSystem = ReadLiveFiles(options, source, parameters);
+  const std::optional<FileSystemReading> fileSystem = ReadLiveFilesUnlessTold(options, source, parameters);
   SurveySettings settings{kFileKindPdf,
                           options.outDir,
                           parameters.scanFirstText,

@@ -288,7 +288,7 @@ FileSystemReading ReadFileSystemMap(Volume& medium, const VolumeGeometry& geomet
                                     FileSystemBudget budget) {
   const TSK_FS_TYPE_ENUM family = FamilyOf(geometry.fsKind);
   const int64_t length = medium.Length();
-  if (family == TSK_FS_TYPE_UNSUPP || length <= 0 || geometry.bytesPerSector == 0) {
+  if (family == TSK_FS_TYPE_UNSUPP || length <= 0 || geometry.bytesPerSector == 0 || geometry.lastSector < 0) {
     return Refused(FileSystemRefusal::NotFound);
   }
   const OpenedImage image(medium, length, geometry.bytesPerSector);

@@ -48,9 +48,10 @@ struct FileSystemReading {
 };
 
 // The work one reading may do: every name, every run of sectors and every
-// cluster whose allocation is checked is one step.
+// block whose allocation is checked is one step. A FAT block is a sector, so
+// the default checks a range of 64 GiB of FAT with room for the names.
 struct FileSystemBudget {
-  int64_t steps = int64_t{1} << 24;
+  int64_t steps = int64_t{1} << 27;
 };
 
 // Reads the file system at the start of the medium. Everything it says is

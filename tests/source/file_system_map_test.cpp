@@ -119,5 +119,35 @@ TEST_F(FileSystemMapTest, ABudgetTooSmallForTheVolumeGivesNoMap) {
   EXPECT_EQ(reading.refusal, FileSystemRefusal::TooMuchWork);
 }
 
+// A file cut to nothing by ntfstruncate gives its clusters back, as a deleted
+// one would; the live file and the volume's own records stay taken.
+TEST(FileSystemMapNtfs, LiveFileOfARealNtfsVolumeIsTakenAndAFreedFilesSectorsAreNot) {
+  ScratchDir dir;
+  const std::vector<uint8_t> live = SeededBytes(20000, 31);
+  const std::vector<uint8_t> freed = SeededBytes(30000, 32);
+  dir.WriteFile("blob.xyz", live);
+  dir.WriteFile("paper.pdf", freed);
+  dir.RunOrFail("truncate -s 16M volume.img && mkntfs -F -f -q -s 512 -c 4096 volume.img >/dev/null 2>&1");
+  dir.RunOrFail("ntfscp volume.img blob.xyz blob.xyz && ntfscp volume.img paper.pdf paper.pdf");
+  const std::vector<uint8_t> before = dir.ReadFile("volume.img");
+  const SectorNumber liveSector = SectorHolding(before, live);
+  const SectorNumber freedSector = SectorHolding(before, freed);
+  dir.RunOrFail("ntfstruncate volume.img $(ntfsls -i volume.img | awk '/paper.pdf/ {print $1}') 0 >/dev/null 2>&1");
+
+  SourceVolume source;
+  ASSERT_TRUE(source.OpenMedium(std::make_unique<MemoryVolume>(dir.ReadFile("volume.img")), "volume").ok());
+  const VolumeGeometry& geometry = source.detectedGeometry;
+  const FileSystemReading reading = ReadFileSystemMap(*source.medium(), geometry, {0, geometry.lastSector});
+  ASSERT_TRUE(reading.map.has_value()) << RefusalText(reading.refusal);
+  EXPECT_EQ(reading.map->kind, "ntfs");
+  ASSERT_GT(liveSector, 0);
+  ASSERT_GT(freedSector, 0);
+  EXPECT_TRUE(Taken(*reading.map, 0));  // the boot sector
+  EXPECT_TRUE(Taken(*reading.map, liveSector));
+  EXPECT_TRUE(Taken(*reading.map, liveSector + 39));
+  EXPECT_FALSE(Taken(*reading.map, freedSector));
+  EXPECT_EQ(reading.map->takenClusters * 8, reading.map->takenSectors);  // whole clusters of 4 KiB
+}
+
 }  // namespace
 }  // namespace quenrift
