@@ -92,6 +92,7 @@ std::string ParseRescue(ArgumentReader& reader, RescueOptions& options) {
                {{"--quiet", &options.quiet},
                 {"--no-rebuild", &options.noRebuild},
                 {"--no-check", &options.noCheck},
+                {"--no-fs", &options.noFs},
                 {"--overwrite", &options.overwrite}},
                {&options.source},
                "one source"});
@@ -186,7 +187,7 @@ std::string UsageText() {
          "  quenrift-cli rescue SOURCE --out DIR [--first N] [--last N]\n"
          "               [--reason deleted|formatted|repartitioned] [--fs FAT|FAT32|NTFS|OTHER]\n"
          "               [--cluster 512|1K|2K|4K|8K|16K|32K] [--report FILE] [--quiet]\n"
-         "               [--no-rebuild | --no-check] [--rebuild-effort N] [--overwrite]\n"
+         "               [--no-rebuild | --no-check] [--rebuild-effort N] [--no-fs] [--overwrite]\n"
          "  quenrift-cli view SOURCE SECTOR\n"
          "  quenrift-cli backup SOURCE IMAGE [--first N] [--last N]\n"
          "  quenrift-cli --help | --version\n"
@@ -197,6 +198,9 @@ std::string UsageText() {
          "(--no-rebuild: check only, every PDF stays as carved; --no-check: no check either;\n"
          "--rebuild-effort: the search for one damaged PDF may take N times the usual steps, 1 by\n"
          "default; steps, not time, so the same SOURCE always gives the same files).\n"
+         "With --reason deleted (the default on a FAT or NTFS volume) the sectors its file system\n"
+         "still gives to live files are kept out of the rescued PDFs; --no-fs carves as if there\n"
+         "were no file system.\n"
          "rescue refuses to start while DIR holds rescued PDFs or the report exists already;\n"
          "--overwrite removes each such name and writes a new file (a file never gets written into).\n"
          "view prints one sector as a hexadecimal and character dump.\n"

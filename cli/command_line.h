@@ -24,6 +24,7 @@ struct RescueOptions {
   bool quiet = false;
   bool noRebuild = false;  // check the written PDFs, but leave damaged ones as carved
   bool noCheck = false;    // neither check nor rebuild: the carve alone, as fast as it goes
+  bool noFs = false;       // carve without what the file system says of live files
   bool overwrite = false;  // replace earlier results (rescued PDFs, the report) by new files
 };
 

@@ -20,6 +20,7 @@
 #include "platform/posix_volume.h"
 #include "rebuild/pdf_rebuild_stage.h"
 #include "rebuild/pdf_state_line.h"
+#include "source/live_files.h"
 #include "source/scan_parameters.h"
 #include "source/source_device.h"
 #include "support/file_streams.h"
@@ -148,6 +149,21 @@ void TellInferredClusterLayout(const RescueOptions& options, const SourceVolume&
   if (warning) PrintError(*warning);
 }
 
+// What the file system says of its live files, unless --no-fs; told on stderr.
+std::optional<FileSystemReading> ReadLiveFilesUnlessTold(const RescueOptions& options, SourceVolume& source,
+                                                         const ScanParameters& parameters) {
+  if (options.noFs) return std::nullopt;
+  std::optional<FileSystemReading> reading = ReadLiveFiles(source, parameters.reasonList.itemIndex, parameters.scanFirstText, parameters.scanLastText);
+  if (!reading || options.quiet) return reading;
+  if (const std::optional<FileSystemMap>& map = reading->map) {
+    PrintError("file system " + map->kind + ": " + std::to_string(map->takenSectors) + " sectors of " +
+               std::to_string(map->liveFiles) + " live files and its own records are kept out of the carve");
+  } else {
+    PrintError(std::string("file system not used: ") + RefusalText(reading->refusal));
+  }
+  return reading;
+}
+
 // The report, created new; a failure is told on stderr.
 bool WriteRunReport(const std::string& path, const std::string& text, ExistingName existing) {
   if (const SavedFile saved = WriteReport(path, text, existing); !saved) {
@@ -176,13 +192,15 @@ int RunRescueCommand(const RescueOptions& options) {
   if (!TargetsAllowStart(options, source)) return 1;
 
   const ExistingName existing = options.overwrite ? ExistingName::Replace : ExistingName::Keep;
-  const SurveySettings settings{kFileKindPdf,
-                                options.outDir,
-                                parameters.scanFirstText,
-                                parameters.scanLastText,
-                                parameters.clusterSizeList.itemIndex,
-                                existing,
-                                !options.cluster.has_value()};
+  const std::optional<FileSystemReading> fileSystem = ReadLiveFilesUnlessTold(options, source, parameters);
+  SurveySettings settings{kFileKindPdf,
+                          options.outDir,
+                          parameters.scanFirstText,
+                          parameters.scanLastText,
+                          parameters.clusterSizeList.itemIndex,
+                          existing,
+                          !options.cluster.has_value()};
+  if (fileSystem && fileSystem->map) settings.takenSectors = fileSystem->map->taken;
   WarnAboutChosenClusterSize(options, source, outcome);
   RunFlags flags;
   HitList hits;
@@ -202,7 +220,7 @@ int RunRescueCommand(const RescueOptions& options) {
     // The run ended early; what it wrote is on the target, and the report says what.
     PrintError(std::string("the run ended with a fault: ") + fault.what());
     if (options.report) {
-      WriteRunReport(*options.report, RescueReportJson(static_cast<uint32_t>(observer.written().size()), hits, observer),
+      WriteRunReport(*options.report, RescueReportJson(static_cast<uint32_t>(observer.written().size()), hits, observer, fileSystem),
                      existing);
     }
     return 1;
@@ -219,7 +237,7 @@ int RunRescueCommand(const RescueOptions& options) {
                "it had " + std::to_string(source.activeGeometry.lastSector + 1) + " sectors when opened");
   }
   if (observer.interrupted()) std::cout << Text(kTextStoppedBeforeTheEnd) << std::endl;
-  if (options.report && !WriteRunReport(*options.report, RescueReportJson(*rescued, hits, observer), existing)) {
+  if (options.report && !WriteRunReport(*options.report, RescueReportJson(*rescued, hits, observer, fileSystem), existing)) {
     return 1;
   }
   if (observer.interrupted()) return 130;

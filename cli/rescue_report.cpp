@@ -1,5 +1,6 @@
 #include "cli/rescue_report.h"
 
+#include <algorithm>
 #include <map>
 
 #include "cli/json_writer.h"
@@ -17,9 +18,32 @@ const char* StateName(PdfState state) {
   return "damaged";
 }
 
+// The name a deleted file had when its data began at sector.
+const std::string* OriginalName(const std::optional<FileSystemReading>& fileSystem, SectorNumber sector) {
+  if (!fileSystem || !fileSystem->map) return nullptr;
+  const std::vector<DeletedName>& names = fileSystem->map->deletedNames;
+  const auto found = std::lower_bound(names.begin(), names.end(), sector,
+                                      [](const DeletedName& name, SectorNumber s) { return name.firstSector < s; });
+  return found != names.end() && found->firstSector == sector ? &found->name : nullptr;
+}
+
+void WriteFileSystem(JsonWriter& json, const FileSystemReading& fileSystem) {
+  json.Key("fileSystem").BeginObject();
+  if (const std::optional<FileSystemMap>& map = fileSystem.map) {
+    json.Key("kind").String(map->kind)
+        .Key("liveFiles").Number(map->liveFiles)
+        .Key("claimedSectors").Number(map->takenSectors)
+        .Key("claimedClusters").Number(map->takenClusters);
+  } else {
+    json.Key("notUsed").String(RefusalText(fileSystem.refusal));
+  }
+  json.EndObject();
+}
+
 }  // namespace
 
-std::string RescueReportJson(uint32_t rescued, const HitList& hits, const ConsoleObserver& observer) {
+std::string RescueReportJson(uint32_t rescued, const HitList& hits, const ConsoleObserver& observer,
+                             const std::optional<FileSystemReading>& fileSystem) {
   std::map<TypeCode, int64_t> hitsPerCode;
   for (const HitRecord& hit : hits) ++hitsPerCode[hit.typeCode];
 
@@ -37,12 +61,14 @@ std::string RescueReportJson(uint32_t rescued, const HitList& hits, const Consol
         .Key("used").Bool(observer.inferredLayoutApplied())
         .EndObject();
   }
+  if (fileSystem) WriteFileSystem(json, *fileSystem);
   json.Key("files").BeginArray();
   for (const WrittenPdf& pdf : observer.written()) {
     json.BeginObject()
         .Key("name").String(pdf.name)
         .Key("sector").Number(pdf.sector)
         .Key("bytes").Number(pdf.bytes);
+    if (const std::string* name = OriginalName(fileSystem, pdf.sector)) json.Key("originalName").String(*name);
     if (pdf.checked) json.Key("state").String(StateName(pdf.state));
     json.Key("runs").BeginArray();
     for (const SectorRun& run : pdf.runs) json.BeginArray().Number(run.first).Number(run.last).EndArray();

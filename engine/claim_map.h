@@ -1,17 +1,21 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "source/sector_run.h"
 #include "source/volume_geometry.h"
 
 namespace quenrift {
 
 // One bit per sector: set when the sector belongs to a file a carver followed,
-// to a FAT directory cluster, or to the attempt in progress. The map covers
-// only the sectors a run can reach (the scanned range and as far as a carve
-// may run past its end), so its memory follows the range, not the source.
+// to a FAT directory cluster, to a file the file system still lists, or to the
+// attempt in progress. The map covers only the sectors a run can reach (the
+// scanned range and as far as a carve may run past its end), so its memory
+// follows the range, not the source.
 // A sector outside it reads as unclaimed, and claiming it changes nothing.
 class ClaimMap {
  public:
@@ -28,6 +32,15 @@ class ClaimMap {
   }
   void ClearClaim(SectorNumber sector) {
     if (Covers(sector)) words_[Word(sector)] &= ~Bit(sector);
+  }
+  // Claims first..last where the map covers them; returns the sectors it covers
+  // of them, or nothing when it covers none.
+  std::optional<SectorRun> ClaimRange(SectorNumber first, SectorNumber last) {
+    first = std::max(first, firstSector_);
+    last = std::min(last, lastSector_);
+    if (first > last) return std::nullopt;
+    for (SectorNumber sector = first; sector <= last; ++sector) SetClaim(sector);
+    return SectorRun{first, last};
   }
   bool IsClaimed(SectorNumber sector) const { return Covers(sector) && (words_[Word(sector)] & Bit(sector)) != 0; }
 

@@ -1,6 +1,19 @@
 #include "engine/rescue_run.h"
 
 namespace quenrift {
+namespace {
+
+// Kept for good, like the sectors of a file a carver followed: a carve leaps
+// over them instead of testing them one by one.
+void ClaimTakenSectors(CarvingRun& run, const std::vector<SectorRun>& taken) {
+  for (const SectorRun& sectors : taken) {
+    if (const std::optional<SectorRun> claimed = run.claims.ClaimRange(sectors.first, sectors.last)) {
+      run.kept.Add(claimed->first, claimed->last);
+    }
+  }
+}
+
+}  // namespace
 
 std::optional<uint32_t> RunRescue(SourceVolume& source, const SurveySettings& settings, HitList& hits,
                                   RunFlags& flags, RunObserver& observer, Prompter& prompter,
@@ -10,6 +23,7 @@ std::optional<uint32_t> RunRescue(SourceVolume& source, const SurveySettings& se
   CarvingRun run{source, *survey->claims, survey->clusterAlignment, observer, survey->targetFolder, 0};
   run.existingFiles = settings.existingFiles;
   run.readFaults = std::move(survey->readFaults);
+  ClaimTakenSectors(run, settings.takenSectors);
   return RunCarvingPass(run, hits, flags, carvers, stage);
 }
 

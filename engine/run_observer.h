@@ -6,18 +6,12 @@
 #include <vector>
 
 #include "engine/cluster_inference.h"
+#include "source/sector_run.h"
 #include "source/volume_geometry.h"
 
 namespace quenrift {
 
 class ReadFaults;
-
-// A stretch of consecutive sectors, both ends included.
-struct SectorRun {
-  SectorNumber first = 0;
-  SectorNumber last = 0;
-  bool operator==(const SectorRun&) const = default;
-};
 
 // What the check after the carving pass found for a written PDF; Unchecked
 // when the run was stopped before its check.

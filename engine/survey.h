@@ -4,12 +4,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/claim_map.h"
 #include "engine/hit_list.h"
 #include "engine/read_faults.h"
 #include "engine/run_flags.h"
 #include "engine/run_observer.h"
+#include "source/sector_run.h"
 #include "source/source_volume.h"
 #include "support/file_streams.h"
 #include "support/prompter.h"
@@ -37,6 +39,10 @@ struct SurveySettings {
   // On a medium whose file system is unknown and taken as one sector a
   // cluster, use the cluster layout the file starts point to.
   bool inferClusterLayout = false;
+  // Sectors that live files and the file system's own records hold, as the
+  // file system still on the medium says: claimed before the carving pass,
+  // as if a carver had kept them, so no lost file is carved across them.
+  std::vector<SectorRun> takenSectors{};
 };
 
 // What the survey hands to the carving pass.

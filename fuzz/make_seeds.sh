@@ -94,6 +94,13 @@ mkfs.vfat -C -F 32 -s 1 fat32.img 65536 >/dev/null
 truncate -s 8M ntfs.img && mkntfs -F -f -q -s 1024 -c 4096 ntfs.img >/dev/null 2>&1
 for image in fat12 fat16 fat32 ntfs; do head -c 8192 $image.img | seed boot_probe_fuzzer $image; done
 mcopy -i fat12.img words.txt ::WORDS.TXT && mmd -i fat12.img ::PHOTOS
+# Whole small volumes with live, nested and deleted files for the file-system
+# reading, and the start of larger ones.
+mkfs.vfat -C tiny.img 64 >/dev/null
+mcopy -i tiny.img words.txt ::WORDS.TXT && mmd -i tiny.img ::DOCS && mcopy -i tiny.img words.txt ::DOCS/COPY.TXT
+mcopy -i tiny.img words.txt ::GONE.TXT && mdel -i tiny.img ::GONE.TXT
+seed file_system_map_fuzzer tiny-fat12 < tiny.img
+for image in fat16 fat32 ntfs; do head -c 65536 $image.img | seed file_system_map_fuzzer $image; done
 # The root directory of a 1440 KiB FAT12 volume starts at sector 19.
 dd if=fat12.img bs=512 skip=19 count=1 2>/dev/null | seed classifier_fuzzer fat-directory
 

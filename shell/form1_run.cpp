@@ -10,6 +10,7 @@
 #include "shell/window_backup_observer.h"
 #include "shell/window_run_observer.h"
 #include "source/image_backup.h"
+#include "source/live_files.h"
 #include "textmodule/text_catalogue.h"
 
 namespace quenrift {
@@ -62,6 +63,9 @@ void TForm1::Button12Click() {
   SurveySettings settings{fileKindMask_, Edit2->text().toStdString(), Edit3->text().toStdString(),
                           Edit4->text().toStdString(), ComboBox1->currentIndex()};
   settings.inferClusterLayout = true;
+  const std::optional<FileSystemReading> liveFiles =
+      ReadLiveFiles(source_, parameters_.reasonList.itemIndex, settings.scanStartText, settings.scanEndText);
+  if (liveFiles && liveFiles->map) settings.takenSectors = liveFiles->map->taken;
   // Files of an earlier rescue are replaced only when the user says so.
   if (CountRescuedPdfs(settings.targetFolder) > 0) {
     if (prompter_.Show(kTextReplaceEarlierResults, kTextCaptionPrompt, PromptButtons::YesNo, settings.targetFolder) !=

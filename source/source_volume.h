@@ -69,6 +69,9 @@ class SourceVolume {
   // it turned out shorter than it was at the open (a disk that shrank or was
   // cut); nothing while every read found the medium whole.
   std::optional<SectorNumber> endedAt() const { return endedAt_; }
+  // The medium itself, for a reader that asks for bytes at offsets of its own
+  // choosing past the window (the file-system reader); null while none is open.
+  Volume* medium() { return volume_.get(); }
   // Forgets what the window holds; done on every open and close.
   void InvalidateWindow() { windowValid_ = false; }
 

@@ -37,5 +37,28 @@ TEST(ClaimMap, HoldsOneBitPerSectorOfItsRange) {
   EXPECT_TRUE(ClaimMap(5, 4).Words().empty());
 }
 
+TEST(ClaimMap, ARangeIsClaimedWhereTheMapCoversIt) {
+  struct Case {
+    SectorNumber first;
+    SectorNumber last;
+    std::optional<SectorRun> claimed;
+  };
+  const Case cases[] = {
+      {1010, 1020, SectorRun{1010, 1020}},
+      {900, 1005, SectorRun{1000, 1005}},
+      {1095, SectorNumber{1} << 40, SectorRun{1095, 1100}},
+      {0, 999, std::nullopt},
+      {1101, 1200, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ClaimMap claims(1000, 1100);
+    EXPECT_EQ(claims.ClaimRange(c.first, c.last), c.claimed) << c.first;
+    for (SectorNumber sector = 999; sector <= 1101; ++sector) {
+      const bool inside = c.claimed && c.claimed->first <= sector && sector <= c.claimed->last;
+      EXPECT_EQ(claims.IsClaimed(sector), inside) << c.first << ": " << sector;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quenrift

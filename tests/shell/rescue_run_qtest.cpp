@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 
 #include "carvers/pdf.h"
@@ -232,6 +233,21 @@ TEST_F(DeletedPdfVolume, TargetThatCannotBeWrittenIsRefusedBeforeTheRun) {
   EXPECT_EQ(form().focusWidget(), form().Edit2);
   EXPECT_FALSE(walk.acted());
   EXPECT_TRUE(form().isVisible());
+}
+
+// With the reason "Deleted or Disappeared" the window reads the file system:
+// a PDF it still lists is no lost file and is not written, the deleted one is.
+TEST_F(DeletedPdfVolume, APdfTheFileSystemStillListsIsLeftWhereItIs) {
+  const std::string image = MakeFatImage(scratch_, "both.img");
+  scratch_.WriteFile("kept.pdf", MakeSimplePdf(8, 20000));
+  scratch_.RunOrFail("mcopy -i both.img kept.pdf paper.pdf ::/ && mdel -i both.img ::/paper.pdf");
+  const std::vector<uint8_t> volume = scratch_.ReadFile("both.img");
+  const auto deleted = std::search(volume.begin(), volume.end(), pdf_.begin(), pdf_.begin() + 512);
+  ASSERT_NE(deleted, volume.end());
+  window_.OpenImage(image);
+  form().Edit2->setText(QStr(scratch_ / "out"));
+  StartRescue();
+  EXPECT_EQ(Rescued(), std::vector<std::string>{PdfFileName(deleted - volume.begin())});
 }
 
 }  // namespace

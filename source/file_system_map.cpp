@@ -1,0 +1,319 @@
+#include "source/file_system_map.h"
+
+#include <tsk/libtsk.h>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <unordered_set>
+
+#include "source/sector_run_set.h"
+
+namespace quenrift {
+namespace {
+
+// The library's view of the medium: a record it fills in, whose reads come
+// back to our volume. It reads nothing by itself.
+struct MediumImage {
+  TSK_IMG_INFO info;  // first: the library hands back a pointer to it
+  Volume* medium = nullptr;
+};
+static_assert(std::is_standard_layout_v<MediumImage>);
+
+ssize_t ReadMedium(TSK_IMG_INFO* info, TSK_OFF_T offset, char* destination, size_t length) {
+  Volume* medium = reinterpret_cast<MediumImage*>(info)->medium;
+  if (offset < 0 || length > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return -1;
+  return static_cast<ssize_t>(medium->ReadAt(destination, static_cast<int64_t>(length), offset));
+}
+
+// The record is ours and is freed with its owner.
+void CloseMedium(TSK_IMG_INFO*) {}
+void DescribeMedium(TSK_IMG_INFO*, FILE*) {}
+
+class OpenedImage {
+ public:
+  OpenedImage(Volume& medium, int64_t length, uint32_t bytesPerSector) : image_(std::make_unique<MediumImage>()) {
+    image_->medium = &medium;
+    // The library takes sector sizes in steps of 512 only; it reads at byte offsets either way.
+    const unsigned sectorSize = bytesPerSector % 512 == 0 ? bytesPerSector : 512;
+    opened_ = tsk_img_open_external(image_.get(), length, sectorSize, ReadMedium, CloseMedium, DescribeMedium);
+  }
+  ~OpenedImage() {
+    if (opened_ != nullptr) tsk_img_close(opened_);
+  }
+  OpenedImage(const OpenedImage&) = delete;
+  OpenedImage& operator=(const OpenedImage&) = delete;
+
+  TSK_IMG_INFO* get() const { return opened_; }
+
+ private:
+  std::unique_ptr<MediumImage> image_;
+  TSK_IMG_INFO* opened_ = nullptr;
+};
+
+struct FsCloser {
+  void operator()(TSK_FS_INFO* fs) const { tsk_fs_close(fs); }
+};
+struct FileCloser {
+  void operator()(TSK_FS_FILE* file) const { tsk_fs_file_close(file); }
+};
+using OpenedFs = std::unique_ptr<TSK_FS_INFO, FsCloser>;
+using OpenedFile = std::unique_ptr<TSK_FS_FILE, FileCloser>;
+
+// The family of file systems the boot probe named, and whether a type the
+// library found is that one.
+TSK_FS_TYPE_ENUM FamilyOf(uint8_t fsKind) {
+  switch (fsKind) {
+    case kFsFat:
+    case kFsFat32: return TSK_FS_TYPE_FAT_DETECT;
+    case kFsNtfs: return TSK_FS_TYPE_NTFS_DETECT;
+    default: return TSK_FS_TYPE_UNSUPP;
+  }
+}
+
+bool IsKindNamed(TSK_FS_TYPE_ENUM type, uint8_t fsKind) {
+  switch (fsKind) {
+    case kFsFat: return type == TSK_FS_TYPE_FAT12 || type == TSK_FS_TYPE_FAT16;
+    case kFsFat32: return type == TSK_FS_TYPE_FAT32;
+    case kFsNtfs: return type == TSK_FS_TYPE_NTFS;
+    default: return false;
+  }
+}
+
+// A FAT block is a sector; an NTFS block is a cluster. Either way it must be
+// what the boot probe read.
+bool BlocksFitGeometry(const TSK_FS_INFO& fs, const VolumeGeometry& geometry) {
+  const uint64_t expected = TSK_FS_TYPE_ISFAT(fs.ftype)
+                                ? geometry.bytesPerSector
+                                : uint64_t{geometry.bytesPerSector} * geometry.sectorsPerCluster;
+  return fs.block_size == expected && fs.block_size % geometry.bytesPerSector == 0;
+}
+
+// What the walks collect, in blocks of the file system until the end.
+class Collector {
+ public:
+  Collector(const TSK_FS_INFO& fs, const VolumeGeometry& geometry, int64_t steps)
+      : sectorsPerBlock_(fs.block_size / geometry.bytesPerSector),
+        lastBlock_(std::min<uint64_t>(fs.last_block, static_cast<uint64_t>(geometry.lastSector) / sectorsPerBlock_)),
+        stepsLeft_(steps) {}
+
+  // Counts one step; false once the budget is spent.
+  bool Step() {
+    if (stepsLeft_ <= 0) {
+      exhausted_ = true;
+      return false;
+    }
+    --stepsLeft_;
+    return true;
+  }
+  bool exhausted() const { return exhausted_; }
+  bool outsideMedium() const { return outsideMedium_; }
+
+  // The runs of every attribute of a live file, once per file.
+  bool AddLiveFile(TSK_FS_FILE* file) {
+    if (!seen_.insert(file->meta->addr).second) return true;
+    ++liveFiles_;
+    const int attributes = tsk_fs_file_attr_getsize(file);
+    for (int i = 0; i < attributes; ++i) {
+      const TSK_FS_ATTR* attribute = tsk_fs_file_attr_get_idx(file, i);
+      if (attribute == nullptr || (attribute->flags & TSK_FS_ATTR_NONRES) == 0) continue;
+      for (const TSK_FS_ATTR_RUN* run = attribute->nrd.run; run != nullptr; run = run->next) {
+        if (!Step()) return false;
+        if ((run->flags & (TSK_FS_ATTR_RUN_FLAG_FILLER | TSK_FS_ATTR_RUN_FLAG_SPARSE)) != 0 || run->len == 0) continue;
+        const std::optional<SectorRun> sectors = SectorsOf(run->addr, run->len);
+        if (!sectors) {
+          outsideMedium_ = true;
+          return false;
+        }
+        taken_.push_back(*sectors);
+      }
+    }
+    return true;
+  }
+
+  // A deleted file's name and first sector; a sector named twice keeps no name.
+  void AddDeletedName(TSK_FS_FILE* file, const char* path) {
+    const TSK_FS_ATTR* attribute = tsk_fs_file_attr_get(file);
+    if (attribute == nullptr || (attribute->flags & TSK_FS_ATTR_NONRES) == 0) return;
+    const TSK_FS_ATTR_RUN* run = attribute->nrd.run;
+    if (run == nullptr || run->len == 0 || (run->flags & TSK_FS_ATTR_RUN_FLAG_FILLER) != 0) return;
+    const std::optional<SectorRun> sectors = SectorsOf(run->addr, 1);
+    if (!sectors) return;
+    const std::string name = "/" + std::string(path) + file->name->name;
+    const auto [place, added] = deletedNames_.try_emplace(sectors->first, name);
+    if (!added && place->second != name) place->second.clear();
+  }
+
+  void AddAllocatedBlock(TSK_DADDR_T block) {
+    if (!allocated_.empty() && allocated_.back().last + 1 == static_cast<SectorNumber>(block)) {
+      allocated_.back().last = static_cast<SectorNumber>(block);
+    } else {
+      allocated_.push_back({static_cast<SectorNumber>(block), static_cast<SectorNumber>(block)});
+    }
+  }
+
+  int64_t sectorsPerBlock() const { return static_cast<int64_t>(sectorsPerBlock_); }
+  uint64_t lastBlock() const { return lastBlock_; }
+  int64_t liveFiles() const { return liveFiles_; }
+  std::vector<SectorRun>& taken() { return taken_; }
+  // The allocated blocks the block walk met, in sectors.
+  std::vector<SectorRun> AllocatedSectors() const {
+    std::vector<SectorRun> sectors;
+    for (const SectorRun& blocks : allocated_) {
+      sectors.push_back({blocks.first * sectorsPerBlock(), (blocks.last + 1) * sectorsPerBlock() - 1});
+    }
+    return sectors;
+  }
+  std::vector<DeletedName> DeletedNames() const {
+    std::vector<DeletedName> names;
+    for (const auto& [sector, name] : deletedNames_) {
+      if (!name.empty()) names.push_back({sector, name});
+    }
+    return names;
+  }
+
+ private:
+  // Blocks first..first+count-1 in sectors, when they lie on the medium.
+  std::optional<SectorRun> SectorsOf(TSK_DADDR_T first, TSK_DADDR_T count) const {
+    if (first > lastBlock_ || count - 1 > lastBlock_ - first) return std::nullopt;
+    const int64_t perBlock = sectorsPerBlock();
+    return SectorRun{static_cast<int64_t>(first) * perBlock, static_cast<int64_t>(first + count) * perBlock - 1};
+  }
+
+  uint64_t sectorsPerBlock_;
+  uint64_t lastBlock_;
+  int64_t stepsLeft_;
+  bool exhausted_ = false;
+  bool outsideMedium_ = false;
+  int64_t liveFiles_ = 0;
+  std::unordered_set<TSK_INUM_T> seen_;
+  std::vector<SectorRun> taken_;
+  std::vector<SectorRun> allocated_;  // in blocks, ascending
+  std::map<SectorNumber, std::string> deletedNames_;
+};
+
+bool IsLive(const TSK_FS_FILE& file) {
+  return file.meta != nullptr && (file.name->flags & TSK_FS_NAME_FLAG_ALLOC) != 0 &&
+         (file.meta->flags & TSK_FS_META_FLAG_ALLOC) != 0;
+}
+
+bool IsDeletedFile(const TSK_FS_FILE& file) {
+  return file.meta != nullptr && (file.name->flags & TSK_FS_NAME_FLAG_UNALLOC) != 0 &&
+         file.meta->type == TSK_FS_META_TYPE_REG && file.meta->size > 0;
+}
+
+// Exceptions never cross the library; a failure stops the walk.
+template <typename Body>
+TSK_WALK_RET_ENUM Guarded(Body body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return TSK_WALK_ERROR;
+  }
+}
+
+TSK_WALK_RET_ENUM VisitName(TSK_FS_FILE* file, const char* path, void* context) {
+  Collector& collector = *static_cast<Collector*>(context);
+  return Guarded([&] {
+    if (!collector.Step()) return TSK_WALK_STOP;
+    if (file->name == nullptr || TSK_FS_ISDOT(file->name->name)) return TSK_WALK_CONT;
+    if (IsLive(*file)) return collector.AddLiveFile(file) ? TSK_WALK_CONT : TSK_WALK_STOP;
+    if (IsDeletedFile(*file)) collector.AddDeletedName(file, path);
+    return TSK_WALK_CONT;
+  });
+}
+
+TSK_WALK_RET_ENUM VisitAllocatedBlock(const TSK_FS_BLOCK* block, void* context) {
+  Collector& collector = *static_cast<Collector*>(context);
+  return Guarded([&] {
+    if (!collector.Step()) return TSK_WALK_STOP;
+    collector.AddAllocatedBlock(block->addr);
+    return TSK_WALK_CONT;
+  });
+}
+
+// Every name from the root down, and the root folder itself, which no name lists.
+bool WalkNames(TSK_FS_INFO* fs, Collector& collector) {
+  const OpenedFile root(tsk_fs_file_open_meta(fs, nullptr, fs->root_inum));
+  if (root != nullptr && root->meta != nullptr && !collector.AddLiveFile(root.get())) return false;
+  const auto flags = static_cast<TSK_FS_DIR_WALK_FLAG_ENUM>(TSK_FS_DIR_WALK_FLAG_ALLOC | TSK_FS_DIR_WALK_FLAG_UNALLOC |
+                                                            TSK_FS_DIR_WALK_FLAG_RECURSE |
+                                                            TSK_FS_DIR_WALK_FLAG_NOORPHAN);
+  tsk_fs_dir_walk(fs, fs->root_inum, flags, VisitName, &collector);
+  return !collector.exhausted() && !collector.outsideMedium();
+}
+
+// The clusters in use in the checked range, as the allocation tables say.
+bool WalkAllocatedBlocks(TSK_FS_INFO* fs, SectorRun checkedRange, Collector& collector) {
+  const uint64_t first = std::max<uint64_t>(fs->first_block, static_cast<uint64_t>(std::max<SectorNumber>(0, checkedRange.first)) /
+                                                                 static_cast<uint64_t>(collector.sectorsPerBlock()));
+  const uint64_t last = std::min<uint64_t>({collector.lastBlock(), fs->last_block_act,
+                                            static_cast<uint64_t>(std::max<SectorNumber>(0, checkedRange.last)) /
+                                                static_cast<uint64_t>(collector.sectorsPerBlock())});
+  if (first > last) return true;
+  const auto flags = static_cast<TSK_FS_BLOCK_WALK_FLAG_ENUM>(TSK_FS_BLOCK_WALK_FLAG_ALLOC |
+                                                              TSK_FS_BLOCK_WALK_FLAG_CONT | TSK_FS_BLOCK_WALK_FLAG_AONLY);
+  tsk_fs_block_walk(fs, first, last, flags, VisitAllocatedBlock, &collector);
+  return !collector.exhausted();
+}
+
+// A healthy file system lists a file for nearly every cluster it marks in
+// use; damaged tables mark clusters that no file reaches.
+bool FilesReachAllocatedClusters(const std::vector<SectorRun>& allocated, const std::vector<SectorRun>& taken,
+                                 const VolumeGeometry& geometry) {
+  const int64_t unreached = CountSectorsOutside(allocated, taken);
+  return unreached <= CountSectors(allocated) / 16 + 16 * int64_t{geometry.sectorsPerCluster};
+}
+
+FileSystemReading Refused(FileSystemRefusal refusal) { return {std::nullopt, refusal}; }
+
+}  // namespace
+
+const char* RefusalText(FileSystemRefusal refusal) {
+  switch (refusal) {
+    case FileSystemRefusal::NotFound: return "no file system of the kind the boot sector names";
+    case FileSystemRefusal::OtherGeometry: return "its sector or cluster size differs from the boot sector's";
+    case FileSystemRefusal::OutsideMedium: return "it places files past the end of the medium";
+    case FileSystemRefusal::CrossLinked: return "two of its files share sectors";
+    case FileSystemRefusal::UnreachedClusters: return "many clusters it marks in use belong to no file";
+    case FileSystemRefusal::TooMuchWork: return "it holds more than the reading may walk";
+  }
+  return "";
+}
+
+FileSystemReading ReadFileSystemMap(Volume& medium, const VolumeGeometry& geometry, SectorRun checkedRange,
+                                    FileSystemBudget budget) {
+  const TSK_FS_TYPE_ENUM family = FamilyOf(geometry.fsKind);
+  const int64_t length = medium.Length();
+  if (family == TSK_FS_TYPE_UNSUPP || length <= 0 || geometry.bytesPerSector == 0 || geometry.lastSector < 0) {
+    return Refused(FileSystemRefusal::NotFound);
+  }
+  const OpenedImage image(medium, length, geometry.bytesPerSector);
+  if (image.get() == nullptr) return Refused(FileSystemRefusal::NotFound);
+  const OpenedFs fs(tsk_fs_open_img(image.get(), 0, family));
+  if (fs == nullptr || !IsKindNamed(fs->ftype, geometry.fsKind)) return Refused(FileSystemRefusal::NotFound);
+  if (!BlocksFitGeometry(*fs, geometry)) return Refused(FileSystemRefusal::OtherGeometry);
+
+  Collector collector(*fs, geometry, budget.steps);
+  if (!WalkNames(fs.get(), collector)) {
+    return Refused(collector.outsideMedium() ? FileSystemRefusal::OutsideMedium : FileSystemRefusal::TooMuchWork);
+  }
+  FileSystemMap map;
+  map.taken = std::move(collector.taken());
+  if (!JoinDisjointRuns(map.taken)) return Refused(FileSystemRefusal::CrossLinked);
+  if (!WalkAllocatedBlocks(fs.get(), checkedRange, collector)) return Refused(FileSystemRefusal::TooMuchWork);
+  if (!FilesReachAllocatedClusters(collector.AllocatedSectors(), map.taken, geometry)) {
+    return Refused(FileSystemRefusal::UnreachedClusters);
+  }
+  map.kind = tsk_fs_type_toname(fs->ftype);
+  map.liveFiles = collector.liveFiles();
+  map.takenSectors = CountSectors(map.taken);
+  map.takenClusters = CountClustersTouched(map.taken, geometry.sectorsPerCluster, std::max(0, geometry.alignOffset));
+  map.deletedNames = collector.DeletedNames();
+  return {std::move(map), FileSystemRefusal::NotFound};
+}
+
+}  // namespace quenrift

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/volume.h"
+#include "source/sector_run.h"
+#include "source/volume_geometry.h"
+
+namespace quenrift {
+
+// A name the file system still lists for a deleted file, with the sector its
+// data began at.
+struct DeletedName {
+  SectorNumber firstSector = 0;
+  std::string name;  // with its folders, as "/papers/report.pdf"
+  bool operator==(const DeletedName&) const = default;
+};
+
+// What the file system still on a medium says is in use: the sectors of live
+// files and of the file system's own records, which no lost file can hold.
+struct FileSystemMap {
+  std::string kind;              // as the library names it: "fat16", "fat32", "ntfs"
+  std::vector<SectorRun> taken;  // ascending, disjoint
+  int64_t liveFiles = 0;         // files and folders whose sectors are taken
+  int64_t takenSectors = 0;
+  int64_t takenClusters = 0;     // clusters of the geometry that a taken sector lies in
+  std::vector<DeletedName> deletedNames;  // ascending by first sector; one name a sector at most
+};
+
+// Why no map was made.
+enum class FileSystemRefusal {
+  NotFound,          // no file system the library reads, or not the one the boot sector named
+  OtherGeometry,     // its sector or cluster size differs from the boot probe's
+  OutsideMedium,     // it places files past the end of the medium
+  CrossLinked,       // two live files share sectors
+  UnreachedClusters, // many clusters in use belong to no file it lists: its tables are damaged
+  TooMuchWork,       // more names, runs or clusters than the step budget allows
+};
+
+const char* RefusalText(FileSystemRefusal refusal);
+
+struct FileSystemReading {
+  std::optional<FileSystemMap> map;
+  FileSystemRefusal refusal = FileSystemRefusal::NotFound;  // when there is no map
+};
+
+// The work one reading may do: every name, every run of sectors and every
+// block whose allocation is checked is one step. A FAT block is a sector, so
+// the default checks a range of 64 GiB of FAT with room for the names.
+struct FileSystemBudget {
+  int64_t steps = int64_t{1} << 27;
+};
+
+// Reads the file system at the start of the medium. Everything it says is
+// checked against the geometry the boot probe found, and against itself: a
+// file system that disagrees gives no map at all. Allocation is checked over
+// sectors checkedRange only, the sectors a run will carve.
+FileSystemReading ReadFileSystemMap(Volume& medium, const VolumeGeometry& geometry, SectorRun checkedRange,
+                                    FileSystemBudget budget = {});
+
+}  // namespace quenrift

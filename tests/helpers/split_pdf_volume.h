@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "helpers/scratch_dir.h"
+#include "source/volume_geometry.h"
+
+namespace quenrift {
+
+// A FAT32 volume made by mkfs.vfat and mtools, one sector a cluster, on which
+// a PDF was written in two pieces around a live file of a kind no carver
+// follows, then deleted: what a disk in use looks like after a PDF in a
+// folder of other files was removed.
+struct SplitPdfVolume {
+  std::string image;  // the file's name in the scratch folder
+  std::vector<uint8_t> pdf;
+  std::vector<uint8_t> liveFile;     // "/blob.xyz", random bytes
+  SectorNumber pdfSector = 0;        // where the PDF began
+  SectorNumber liveFileSector = 0;   // where the live file begins
+  SectorNumber firstFatSector = 0;   // the file allocation tables, both copies
+  SectorNumber lastFatSector = 0;
+};
+
+SplitPdfVolume MakeSplitPdfVolume(const ScratchDir& dir, const std::vector<uint8_t>& pdf);
+
+// The sector at which bytes begin on the image, or -1.
+SectorNumber SectorHolding(const std::vector<uint8_t>& image, const std::vector<uint8_t>& bytes);
+
+}  // namespace quenrift

@@ -1,0 +1,153 @@
+#include "source/file_system_map.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "helpers/pdf_maker.h"
+#include "helpers/scratch_dir.h"
+#include "helpers/seeded_bytes.h"
+#include "helpers/split_pdf_volume.h"
+#include "platform/memory_volume.h"
+#include "source/source_volume.h"
+
+namespace quenrift {
+namespace {
+
+bool Taken(const FileSystemMap& map, SectorNumber sector) {
+  return std::any_of(map.taken.begin(), map.taken.end(),
+                     [&](const SectorRun& run) { return run.first <= sector && sector <= run.last; });
+}
+
+class FileSystemMapTest : public ::testing::Test {
+ protected:
+  FileSystemMapTest() : volume(MakeSplitPdfVolume(dir, MakeSimplePdf(5, 30000))), image(dir.ReadFile(volume.image)) {}
+
+  // Opens the image as a source, so that the boot probe gives the geometry,
+  // lets change alter it, and reads the file system over the whole medium.
+  FileSystemReading Read(const std::function<void(VolumeGeometry&)>& change = {}, FileSystemBudget budget = {}) {
+    SourceVolume source;
+    EXPECT_TRUE(source.OpenMedium(std::make_unique<MemoryVolume>(image), "volume").ok());
+    VolumeGeometry geometry = source.detectedGeometry;
+    if (change) change(geometry);
+    return ReadFileSystemMap(*source.medium(), geometry, {0, geometry.lastSector}, budget);
+  }
+
+  ScratchDir dir;
+  SplitPdfVolume volume;
+  std::vector<uint8_t> image;
+};
+
+TEST_F(FileSystemMapTest, LiveFileAndTablesOfARealFat32VolumeAreTakenAndTheDeletedPdfIsFreeAndNamed) {
+  ASSERT_GT(volume.pdfSector, 0);
+  ASSERT_GT(volume.liveFileSector, volume.pdfSector);
+  const FileSystemReading reading = Read();
+  ASSERT_TRUE(reading.map.has_value()) << RefusalText(reading.refusal);
+  const FileSystemMap& map = *reading.map;
+  EXPECT_EQ(map.kind, "fat32");
+  const SectorNumber liveSectors = static_cast<SectorNumber>((volume.liveFile.size() + 511) / 512);
+  for (SectorNumber sector = volume.liveFileSector; sector < volume.liveFileSector + liveSectors; ++sector) {
+    EXPECT_TRUE(Taken(map, sector)) << sector;
+  }
+  EXPECT_TRUE(Taken(map, volume.firstFatSector));
+  EXPECT_TRUE(Taken(map, volume.lastFatSector));
+  EXPECT_FALSE(Taken(map, volume.pdfSector));
+  EXPECT_FALSE(Taken(map, volume.liveFileSector + liveSectors));  // where the PDF's second piece lay
+  EXPECT_EQ(map.takenClusters, map.takenSectors);                 // one sector a cluster
+  EXPECT_TRUE(std::is_sorted(map.taken.begin(), map.taken.end(),
+                             [](const SectorRun& a, const SectorRun& b) { return a.last < b.first; }));
+  // Deleting a FAT entry overwrites its first letter, which the library shows as "_".
+  EXPECT_EQ(map.deletedNames, (std::vector<DeletedName>{{volume.pdfSector, "/_aper.pdf"}}));
+}
+
+// Whatever in the file system disagrees with the boot probe or with itself,
+// no map is made: the run then carves as if there were none.
+TEST_F(FileSystemMapTest, AFileSystemThatDisagreesGivesNoMap) {
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    std::function<void(VolumeGeometry&)> change;
+    FileSystemRefusal refusal;
+  };
+  const SplitPdfVolume& v = volume;
+  const auto overwriteSectors = [](std::vector<uint8_t>& bytes, SectorNumber first, SectorNumber last) {
+    const std::vector<uint8_t> noise = SeededBytes(static_cast<size_t>(last - first + 1) * 512, 9);
+    std::copy(noise.begin(), noise.end(), bytes.begin() + first * 512);
+  };
+  const std::vector<Case> cases = {
+      {"boot sector wiped", [](std::vector<uint8_t>& b) { std::fill(b.begin(), b.begin() + 512, 0); }, {},
+       FileSystemRefusal::NotFound},
+      {"the probe named another file system", {}, [](VolumeGeometry& g) { g.fsKind = kFsNtfs; },
+       FileSystemRefusal::NotFound},
+      {"the probe found other sectors", {}, [](VolumeGeometry& g) { g.bytesPerSector = 1024; },
+       FileSystemRefusal::OtherGeometry},
+      {"tables overwritten with random bytes",
+       [&](std::vector<uint8_t>& b) { overwriteSectors(b, v.firstFatSector, v.lastFatSector); }, {},
+       FileSystemRefusal::UnreachedClusters},
+  };
+  const std::vector<uint8_t> whole = image;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    image = whole;
+    if (c.damage) c.damage(image);
+    const FileSystemReading reading = Read(c.change);
+    EXPECT_FALSE(reading.map.has_value());
+    EXPECT_EQ(reading.refusal, c.refusal) << RefusalText(reading.refusal);
+  }
+}
+
+TEST_F(FileSystemMapTest, ALiveFileSharingAnotherOnesClustersIsACrossLink) {
+  // The live file's directory entry is pointed at the cluster of the root
+  // folder itself (cluster 2), which the root folder keeps.
+  const std::vector<uint8_t> name = {'B', 'L', 'O', 'B', ' ', ' ', ' ', ' ', 'X', 'Y', 'Z'};
+  const auto entry = std::search(image.begin(), image.end(), name.begin(), name.end());
+  ASSERT_NE(entry, image.end());
+  entry[20] = 0;
+  entry[21] = 0;
+  entry[26] = 2;
+  entry[27] = 0;
+  const FileSystemReading reading = Read();
+  EXPECT_FALSE(reading.map.has_value());
+  EXPECT_EQ(reading.refusal, FileSystemRefusal::CrossLinked) << RefusalText(reading.refusal);
+}
+
+TEST_F(FileSystemMapTest, ABudgetTooSmallForTheVolumeGivesNoMap) {
+  const FileSystemReading reading = Read({}, FileSystemBudget{5});
+  EXPECT_FALSE(reading.map.has_value());
+  EXPECT_EQ(reading.refusal, FileSystemRefusal::TooMuchWork);
+}
+
+// A file cut to nothing by ntfstruncate gives its clusters back, as a deleted
+// one would; the live file and the volume's own records stay taken.
+TEST(FileSystemMapNtfs, LiveFileOfARealNtfsVolumeIsTakenAndAFreedFilesSectorsAreNot) {
+  ScratchDir dir;
+  const std::vector<uint8_t> live = SeededBytes(20000, 31);
+  const std::vector<uint8_t> freed = SeededBytes(30000, 32);
+  dir.WriteFile("blob.xyz", live);
+  dir.WriteFile("paper.pdf", freed);
+  dir.RunOrFail("truncate -s 16M volume.img && mkntfs -F -f -q -s 512 -c 4096 volume.img >/dev/null 2>&1");
+  dir.RunOrFail("ntfscp volume.img blob.xyz blob.xyz && ntfscp volume.img paper.pdf paper.pdf");
+  const std::vector<uint8_t> before = dir.ReadFile("volume.img");
+  const SectorNumber liveSector = SectorHolding(before, live);
+  const SectorNumber freedSector = SectorHolding(before, freed);
+  dir.RunOrFail("ntfstruncate volume.img $(ntfsls -i volume.img | awk '/paper.pdf/ {print $1}') 0 >/dev/null 2>&1");
+
+  SourceVolume source;
+  ASSERT_TRUE(source.OpenMedium(std::make_unique<MemoryVolume>(dir.ReadFile("volume.img")), "volume").ok());
+  const VolumeGeometry& geometry = source.detectedGeometry;
+  const FileSystemReading reading = ReadFileSystemMap(*source.medium(), geometry, {0, geometry.lastSector});
+  ASSERT_TRUE(reading.map.has_value()) << RefusalText(reading.refusal);
+  EXPECT_EQ(reading.map->kind, "ntfs");
+  ASSERT_GT(liveSector, 0);
+  ASSERT_GT(freedSector, 0);
+  EXPECT_TRUE(Taken(*reading.map, 0));  // the boot sector
+  EXPECT_TRUE(Taken(*reading.map, liveSector));
+  EXPECT_TRUE(Taken(*reading.map, liveSector + 39));
+  EXPECT_FALSE(Taken(*reading.map, freedSector));
+  EXPECT_EQ(reading.map->takenClusters * 8, reading.map->takenSectors);  // whole clusters of 4 KiB
+}
+
+}  // namespace
+}  // namespace quenrift
