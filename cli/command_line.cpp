@@ -88,6 +88,7 @@ std::string ParseRescue(ArgumentReader& reader, RescueOptions& options) {
                 {"--fs", &options.fs},
                 {"--cluster", &options.cluster},
                 {"--report", &options.report},
+                {"--dfxml", &options.dfxml},
                 {"--rebuild-effort", &options.rebuildEffort}},
                {{"--quiet", &options.quiet},
                 {"--no-rebuild", &options.noRebuild},
@@ -186,8 +187,8 @@ std::string UsageText() {
          "  quenrift-cli probe [--json] SOURCE\n"
          "  quenrift-cli rescue SOURCE --out DIR [--first N] [--last N]\n"
          "               [--reason deleted|formatted|repartitioned] [--fs FAT|FAT32|NTFS|OTHER]\n"
-         "               [--cluster 512|1K|2K|4K|8K|16K|32K] [--report FILE] [--quiet]\n"
-         "               [--no-rebuild | --no-check] [--rebuild-effort N] [--no-fs] [--overwrite]\n"
+         "               [--cluster 512|1K|2K|4K|8K|16K|32K] [--report FILE] [--dfxml FILE]\n"
+         "               [--no-rebuild | --no-check] [--rebuild-effort N] [--no-fs] [--overwrite] [--quiet]\n"
          "  quenrift-cli view SOURCE SECTOR\n"
          "  quenrift-cli backup SOURCE IMAGE [--first N] [--last N]\n"
          "  quenrift-cli --help | --version\n"
@@ -201,7 +202,9 @@ std::string UsageText() {
          "With --reason deleted (the default on a FAT or NTFS volume) the sectors its file system\n"
          "still gives to live files are kept out of the rescued PDFs; --no-fs carves as if there\n"
          "were no file system.\n"
-         "rescue refuses to start while DIR holds rescued PDFs or the report exists already;\n"
+         "--report writes what the run found as JSON, --dfxml as Digital Forensics XML (each file's\n"
+         "sector runs and SHA-256), both created new.\n"
+         "rescue refuses to start while DIR holds rescued PDFs or a report file exists already;\n"
          "--overwrite removes each such name and writes a new file (a file never gets written into).\n"
          "view prints one sector as a hexadecimal and character dump.\n"
          "backup copies the sectors --first to --last (the whole source by default) into IMAGE,\n"

@@ -20,6 +20,7 @@ struct RescueOptions {
   std::optional<std::string> fs;       // FAT | FAT32 | NTFS | OTHER
   std::optional<std::string> cluster;  // 512 | 1K | ... | 32K
   std::optional<std::string> report;   // JSON report file
+  std::optional<std::string> dfxml;    // the same run as Digital Forensics XML
   std::optional<std::string> rebuildEffort;  // times the usual steps the search for one damaged PDF may take
   bool quiet = false;
   bool noRebuild = false;  // check the written PDFs, but leave damaged ones as carved

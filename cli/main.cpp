@@ -6,14 +6,11 @@
 #include "cli/command_line.h"
 #include "cli/console_prompter.h"
 #include "cli/probe_command.h"
+#include "cli/program_version.h"
 #include "cli/rescue_command.h"
 #include "cli/view_command.h"
 #include "platform/executable_path.h"
 #include "textmodule/text_catalogue.h"
-
-#ifndef QUENRIFT_VERSION
-#define QUENRIFT_VERSION "0"
-#endif
 
 int main(int argc, char** argv) {
   using namespace quenrift;
@@ -36,7 +33,7 @@ int main(int argc, char** argv) {
         std::cout << UsageText();
         return 0;
       case CommandKind::Version:
-        std::cout << "quenrift-cli " << QUENRIFT_VERSION << "\n";
+        std::cout << "quenrift-cli " << kProgramVersion << "\n";
         return 0;
       case CommandKind::Probe:
         return RunProbeCommand(parsed.command->probe);

@@ -11,8 +11,10 @@
 #include "cli/cluster_layout_note.h"
 #include "cli/console_observer.h"
 #include "cli/console_prompter.h"
+#include "cli/dfxml_report.h"
 #include "cli/open_source.h"
 #include "cli/rescue_report.h"
+#include "cli/run_record.h"
 #include "engine/rescue_run.h"
 #include "platform/file_identity.h"
 #include "platform/file_system.h"
@@ -82,26 +84,47 @@ std::optional<std::string> WhyReportIsOnSource(const std::string& path, const So
   return WhyFolderIsOnSource(folder.empty() ? "." : folder, source);
 }
 
+// The report files asked for: the JSON report and the DFXML one.
+std::vector<std::string> ReportPaths(const RescueOptions& options) {
+  std::vector<std::string> paths;
+  for (const std::optional<std::string>& path : {options.report, options.dfxml}) {
+    if (path) paths.push_back(*path);
+  }
+  return paths;
+}
+
+// A report may be written where asked: not on the source, into a folder that
+// exists. False after one line saying why not.
+bool ReportPathAllowsStart(const std::string& path, const SourceVolume& source) {
+  if (const std::optional<std::string> why = WhyReportIsOnSource(path, source)) {
+    PrintError(Text(kTextTargetOnSource), *why);
+    return false;
+  }
+  // Found now rather than after the whole run.
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  if (!IsDirectory(folder.empty() ? "." : folder)) {
+    PrintError("the report's folder does not exist", path);
+    return false;
+  }
+  return true;
+}
+
 // The source is never a target, and earlier results stay unless --overwrite
 // says otherwise: files named like rescued PDFs in the target folder, and the
-// report file. False, after one line saying what is there, when the run must
+// report files. False, after one line saying what is there, when the run must
 // not start.
 bool TargetsAllowStart(const RescueOptions& options, const SourceVolume& source) {
   if (const std::optional<std::string> why = WhyTargetWouldHarmSource(options.outDir, source)) {
     PrintError(Text(kTextTargetOnSource), *why);
     return false;
   }
-  if (options.report) {
-    if (const std::optional<std::string> why = WhyReportIsOnSource(*options.report, source)) {
-      PrintError(Text(kTextTargetOnSource), *why);
-      return false;
-    }
-    // Found now rather than after the whole run.
-    const std::string folder = std::filesystem::path(*options.report).parent_path().string();
-    if (!IsDirectory(folder.empty() ? "." : folder)) {
-      PrintError("the report's folder does not exist", *options.report);
-      return false;
-    }
+  const std::vector<std::string> reports = ReportPaths(options);
+  if (reports.size() == 2 && reports[0] == reports[1]) {
+    PrintError("--report and --dfxml name the same file", reports[0]);
+    return false;
+  }
+  for (const std::string& path : reports) {
+    if (!ReportPathAllowsStart(path, source)) return false;
   }
   if (options.overwrite) return true;
   if (const int64_t earlier = CountRescuedPdfs(options.outDir); earlier > 0) {
@@ -110,9 +133,11 @@ bool TargetsAllowStart(const RescueOptions& options, const SourceVolume& source)
                options.outDir);
     return false;
   }
-  if (options.report && IdentityOfName(*options.report)) {
-    PrintError("the report file exists already; --overwrite replaces it", *options.report);
-    return false;
+  for (const std::string& path : reports) {
+    if (IdentityOfName(path)) {
+      PrintError("the report file exists already; --overwrite replaces it", path);
+      return false;
+    }
   }
   return true;
 }
@@ -173,6 +198,21 @@ bool WriteRunReport(const std::string& path, const std::string& text, ExistingNa
   return true;
 }
 
+// The reports asked for, of the run as far as it went. False when one could
+// not be written.
+bool WriteRunReports(const RescueOptions& options, RunRecord& record, uint32_t rescued, const HitList& hits,
+                     const ConsoleObserver& observer, ExistingName existing) {
+  if (!options.report && !options.dfxml) return true;
+  FinishRunRecord(record, options, observer);
+  const std::vector<ReportedPdf> files = ReportedPdfs(record, observer);
+  bool written = true;
+  if (options.report) {
+    written = WriteRunReport(*options.report, RescueReportJson(record, rescued, hits, observer, files), existing);
+  }
+  if (options.dfxml) written = WriteRunReport(*options.dfxml, RescueDfxml(record, files), existing) && written;
+  return written;
+}
+
 }  // namespace
 
 int RunRescueCommand(const RescueOptions& options) {
@@ -193,6 +233,8 @@ int RunRescueCommand(const RescueOptions& options) {
 
   const ExistingName existing = options.overwrite ? ExistingName::Replace : ExistingName::Keep;
   const std::optional<FileSystemReading> fileSystem = ReadLiveFilesUnlessTold(options, source, parameters);
+  RunRecord record = BeginRunRecord(options, source, outcome.recognised);
+  record.fileSystem = fileSystem;
   SurveySettings settings{kFileKindPdf,
                           options.outDir,
                           parameters.scanFirstText,
@@ -219,10 +261,7 @@ int RunRescueCommand(const RescueOptions& options) {
   } catch (const std::exception& fault) {
     // The run ended early; what it wrote is on the target, and the report says what.
     PrintError(std::string("the run ended with a fault: ") + fault.what());
-    if (options.report) {
-      WriteRunReport(*options.report, RescueReportJson(static_cast<uint32_t>(observer.written().size()), hits, observer, fileSystem),
-                     existing);
-    }
+    WriteRunReports(options, record, static_cast<uint32_t>(observer.written().size()), hits, observer, existing);
     return 1;
   }
   if (!rescued) return 1;
@@ -237,9 +276,7 @@ int RunRescueCommand(const RescueOptions& options) {
                "it had " + std::to_string(source.activeGeometry.lastSector + 1) + " sectors when opened");
   }
   if (observer.interrupted()) std::cout << Text(kTextStoppedBeforeTheEnd) << std::endl;
-  if (options.report && !WriteRunReport(*options.report, RescueReportJson(*rescued, hits, observer, fileSystem), existing)) {
-    return 1;
-  }
+  if (!WriteRunReports(options, record, *rescued, hits, observer, existing)) return 1;
   if (observer.interrupted()) return 130;
   return observer.failedWrites().empty() ? 0 : 1;
 }

@@ -4,6 +4,8 @@
 #include <map>
 
 #include "cli/json_writer.h"
+#include "cli/program_version.h"
+#include "engine/type_names.h"
 
 namespace quenrift {
 namespace {
@@ -40,17 +42,38 @@ void WriteFileSystem(JsonWriter& json, const FileSystemReading& fileSystem) {
   json.EndObject();
 }
 
+void WriteRunRecord(JsonWriter& json, const RunRecord& record, bool stopped) {
+  json.Key("program").String(std::string("quenrift-cli ") + kProgramVersion);
+  json.Key("source").BeginObject()
+      .Key("path").String(record.source)
+      .Key("sectors").Number(record.sourceSectors)
+      .Key("bytesPerSector").Number(int64_t{record.bytesPerSector})
+      .Key("sectorsPerCluster").Number(int64_t{record.sectorsPerCluster})
+      .Key("geometryFrom").String(record.geometryFrom)
+      .EndObject();
+  json.Key("options").BeginObject();
+  for (const auto& [name, value] : record.options) json.Key(name).String(value);
+  json.EndObject();
+  json.Key("started").String(record.started).Key("ended").String(record.ended).Key("stopped").Bool(stopped);
+}
+
 }  // namespace
 
-std::string RescueReportJson(uint32_t rescued, const HitList& hits, const ConsoleObserver& observer,
-                             const std::optional<FileSystemReading>& fileSystem) {
+std::string RescueReportJson(const RunRecord& record, uint32_t rescued, const HitList& hits,
+                             const ConsoleObserver& observer, const std::vector<ReportedPdf>& files) {
+  const std::optional<FileSystemReading>& fileSystem = record.fileSystem;
   std::map<TypeCode, int64_t> hitsPerCode;
   for (const HitRecord& hit : hits) ++hitsPerCode[hit.typeCode];
 
   JsonWriter json;
-  json.BeginObject().Key("rescued").Number(int64_t{rescued});
+  json.BeginObject();
+  WriteRunRecord(json, record, observer.interrupted());
+  json.Key("rescued").Number(int64_t{rescued});
   json.Key("hits").BeginObject();
   for (const auto& [code, count] : hitsPerCode) json.Key(std::to_string(code)).Number(count);
+  json.EndObject();
+  json.Key("hitTypes").BeginObject();
+  for (const auto& [code, count] : hitsPerCode) json.Key(std::to_string(code)).String(TypeName(code));
   json.EndObject();
   if (const std::optional<InferredClusters>& layout = observer.inferredLayout()) {
     json.Key("inferredClusters").BeginObject()
@@ -63,11 +86,12 @@ std::string RescueReportJson(uint32_t rescued, const HitList& hits, const Consol
   }
   if (fileSystem) WriteFileSystem(json, *fileSystem);
   json.Key("files").BeginArray();
-  for (const WrittenPdf& pdf : observer.written()) {
+  for (const auto& [pdf, sha256] : files) {
     json.BeginObject()
         .Key("name").String(pdf.name)
         .Key("sector").Number(pdf.sector)
         .Key("bytes").Number(pdf.bytes);
+    if (!sha256.empty()) json.Key("sha256").String(sha256);
     if (const std::string* name = OriginalName(fileSystem, pdf.sector)) json.Key("originalName").String(*name);
     if (pdf.checked) json.Key("state").String(StateName(pdf.state));
     json.Key("runs").BeginArray();
