@@ -92,6 +92,7 @@ std::string ParseRescue(ArgumentReader& reader, RescueOptions& options) {
                {{"--quiet", &options.quiet},
                 {"--no-rebuild", &options.noRebuild},
                 {"--no-check", &options.noCheck},
+                {"--no-salvage", &options.noSalvage},
                 {"--overwrite", &options.overwrite}},
                {&options.source},
                "one source"});
@@ -108,6 +109,7 @@ std::string ParseRescue(ArgumentReader& reader, RescueOptions& options) {
   }
   if (options.noCheck && options.rebuildEffort) return "--rebuild-effort has no use with --no-check";
   if (options.noCheck && options.noRebuild) return "--no-rebuild has no use with --no-check, which skips the rebuild too";
+  if (options.noCheck && options.noSalvage) return "--no-salvage has no use with --no-check, which finds nothing damaged";
   return "";
 }
 
@@ -186,7 +188,7 @@ std::string UsageText() {
          "  quenrift-cli rescue SOURCE --out DIR [--first N] [--last N]\n"
          "               [--reason deleted|formatted|repartitioned] [--fs FAT|FAT32|NTFS|OTHER]\n"
          "               [--cluster 512|1K|2K|4K|8K|16K|32K] [--report FILE] [--quiet]\n"
-         "               [--no-rebuild | --no-check] [--rebuild-effort N] [--overwrite]\n"
+         "               [--no-rebuild | --no-check] [--no-salvage] [--rebuild-effort N] [--overwrite]\n"
          "  quenrift-cli view SOURCE SECTOR\n"
          "  quenrift-cli backup SOURCE IMAGE [--first N] [--last N]\n"
          "  quenrift-cli --help | --version\n"
@@ -197,7 +199,9 @@ std::string UsageText() {
          "(--no-rebuild: check only, every PDF stays as carved; --no-check: no check either;\n"
          "--rebuild-effort: the search for one damaged PDF may take N times the usual steps, 1 by\n"
          "default; steps, not time, so the same SOURCE always gives the same files).\n"
-         "rescue refuses to start while DIR holds rescued PDFs or the report exists already;\n"
+         "Beside a PDF that stays damaged goes TEST_xxxxxxx.salvaged.PDF, a new document of the\n"
+         "pages whose objects all check out, when some do (--no-salvage: none).\n"
+         "rescue refuses to start while DIR holds rescued or salvaged PDFs or the report exists;\n"
          "--overwrite removes each such name and writes a new file (a file never gets written into).\n"
          "view prints one sector as a hexadecimal and character dump.\n"
          "backup copies the sectors --first to --last (the whole source by default) into IMAGE,\n"

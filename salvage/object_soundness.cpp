@@ -1,0 +1,72 @@
+#include "salvage/object_soundness.h"
+
+#include <utility>
+
+#include "rebuild/pdf_check.h"
+
+namespace quenrift {
+
+ObjectSoundness::ObjectSoundness(QPDF& document, ByteView file, std::vector<ByteRange> damage, SalvageBudget& budget)
+    : document_(document), file_(file), damage_(std::move(damage)), budget_(budget), xref_(document.getXRefTable()) {}
+
+bool ObjectSoundness::Sound(QPDFObjectHandle object) {
+  if (!object.isIndirect()) return true;
+  if (object.isNull()) return false;  // qpdf reads a reference to nothing as null
+  const QPDFObjGen id = object.getObjGen();
+  if (const auto known = verdicts_.find(id); known != verdicts_.end()) return known->second;
+  verdicts_[id] = false;  // until proven, also for a stream whose decoding throws
+  const bool sound = BytesSound(id) && (!object.isStream() || Decodes(object));
+  verdicts_[id] = sound;
+  return sound;
+}
+
+bool ObjectSoundness::BytesSound(const QPDFObjGen& id) {
+  auto entry = xref_.find(id);
+  // qpdf may have rebuilt its table from the bytes since it was taken.
+  if (entry == xref_.end() && !xrefRefreshed_) {
+    xref_ = document_.getXRefTable();
+    xrefRefreshed_ = true;
+    entry = xref_.find(id);
+  }
+  if (entry == xref_.end()) return false;
+  switch (entry->second.getType()) {
+    case 1: return StoredWhole(id, entry->second.getOffset());
+    case 2: return Sound(document_.getObjectByID(entry->second.getObjStreamNumber(), 0));
+    default: return false;
+  }
+}
+
+bool ObjectSoundness::StoredWhole(const QPDFObjGen& id, int64_t offset) {
+  const LengthResolver lengths = [this](int64_t number, int64_t generation) -> std::optional<int64_t> {
+    QPDFObjectHandle length = document_.getObjectByID(static_cast<int>(number), static_cast<int>(generation));
+    if (!length.isInteger()) return std::nullopt;
+    return length.getIntValue();
+  };
+  const ObjectVerdict verdict = CheckObject(file_, offset, id.getObj(), id.getGen(), &lengths);
+  return verdict.ok && ClearOfDamage(offset, verdict.end);
+}
+
+// A stretch of damage that runs to the end of the file tells only where the
+// damage begins (the check stops at the first fault it meets); what lies
+// after that is judged object by object. A stretch that ends before the end
+// of the file was found foreign as a whole.
+bool ObjectSoundness::ClearOfDamage(int64_t first, int64_t end) const {
+  const int64_t lastByte = static_cast<int64_t>(file_.size()) - 1;
+  for (const ByteRange& damage : damage_) {
+    const bool toTheEnd = damage.last >= lastByte;
+    const bool meets = toTheEnd ? damage.first >= first && damage.first < end
+                                : damage.first < end && damage.last >= first;
+    if (meets) return false;
+  }
+  return true;
+}
+
+bool ObjectSoundness::Decodes(QPDFObjectHandle stream) {
+  CountingSink sink(budget_);
+  bool attempted = false;
+  const bool decoded = stream.pipeStreamData(&sink, &attempted, 0, qpdf_dl_all, true, false);
+  if (budget_.DecodingSpent()) throw SalvageBudgetSpent();
+  return decoded;
+}
+
+}  // namespace quenrift
