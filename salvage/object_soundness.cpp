@@ -1,13 +1,12 @@
 #include "salvage/object_soundness.h"
 
-#include <utility>
-
 #include "rebuild/pdf_check.h"
 
 namespace quenrift {
 
-ObjectSoundness::ObjectSoundness(QPDF& document, ByteView file, std::vector<ByteRange> damage, SalvageBudget& budget)
-    : document_(document), file_(file), damage_(std::move(damage)), budget_(budget), xref_(document.getXRefTable()) {}
+ObjectSoundness::ObjectSoundness(QPDF& document, ByteView file, std::optional<int64_t> damageStart,
+                                 SalvageBudget& budget)
+    : document_(document), file_(file), damageStart_(damageStart), budget_(budget), xref_(document.getXRefTable()) {}
 
 bool ObjectSoundness::Sound(QPDFObjectHandle object) {
   if (!object.isIndirect()) return true;
@@ -43,22 +42,10 @@ bool ObjectSoundness::StoredWhole(const QPDFObjGen& id, int64_t offset) {
     return length.getIntValue();
   };
   const ObjectVerdict verdict = CheckObject(file_, offset, id.getObj(), id.getGen(), &lengths);
-  return verdict.ok && ClearOfDamage(offset, verdict.end);
-}
-
-// A stretch of damage that runs to the end of the file tells only where the
-// damage begins (the check stops at the first fault it meets); what lies
-// after that is judged object by object. A stretch that ends before the end
-// of the file was found foreign as a whole.
-bool ObjectSoundness::ClearOfDamage(int64_t first, int64_t end) const {
-  const int64_t lastByte = static_cast<int64_t>(file_.size()) - 1;
-  for (const ByteRange& damage : damage_) {
-    const bool toTheEnd = damage.last >= lastByte;
-    const bool meets = toTheEnd ? damage.first >= first && damage.first < end
-                                : damage.first < end && damage.last >= first;
-    if (meets) return false;
-  }
-  return true;
+  // The check stops at the first fault it meets: what lies after it is
+  // judged object by object.
+  const bool holdsDamage = damageStart_ && *damageStart_ >= offset && *damageStart_ < verdict.end;
+  return verdict.ok && !holdsDamage;
 }
 
 bool ObjectSoundness::Decodes(QPDFObjectHandle stream) {

@@ -2,11 +2,10 @@
 
 #include <cstdint>
 #include <map>
-#include <vector>
+#include <optional>
 
 #include <qpdf/QPDF.hh>
 
-#include "engine/run_observer.h"
 #include "rebuild/pdf_lexer.h"
 #include "salvage/salvage_budget.h"
 
@@ -15,11 +14,12 @@ namespace quenrift {
 // Whether one object of a damaged document may be kept. qpdf reads a damaged
 // file leniently and would hand over an object cut in its middle; the check of
 // rescued PDFs is strict, so an object is kept only when the check finds it
-// whole where qpdf found it, its bytes lie clear of the damage the check and
-// the rebuild reported, and its stream data decodes in full.
+// whole where qpdf found it, it does not hold the place where the check
+// found the document wrong first (damageStart), and its stream data decodes
+// in full.
 class ObjectSoundness {
  public:
-  ObjectSoundness(QPDF& document, ByteView file, std::vector<ByteRange> damage, SalvageBudget& budget);
+  ObjectSoundness(QPDF& document, ByteView file, std::optional<int64_t> damageStart, SalvageBudget& budget);
 
   // For an indirect object: false when it is missing (a reference to nothing)
   // or broken. Direct objects are judged with the object that holds them.
@@ -28,12 +28,11 @@ class ObjectSoundness {
  private:
   bool BytesSound(const QPDFObjGen& id);
   bool StoredWhole(const QPDFObjGen& id, int64_t offset);
-  bool ClearOfDamage(int64_t first, int64_t end) const;
   bool Decodes(QPDFObjectHandle stream);
 
   QPDF& document_;
   ByteView file_;
-  std::vector<ByteRange> damage_;
+  std::optional<int64_t> damageStart_;
   SalvageBudget& budget_;
   std::map<QPDFObjGen, QPDFXRefEntry> xref_;
   bool xrefRefreshed_ = false;

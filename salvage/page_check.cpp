@@ -32,11 +32,66 @@ bool IsPageOrTreeNode(QPDFObjectHandle object) {
   return type.isNameAndEquals("/Page") || type.isNameAndEquals("/Pages");
 }
 
-// Takes part in nothing the content stream of a page draws.
-class DiscardContent final : public QPDFObjectHandle::ParserCallbacks {
+// A resource a content stream names: its category in /Resources and its name.
+struct NamedResource {
+  std::string category;
+  std::string name;
+  bool operator<(const NamedResource& other) const {
+    return category != other.category ? category < other.category : name < other.name;
+  }
+};
+
+// The category of the resource an operator names, and which of its operands
+// names it (counted from the last).
+struct ResourceOperator {
+  const char* op;
+  const char* category;
+  size_t fromLast;
+};
+constexpr std::array<ResourceOperator, 10> kResourceOperators = {{
+    {"Do", "/XObject", 0},
+    {"Tf", "/Font", 1},
+    {"gs", "/ExtGState", 0},
+    {"sh", "/Shading", 0},
+    {"cs", "/ColorSpace", 0},
+    {"CS", "/ColorSpace", 0},
+    {"scn", "/Pattern", 0},
+    {"SCN", "/Pattern", 0},
+    {"BDC", "/Properties", 0},
+    {"DP", "/Properties", 0},
+}};
+
+// Colour spaces named without a resource.
+bool IsDeviceColourSpace(const std::string& name) {
+  return name == "/DeviceGray" || name == "/DeviceRGB" || name == "/DeviceCMYK" || name == "/Pattern";
+}
+
+// Collects the resources a content stream names; draws nothing.
+class ResourceNames final : public QPDFObjectHandle::ParserCallbacks {
  public:
-  void handleObject(QPDFObjectHandle /*object*/) override {}
+  void handleObject(QPDFObjectHandle object) override {
+    if (!object.isOperator()) {
+      operands_.push_back(object);
+      return;
+    }
+    const std::string op = object.getOperatorValue();
+    for (const ResourceOperator& named : kResourceOperators) {
+      if (op != named.op || operands_.size() <= named.fromLast) continue;
+      QPDFObjectHandle operand = operands_[operands_.size() - 1 - named.fromLast];
+      if (!operand.isName()) continue;
+      const std::string name = operand.getName();
+      if (std::string(named.category) == "/ColorSpace" && IsDeviceColourSpace(name)) continue;
+      used_.insert({named.category, name});
+    }
+    operands_.clear();
+  }
   void handleEOF() override {}
+
+  const std::set<NamedResource>& used() const { return used_; }
+
+ private:
+  std::vector<QPDFObjectHandle> operands_;
+  std::set<NamedResource> used_;
 };
 
 }  // namespace
@@ -92,13 +147,18 @@ bool ReachesOnlySound(QPDFObjectHandle start, ObjectSoundness& objects, SalvageB
 bool ContentParses(QPDF& document, QPDFObjectHandle page) {
   // Warnings are kept until taken; taking them also keeps their number bounded.
   document.getWarnings();
+  ResourceNames names;
   try {
-    DiscardContent discard;
-    QPDFPageObjectHelper(page).parseContents(&discard);
+    QPDFPageObjectHelper(page).parseContents(&names);
   } catch (const std::exception&) {
     return false;
   }
-  return document.getWarnings().empty();
+  if (!document.getWarnings().empty()) return false;
+  QPDFObjectHandle resources = page.getKey("/Resources");
+  for (const NamedResource& used : names.used()) {
+    if (resources.getKey(used.category).getKey(used.name).isNull()) return false;
+  }
+  return true;
 }
 
 }  // namespace quenrift

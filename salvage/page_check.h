@@ -22,7 +22,11 @@ std::optional<QPDFObjectHandle> StandAlonePage(QPDFObjectHandle page);
 // would bring its own broken objects along.
 bool ReachesOnlySound(QPDFObjectHandle start, ObjectSoundness& objects, SalvageBudget& budget);
 
-// Whether the page's content parses without a complaint from qpdf.
+// Whether the page's content parses without a complaint from qpdf and every
+// resource it names (fonts, images and forms, graphics states, shadings,
+// colour spaces, patterns, marked-content properties) is in its resources.
+// qpdf reads a reference to a lost object as null and a dictionary leaves
+// such entries out, so a lost resource shows only as a name not found.
 bool ContentParses(QPDF& document, QPDFObjectHandle page);
 
 }  // namespace quenrift

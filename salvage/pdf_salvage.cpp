@@ -8,6 +8,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include "rebuild/pdf_check.h"
 #include "salvage/object_soundness.h"
 #include "salvage/page_candidates.h"
 #include "salvage/page_check.h"
@@ -67,7 +68,10 @@ void ReplaceCatalogue(QPDF& document, const std::vector<QPDFObjectHandle>& pages
   catalogue.replaceKey("/Pages", tree);
 
   QPDFObjectHandle trailer = document.getTrailer();
-  for (const std::string& key : trailer.getKeys()) trailer.removeKey(key);
+  // /Size stays for qpdf, which writes its own.
+  for (const std::string& key : trailer.getKeys()) {
+    if (key != "/Size") trailer.removeKey(key);
+  }
   trailer.replaceKey("/Root", document.makeIndirectObject(catalogue));
   if (info) trailer.replaceKey("/Info", *info);
   document.updateAllPagesCache();
@@ -97,12 +101,12 @@ bool ReadsBackWhole(const std::vector<uint8_t>& bytes, size_t pages) {
 // bytes: the damaged file, and maybe a trailer after it, which the damage
 // ranges and the check of the objects know nothing of.
 std::optional<SalvagedDocument> Salvage(const std::vector<uint8_t>& bytes, size_t fileSize,
-                                        const std::vector<ByteRange>& damage, const SalvageLimits& limits) {
+                                        std::optional<int64_t> damageStart, const SalvageLimits& limits) {
   QPDF document;
   Open(document, bytes);
   SalvageBudget budget(limits);
   const PageCandidates candidates = FindPages(document, limits);
-  ObjectSoundness objects(document, ByteView(bytes).first(fileSize), damage, budget);
+  ObjectSoundness objects(document, ByteView(bytes).first(fileSize), damageStart, budget);
   const std::vector<QPDFObjectHandle> pages = SoundPages(document, candidates, objects, budget);
   if (pages.empty()) return std::nullopt;
   const std::optional<QPDFObjectHandle> info = SoundInfo(document, objects, budget);
@@ -119,13 +123,16 @@ std::optional<SalvagedDocument> Salvage(const std::vector<uint8_t>& bytes, size_
 
 }  // namespace
 
-std::optional<SalvagedDocument> SalvagePdf(ByteView file, const std::vector<ByteRange>& damage,
-                                           const SalvageLimits& limits) {
+std::optional<SalvagedDocument> SalvagePdf(ByteView file, const SalvageLimits& limits) {
+  // The rebuild's holes belong to the layouts it tried, not to these bytes;
+  // the check tells where these go wrong.
+  const PdfVerdict verdict = CheckPdf(file);
+  const std::optional<int64_t> damageStart = verdict.intact ? std::nullopt : std::optional<int64_t>(verdict.firstBad);
   std::vector<uint8_t> bytes(file.begin(), file.end());
   for (const bool withTrailer : {false, true}) {
     if (withTrailer) bytes.insert(bytes.end(), kBareTrailer, kBareTrailer + sizeof kBareTrailer - 1);
     try {
-      return Salvage(bytes, file.size(), damage, limits);
+      return Salvage(bytes, file.size(), damageStart, limits);
     } catch (const SalvageBudgetSpent&) {
       return std::nullopt;
     } catch (const std::exception&) {

@@ -4,7 +4,6 @@
 #include <optional>
 #include <vector>
 
-#include "engine/run_observer.h"
 #include "rebuild/pdf_lexer.h"
 #include "salvage/salvage_budget.h"
 
@@ -18,13 +17,12 @@ struct SalvagedDocument {
 };
 
 // Reads a damaged document with qpdf and writes a new one of the pages whose
-// objects are all present and sound (see ObjectSoundness; damage: the file
-// ranges the check and the rebuild found wrong), under a fresh catalogue and
+// objects are all present and sound (see ObjectSoundness, told where the
+// check of rescued PDFs finds the document wrong first), under a fresh catalogue and
 // page tree, with a fresh cross-reference table and trailer, and the
 // document information when it is sound. Nothing when no page is left, when
 // qpdf cannot read the document at all, or when the work would go beyond
 // limits; every fault of qpdf is caught here.
-std::optional<SalvagedDocument> SalvagePdf(ByteView file, const std::vector<ByteRange>& damage,
-                                           const SalvageLimits& limits = {});
+std::optional<SalvagedDocument> SalvagePdf(ByteView file, const SalvageLimits& limits = {});
 
 }  // namespace quenrift

@@ -13,7 +13,7 @@ std::optional<SalvagedCopy> WriteSalvagedCopy(const CheckedPdf& pdf, const Carvi
                                               const SalvageLimits& limits) {
   TStrMemoryStream damaged;
   if (!LoadFileToStream(damaged, pdf.path)) return std::nullopt;
-  std::optional<SalvagedDocument> salvaged = SalvagePdf(damaged.Bytes(), pdf.holes, limits);
+  std::optional<SalvagedDocument> salvaged = SalvagePdf(damaged.Bytes(), limits);
   if (!salvaged) return std::nullopt;
 
   const std::string path = SalvagedPdfPath(pdf.path);
