@@ -1,12 +1,19 @@
 #include "salvage/object_soundness.h"
 
+#include <utility>
+
 #include "rebuild/pdf_check.h"
 
 namespace quenrift {
 
 ObjectSoundness::ObjectSoundness(QPDF& document, ByteView file, std::optional<int64_t> damageStart,
-                                 SalvageBudget& budget)
-    : document_(document), file_(file), damageStart_(damageStart), budget_(budget), xref_(document.getXRefTable()) {}
+                                 std::map<QPDFObjGen, int> restored, SalvageBudget& budget)
+    : document_(document),
+      file_(file),
+      damageStart_(damageStart),
+      budget_(budget),
+      restored_(std::move(restored)),
+      xref_(document.getXRefTable()) {}
 
 bool ObjectSoundness::Sound(QPDFObjectHandle object) {
   if (!object.isIndirect()) return true;
@@ -20,6 +27,9 @@ bool ObjectSoundness::Sound(QPDFObjectHandle object) {
 }
 
 bool ObjectSoundness::BytesSound(const QPDFObjGen& id) {
+  if (const auto member = restored_.find(id); member != restored_.end()) {
+    return Sound(document_.getObjectByID(member->second, 0));
+  }
   auto entry = xref_.find(id);
   // qpdf may have rebuilt its table from the bytes since it was taken.
   if (entry == xref_.end() && !xrefRefreshed_) {

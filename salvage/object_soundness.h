@@ -19,7 +19,10 @@ namespace quenrift {
 // in full.
 class ObjectSoundness {
  public:
-  ObjectSoundness(QPDF& document, ByteView file, std::optional<int64_t> damageStart, SalvageBudget& budget);
+  // restored: members of object streams qpdf did not list, with the stream
+  // that holds each.
+  ObjectSoundness(QPDF& document, ByteView file, std::optional<int64_t> damageStart,
+                  std::map<QPDFObjGen, int> restored, SalvageBudget& budget);
 
   // For an indirect object: false when it is missing (a reference to nothing)
   // or broken. Direct objects are judged with the object that holds them.
@@ -34,6 +37,7 @@ class ObjectSoundness {
   ByteView file_;
   std::optional<int64_t> damageStart_;
   SalvageBudget& budget_;
+  std::map<QPDFObjGen, int> restored_;
   std::map<QPDFObjGen, QPDFXRefEntry> xref_;
   bool xrefRefreshed_ = false;
   std::map<QPDFObjGen, bool> verdicts_;

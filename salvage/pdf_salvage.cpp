@@ -1,8 +1,10 @@
 #include "salvage/pdf_salvage.h"
 
 #include <exception>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -10,6 +12,7 @@
 
 #include "rebuild/pdf_check.h"
 #include "salvage/object_soundness.h"
+#include "salvage/object_stream_members.h"
 #include "salvage/page_candidates.h"
 #include "salvage/page_check.h"
 
@@ -20,7 +23,7 @@ namespace {
 // data before it; qpdf then refuses them even though their objects are all
 // there. Read once more with an empty trailer after the end, qpdf finds the
 // objects, and the pages are taken from among them.
-constexpr char kBareTrailer[] = "\ntrailer\n<< >>\n";
+constexpr char kBareTrailer[] = "\ntrailer\n<< /Size 1 >>\n";
 
 void Open(QPDF& document, const std::vector<uint8_t>& bytes) {
   document.setSuppressWarnings(true);
@@ -105,8 +108,9 @@ std::optional<SalvagedDocument> Salvage(const std::vector<uint8_t>& bytes, size_
   QPDF document;
   Open(document, bytes);
   SalvageBudget budget(limits);
+  std::map<QPDFObjGen, int> restored = RestoreObjectStreamMembers(document, budget);
   const PageCandidates candidates = FindPages(document, limits);
-  ObjectSoundness objects(document, ByteView(bytes).first(fileSize), damageStart, budget);
+  ObjectSoundness objects(document, ByteView(bytes).first(fileSize), damageStart, std::move(restored), budget);
   const std::vector<QPDFObjectHandle> pages = SoundPages(document, candidates, objects, budget);
   if (pages.empty()) return std::nullopt;
   const std::optional<QPDFObjectHandle> info = SoundInfo(document, objects, budget);
