@@ -59,9 +59,11 @@ bool ObjectSoundness::StoredWhole(const QPDFObjGen& id, int64_t offset) {
 }
 
 bool ObjectSoundness::Decodes(QPDFObjectHandle stream) {
-  CountingSink sink(budget_);
+  DecodedData sink(budget_, 0);
   bool attempted = false;
-  const bool decoded = stream.pipeStreamData(&sink, &attempted, 0, qpdf_dl_all, true, false);
+  // Every filter but the lossy image ones, whose decoders allocate the whole
+  // picture at the size its data gives; content streams never use them.
+  const bool decoded = stream.pipeStreamData(&sink, &attempted, 0, qpdf_dl_specialized, true, false);
   if (budget_.DecodingSpent()) throw SalvageBudgetSpent();
   return decoded;
 }

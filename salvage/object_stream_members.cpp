@@ -1,14 +1,11 @@
 #include "salvage/object_stream_members.h"
 
 #include <exception>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <qpdf/Buffer.hh>
 
 namespace quenrift {
 namespace {
@@ -27,16 +24,17 @@ std::vector<std::pair<int, size_t>> Members(const std::string& data, int count, 
   return members;
 }
 
-// The stream's decoded data, when it decodes; counted against the budget.
+// An object stream's output, at most this much: its members are small objects.
+constexpr size_t kMostObjectStreamBytes = 64 << 20;
+
+// The stream's decoded data, when it decodes whole within what is kept.
 std::optional<std::string> Decoded(QPDFObjectHandle stream, SalvageBudget& budget) {
-  std::shared_ptr<Buffer> data;
-  try {
-    data = stream.getStreamData(qpdf_dl_generalized);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  if (!budget.SpendDecodedBytes(data->getSize())) throw SalvageBudgetSpent();
-  return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+  DecodedData data(budget, kMostObjectStreamBytes);
+  bool attempted = false;
+  const bool decoded = stream.pipeStreamData(&data, &attempted, 0, qpdf_dl_generalized, true, false);
+  if (budget.DecodingSpent()) throw SalvageBudgetSpent();
+  if (!decoded) return std::nullopt;
+  return data.kept();
 }
 
 }  // namespace

@@ -11,8 +11,11 @@ bool SalvageBudget::SpendDecodedBytes(size_t bytes) {
   return !DecodingSpent();
 }
 
-void CountingSink::write(unsigned char const* /*data*/, size_t length) {
+void DecodedData::write(unsigned char const* data, size_t length) {
   if (!budget_.SpendDecodedBytes(length)) throw SalvageBudgetSpent();
+  if (keepAtMost_ == 0) return;
+  if (length > keepAtMost_ - kept_.size()) throw std::length_error("more decoded data than is kept");
+  kept_.append(reinterpret_cast<const char*>(data), length);
 }
 
 }  // namespace quenrift

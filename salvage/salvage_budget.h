@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
 #include <qpdf/Pipeline.hh>
 
@@ -40,16 +41,23 @@ class SalvageBudget {
   int64_t decoded_ = 0;
 };
 
-// Stream data decoded only to learn that it decodes: counted, then dropped.
-// Refuses more once the budget is spent, which ends the decoding.
-class CountingSink final : public Pipeline {
+// Where decoded stream data goes: counted against the budget, and kept up to
+// keepAtMost bytes (none: decoded only to learn that it decodes). Refuses
+// more than it may keep or than the budget allows, which ends the decoding
+// as a failure; a bomb of a stream is never held whole.
+class DecodedData final : public Pipeline {
  public:
-  explicit CountingSink(SalvageBudget& budget) : Pipeline("salvage check", nullptr), budget_(budget) {}
+  DecodedData(SalvageBudget& budget, size_t keepAtMost)
+      : Pipeline("salvage check", nullptr), budget_(budget), keepAtMost_(keepAtMost) {}
   void write(unsigned char const* data, size_t length) override;
   void finish() override {}
 
+  const std::string& kept() const { return kept_; }
+
  private:
   SalvageBudget& budget_;
+  size_t keepAtMost_;
+  std::string kept_;
 };
 
 }  // namespace quenrift
