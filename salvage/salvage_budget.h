@@ -29,7 +29,6 @@ class SalvageBudget {
  public:
   explicit SalvageBudget(const SalvageLimits& limits) : limits_(limits) {}
 
-  const SalvageLimits& limits() const { return limits_; }
   void SpendObjectVisit();
   // Counts decoded bytes; false once there were more than the limit allows.
   bool SpendDecodedBytes(size_t bytes);
