@@ -10,6 +10,7 @@ constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr int kNumberDigits = 7;
 const std::string kPrefix = "TEST_";
 const std::string kExtension = ".PDF";
+const std::string kSalvaged = ".salvaged";
 
 bool IsBase36Digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'Z'); }
 
@@ -25,13 +26,19 @@ std::string PdfFileName(int64_t startOffset) {
   return kPrefix + digits + kExtension;
 }
 
+std::string SalvagedPdfPath(const std::string& rescuedPath) {
+  return rescuedPath.substr(0, rescuedPath.size() - kExtension.size()) + kSalvaged + kExtension;
+}
+
 bool IsRescuedPdfName(const std::string& name) {
-  const std::string shape = PdfFileName(0);
+  const std::string rescued = PdfFileName(0);
+  const std::string shape = name.size() == rescued.size() ? rescued : SalvagedPdfPath(rescued);
   if (name.size() != shape.size()) return false;
   for (size_t i = 0; i < name.size(); ++i) {
-    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+    const auto upper = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
+    const char c = upper(name[i]);
     const bool digitPlace = i >= kPrefix.size() && i < kPrefix.size() + kNumberDigits;
-    if (digitPlace ? !IsBase36Digit(c) : c != shape[i]) return false;
+    if (digitPlace ? !IsBase36Digit(c) : c != upper(shape[i])) return false;
   }
   return true;
 }

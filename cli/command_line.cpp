@@ -94,6 +94,7 @@ std::string ParseRescue(ArgumentReader& reader, RescueOptions& options) {
                 {"--no-rebuild", &options.noRebuild},
                 {"--no-check", &options.noCheck},
                 {"--no-fs", &options.noFs},
+                {"--no-salvage", &options.noSalvage},
                 {"--overwrite", &options.overwrite}},
                {&options.source},
                "one source"});
@@ -110,6 +111,7 @@ std::string ParseRescue(ArgumentReader& reader, RescueOptions& options) {
   }
   if (options.noCheck && options.rebuildEffort) return "--rebuild-effort has no use with --no-check";
   if (options.noCheck && options.noRebuild) return "--no-rebuild has no use with --no-check, which skips the rebuild too";
+  if (options.noCheck && options.noSalvage) return "--no-salvage has no use with --no-check, which finds nothing damaged";
   return "";
 }
 
@@ -188,7 +190,8 @@ std::string UsageText() {
          "  quenrift-cli rescue SOURCE --out DIR [--first N] [--last N]\n"
          "               [--reason deleted|formatted|repartitioned] [--fs FAT|FAT32|NTFS|OTHER]\n"
          "               [--cluster 512|1K|2K|4K|8K|16K|32K] [--report FILE] [--dfxml FILE]\n"
-         "               [--no-rebuild | --no-check] [--rebuild-effort N] [--no-fs] [--overwrite] [--quiet]\n"
+         "               [--no-rebuild | --no-check] [--no-salvage] [--rebuild-effort N] [--no-fs]\n"
+         "               [--overwrite] [--quiet]\n"
          "  quenrift-cli view SOURCE SECTOR\n"
          "  quenrift-cli backup SOURCE IMAGE [--first N] [--last N]\n"
          "  quenrift-cli --help | --version\n"
@@ -202,9 +205,11 @@ std::string UsageText() {
          "With --reason deleted (the default on a FAT or NTFS volume) the sectors its file system\n"
          "still gives to live files are kept out of the rescued PDFs; --no-fs carves as if there\n"
          "were no file system.\n"
+         "Beside a PDF that stays damaged goes TEST_xxxxxxx.salvaged.PDF, a new document of the\n"
+         "pages whose objects all check out, when some do (--no-salvage: none).\n"
          "--report writes what the run found as JSON, --dfxml as Digital Forensics XML (each file's\n"
          "sector runs and SHA-256), both created new.\n"
-         "rescue refuses to start while DIR holds rescued PDFs or a report file exists already;\n"
+         "rescue refuses to start while DIR holds rescued or salvaged PDFs or a report file exists;\n"
          "--overwrite removes each such name and writes a new file (a file never gets written into).\n"
          "view prints one sector as a hexadecimal and character dump.\n"
          "backup copies the sectors --first to --last (the whole source by default) into IMAGE,\n"

@@ -26,6 +26,7 @@ struct RescueOptions {
   bool noRebuild = false;  // check the written PDFs, but leave damaged ones as carved
   bool noCheck = false;    // neither check nor rebuild: the carve alone, as fast as it goes
   bool noFs = false;       // carve without what the file system says of live files
+  bool noSalvage = false;  // no salvaged copies beside the PDFs that stay damaged
   bool overwrite = false;  // replace earlier results (rescued PDFs, the report) by new files
 };
 

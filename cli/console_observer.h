@@ -23,6 +23,7 @@ struct WrittenPdf {
   PdfState state = PdfState::Damaged;
   std::vector<ByteRange> holes;
   std::string reason;  // a fault that left it as carved
+  std::optional<SalvagedCopy> salvaged;
 };
 
 // The command line's side of a rescue run: a progress line on stderr, Ctrl-C

@@ -22,6 +22,7 @@
 #include "platform/posix_volume.h"
 #include "rebuild/pdf_rebuild_stage.h"
 #include "rebuild/pdf_state_line.h"
+#include "salvage/salvaged_copy.h"
 #include "source/live_files.h"
 #include "source/scan_parameters.h"
 #include "source/source_device.h"
@@ -254,6 +255,9 @@ int RunRescueCommand(const RescueOptions& options) {
   if (options.rebuildEffort) limits.steps *= *RebuildEffortOf(*options.rebuildEffort);
   std::optional<PdfRebuildStage> check;
   if (!options.noCheck) check.emplace(!options.noRebuild, limits);
+  if (check && !options.noSalvage) {
+    check->SalvageWith([](const CheckedPdf& pdf, const CarvingRun& run) { return WriteSalvagedCopy(pdf, run); });
+  }
   std::optional<uint32_t> rescued;
   try {
     rescued = RunRescue(source, settings, hits, flags, observer, prompter,

@@ -102,6 +102,10 @@ std::string RescueReportJson(const RunRecord& record, uint32_t rescued, const Hi
       for (const ByteRange& hole : pdf.holes) json.BeginArray().Number(hole.first).Number(hole.last).EndArray();
       json.EndArray();
       if (!pdf.reason.empty()) json.Key("reason").String(pdf.reason);
+      if (pdf.salvaged) {
+        json.Key("salvaged").String(pdf.salvaged->path).Key("pages").Number(pdf.salvaged->pages);
+        if (pdf.salvaged->pagesTotal) json.Key("pagesTotal").Number(*pdf.salvaged->pagesTotal);
+      }
     }
     json.EndObject();
   }

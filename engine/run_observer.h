@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,14 @@ struct ByteRange {
   bool operator==(const ByteRange&) const = default;
 };
 
+// A copy written beside a PDF that stayed damaged, holding the pages that
+// checked out; pagesTotal when the document's page tree still told it.
+struct SalvagedCopy {
+  std::string path;
+  int64_t pages = 0;
+  std::optional<int64_t> pagesTotal;
+};
+
 // A written PDF once checked: its final sector runs and, when it stayed
 // damaged, the file ranges that could not be placed.
 struct CheckedPdf {
@@ -34,6 +43,7 @@ struct CheckedPdf {
   std::vector<SectorRun> runs;
   std::vector<ByteRange> holes;
   std::string reason;  // why a damaged PDF could not be checked or rebuilt, when a fault rather than the check says so
+  std::optional<SalvagedCopy> salvaged{};
 };
 
 struct PdfStateCounts {
@@ -41,6 +51,7 @@ struct PdfStateCounts {
   uint32_t rebuilt = 0;
   uint32_t damaged = 0;
   uint32_t unchecked = 0;
+  uint32_t salvaged = 0;  // damaged PDFs with a salvaged copy beside them
   bool operator==(const PdfStateCounts&) const = default;
 };
 

@@ -142,6 +142,7 @@ void PdfRebuildStage::Run(CarvingRun& run, RunFlags& flags) {
   const bool anyDamaged = std::any_of(checked.begin(), checked.end(),
                                       [](const CheckedPdf& pdf) { return pdf.state == PdfState::Damaged; });
   if (rebuild_ && anyDamaged && Proceed(run, flags)) RebuildDamaged(run, flags, checked);
+  if (salvager_ && anyDamaged) SalvageDamaged(run, flags, checked);
 
   PdfStateCounts counts;
   for (const CheckedPdf& pdf : checked) {
@@ -149,6 +150,7 @@ void PdfRebuildStage::Run(CarvingRun& run, RunFlags& flags) {
        : pdf.state == PdfState::Rebuilt   ? counts.rebuilt
        : pdf.state == PdfState::Unchecked ? counts.unchecked
                                           : counts.damaged);
+    if (pdf.salvaged) ++counts.salvaged;
     run.observer.PdfChecked(pdf);
   }
   run.observer.CheckEnds(counts);
@@ -244,6 +246,24 @@ void PdfRebuildStage::RebuildDamaged(CarvingRun& run, RunFlags& flags, std::vect
   }
   for (const CheckedPdf& pdf : checked) {
     if (pdf.state == PdfState::Damaged) MarkClusters(run, pdf.runs, true);
+  }
+}
+
+void PdfRebuildStage::SalvageDamaged(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked) {
+  const uint32_t count = static_cast<uint32_t>(checked.size());
+  uint32_t done = 0;
+  for (CheckedPdf& pdf : checked) {
+    ++done;
+    if (pdf.state != PdfState::Damaged) continue;
+    if (!Proceed(run, flags)) break;
+    try {
+      pdf.salvaged = salvager_(pdf, run);
+    } catch (const std::exception&) {
+      // The damaged carve stays, as without a salvage.
+      pdf.salvaged.reset();
+    }
+    run.observer.CheckProgress(done, count, pdf.firstSector);
+    run.observer.Pump();
   }
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct RebuildLimits {
 // The check of the written documents; tests put a failing one in its place.
 using PdfChecker = std::function<PdfVerdict(ByteView)>;
 
+// Writes a copy beside a PDF that stayed damaged, keeping what of it checks
+// out; nothing when no copy was written. A layer above supplies it.
+using PdfSalvager = std::function<std::optional<SalvagedCopy>(const CheckedPdf&, const CarvingRun&)>;
+
 // A fault while checking or rebuilding one PDF leaves it as carved, damaged
 // with the reason, and the others go on. Once the run is stopped, the
 // documents not yet checked are left unchecked.
@@ -43,6 +48,8 @@ class PdfRebuildStage final : public PostCarveStage {
   explicit PdfRebuildStage(bool rebuild, RebuildLimits limits = {}, PdfChecker checker = CheckPdf);
   void Carved(const CarvingRun& run) override;
   void Run(CarvingRun& run, RunFlags& flags) override;
+  // From now on every PDF that stays damaged is given to salvager.
+  void SalvageWith(PdfSalvager salvager) { salvager_ = std::move(salvager); }
 
  private:
   std::vector<CheckedPdf> CheckAll(CarvingRun& run, RunFlags& flags);
@@ -56,10 +63,12 @@ class PdfRebuildStage final : public PostCarveStage {
   bool RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& pdf, const std::vector<CheckedPdf>& checked,
                   const ObjectIndex& index, MediumReader& reader, const PdfHeaders& headers, SectionCache& sections,
                   uint32_t done, bool& spent);
+  void SalvageDamaged(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked);
 
   bool rebuild_;
   RebuildLimits limits_;
   PdfChecker checker_;
+  PdfSalvager salvager_;
   std::atomic<bool> stopping_{false};  // the run was stopped: checks not yet made are left unchecked
   CheckWorker checks_;
 };

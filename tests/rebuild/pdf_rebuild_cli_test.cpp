@@ -100,7 +100,8 @@ TEST_F(PdfRebuild, PiecesApartInAndOutOfOrderComeBackIdenticalForEveryShape) {
       image.AppendNoise(1, 3);
       const size_t third = image.Append(inOrder ? thirds.third : thirds.second);
       image.Append(text);
-      const Rescued rescued = RescueAt(image.Finish(8), header);
+      // Salvaged copies of what stays damaged have their own tests.
+      const Rescued rescued = RescueAt(image.Finish(8), header, "--no-salvage");
       if (unfiltered && Has(rescued, "\"state\":\"damaged\"")) {
         EXPECT_EQ(rescued.out, "Rescued file 1\nIntact: 0, Rebuilt: 0, Damaged: 1\n");
         continue;

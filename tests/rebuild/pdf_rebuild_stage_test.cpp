@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <stdexcept>
+#include <string>
 
 #include "carvers/pdf.h"
 #include "helpers/pdf_maker.h"
@@ -120,6 +122,47 @@ TEST_F(RebuildStage, DamagedPdfLeftAsCarvedWithoutRebuildGetsItsClaimsBack) {
   EXPECT_EQ(recorder.checked.at(0).state, PdfState::Damaged);
   EXPECT_EQ(medium.claims(), *carveClaims);
   EXPECT_EQ(recorder.ended, (PdfStateCounts{0, 0, 1}));
+}
+
+// Only a PDF that stays damaged goes to the salvager; what it gives is told
+// with the PDF and counted, and a salvager that throws leaves the PDF as
+// carved and the run going.
+TEST_F(RebuildStage, SalvagerGetsOnlyPdfsThatStayDamagedAndItsFaultStaysInside) {
+  struct Case {
+    bool rebuild;
+    bool throws;
+    int calls;
+    PdfStateCounts counts;
+    bool salvaged;
+  };
+  const ClaimMap unclaimed = medium.claims();
+  for (const Case& c : {Case{true, false, 0, {0, 1, 0, 0, 0}, false}, Case{false, false, 1, {0, 0, 1, 0, 1}, true},
+                        Case{false, true, 1, {0, 0, 1, 0, 0}, false}}) {
+    SCOPED_TRACE(std::string(c.rebuild ? "rebuild" : "no rebuild") + (c.throws ? ", salvager throws" : ""));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    medium.claims() = unclaimed;
+    recorder = CheckRecorder();
+    RunFlags flags;
+    CarvingRun run{medium.source(), medium.claims(), 0, recorder, folder, 0};
+    CarvePdf(run, 4 * 512);
+    int calls = 0;
+    PdfRebuildStage stage(c.rebuild);
+    stage.SalvageWith([&](const CheckedPdf& pdf, const CarvingRun&) -> std::optional<SalvagedCopy> {
+      ++calls;
+      EXPECT_EQ(pdf.state, PdfState::Damaged);
+      if (c.throws) throw std::runtime_error("salvage fault");
+      return SalvagedCopy{pdf.path + ".copy", 1, 2};
+    });
+    stage.Run(run, flags);
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(recorder.ended, c.counts);
+    ASSERT_EQ(recorder.checked.size(), 1u);
+    EXPECT_EQ(recorder.checked[0].salvaged.has_value(), c.salvaged);
+    if (c.salvaged) {
+      EXPECT_EQ(recorder.checked[0].salvaged->path, Path() + ".copy");
+    }
+  }
 }
 
 // An intact carve is never written again, and the medium is not read again

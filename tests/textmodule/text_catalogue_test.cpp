@@ -18,14 +18,14 @@ namespace quenrift {
 namespace {
 
 // The slots the program shows somewhere; every other slot stays empty.
-constexpr std::array kUsedSlots = {1,  2,  3,  4,  5,  6,  7,  8,  9,  11, 12, 13, 14, 15, 16,
+constexpr std::array kUsedSlots = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
                                    17, 18, 19, 20, 21, 22, 23, 24, 25, 27, 29, 34, 35, 36, 37,
                                    38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52,
                                    53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 65, 66, 67, 68, 69,
                                    70, 71, 72, 73, 75, 77, 78};
 
 // Prefixes that get a number or a name appended right after their space.
-constexpr std::array kPrefixSlots = {18, 25, 27, 41, 42, 43, 50, 51, 52, 57, 58, 65, 71, 72, 73};
+constexpr std::array kPrefixSlots = {10, 18, 25, 27, 41, 42, 43, 50, 51, 52, 57, 58, 65, 71, 72, 73};
 
 // One locale of each language.
 constexpr std::array kLanguageLocales = {"zh_CN.UTF-8", "zh_TW.UTF-8", "C"};

@@ -15,7 +15,7 @@ const char* const kEnglishTexts[kTextSlotCount] = {
     /*  7 */ "File Type:",
     /*  8 */ "Save files to:",
     /*  9 */ "Browse",
-    /* 10 */ "",
+    /* 10 */ "Salvaged: ",
     /* 11 */ "Previous file system:",
     /* 12 */ "Cluster Size:",
     /* 13 */ "Scan Range:",

@@ -1,0 +1,166 @@
+#include "salvage/pdf_salvage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "helpers/pdf_inspection.h"
+#include "helpers/pdf_shapes.h"
+#include "helpers/scratch_dir.h"
+#include "helpers/seeded_bytes.h"
+
+namespace quenrift {
+namespace {
+
+constexpr int kPages = 4;
+
+// A stretch of a document overwritten by stale bytes, as a carve holds it
+// when part of the deleted file was overwritten.
+struct Damage {
+  int64_t first = 0;
+  int64_t end = 0;
+};
+
+std::vector<uint8_t> Damaged(std::vector<uint8_t> pdf, Damage damage) {
+  const std::vector<uint8_t> noise = SeededBytes(static_cast<size_t>(damage.end - damage.first), 99);
+  std::copy(noise.begin(), noise.end(), pdf.begin() + damage.first);
+  return pdf;
+}
+
+int64_t Find(const std::vector<uint8_t>& bytes, const std::string& word, int64_t from) {
+  const auto at = std::search(bytes.begin() + from, bytes.end(), word.begin(), word.end());
+  return at == bytes.end() ? -1 : at - bytes.begin();
+}
+
+int64_t FindLast(const std::vector<uint8_t>& bytes, const std::string& word) {
+  const auto at = std::find_end(bytes.begin(), bytes.end(), word.begin(), word.end());
+  return at - bytes.begin();
+}
+
+// Bytes inside the data of the second page's content stream.
+Damage InSecondPageContent(const ScratchDir& dir, const std::string& file, const std::vector<uint8_t>& pdf) {
+  const int64_t object = ObjectOffset(dir, file, PageContentObjects(dir, file).at(1));
+  const int64_t data = Find(pdf, "stream", object) + 8;
+  return {data + 4, data + 20};
+}
+
+// The start of the page tree's root object, or of the object stream that holds it.
+Damage AtPageTreeRoot(const ScratchDir& dir, const std::string& file, const std::vector<uint8_t>& /*pdf*/) {
+  const int64_t object = ObjectOffset(dir, file, PageTreeRoot(dir, file));
+  return {object, object + 12};
+}
+
+// The last cross-reference section: a table up to its trailer, or a whole
+// stream with the trailer it holds; "startxref" and "%%EOF" stay.
+Damage OverLastCrossReference(const ScratchDir& /*dir*/, const std::string& /*file*/,
+                              const std::vector<uint8_t>& pdf) {
+  const int64_t startxref = FindLast(pdf, "startxref");
+  const std::string digits(pdf.begin() + startxref + 10, pdf.begin() + startxref + 20);
+  const int64_t section = std::stoll(digits);
+  const int64_t trailer = Find(pdf, "trailer", section);
+  return {section, trailer >= 0 && trailer < startxref ? trailer : startxref - 1};
+}
+
+struct DamageCase {
+  std::string place;
+  std::function<Damage(const ScratchDir&, const std::string&, const std::vector<uint8_t>&)> damage;
+  std::vector<int> keptWithTree;       // pages kept when the page dictionaries lie outside object streams
+  std::vector<int> keptInObjectStreams;  // and when they lie in one
+  bool treeStays = true;               // the page order and count are still known
+};
+
+bool PagesInObjectStreams(const std::string& shape) { return shape.find("object streams") != std::string::npos ||
+                                                              shape.find("2.0") != std::string::npos; }
+
+// Real documents of several makers, each cut in one place: the salvaged copy
+// passes qpdf's check, renders cleanly and holds exactly the pages whose
+// objects all remain, with the original's text; the page order and count
+// stay whenever the page tree does.
+TEST(PdfSalvage, KeepsExactlyThePagesWhoseObjectsRemainForEveryMakerAndCut) {
+  ScratchDir dir;
+  const std::vector<DamageCase> cases = {
+      {"a page's content", InSecondPageContent, {0, 2, 3}, {0, 2, 3}, true},
+      // With the root, object streams lose every page dictionary they hold.
+      {"the page tree", AtPageTreeRoot, {0, 1, 2, 3}, {}, false},
+      {"the cross-reference data", OverLastCrossReference, {0, 1, 2, 3}, {0, 1, 2, 3}, false},
+  };
+  for (const ShapedPdf& pdf : MakeShapedPdfs(dir, 5, kPages, 6000)) {
+    if (pdf.shape == "qpdf qdf") continue;  // unfiltered streams: a cut inside one cannot be told
+    dir.WriteFile("original.pdf", pdf.bytes);
+    const std::vector<std::string> originalPages = PageTexts(dir, "original.pdf");
+    ASSERT_EQ(originalPages.size(), static_cast<size_t>(kPages)) << pdf.shape;
+    for (const DamageCase& cut : cases) {
+      SCOPED_TRACE(pdf.shape + ", cut in " + cut.place);
+      const std::vector<uint8_t> damaged = Damaged(pdf.bytes, cut.damage(dir, "original.pdf", pdf.bytes));
+      const std::optional<SalvagedDocument> salvaged = SalvagePdf(damaged);
+      const std::vector<int>& kept = PagesInObjectStreams(pdf.shape) ? cut.keptInObjectStreams : cut.keptWithTree;
+      if (kept.empty()) {
+        EXPECT_FALSE(salvaged.has_value());
+        continue;
+      }
+      ASSERT_TRUE(salvaged.has_value());
+      EXPECT_EQ(salvaged->pages, static_cast<int64_t>(kept.size()));
+      if (cut.treeStays) {
+        EXPECT_EQ(salvaged->pagesTotal, std::optional<int64_t>(kPages));
+      }
+      dir.WriteFile("salvaged.pdf", salvaged->bytes);
+      EXPECT_TRUE(PassesQpdfCheck(dir, "salvaged.pdf"));
+      EXPECT_TRUE(RendersCleanly(dir, "salvaged.pdf"));
+      std::vector<std::string> wanted;
+      for (const int page : kept) wanted.push_back(originalPages[static_cast<size_t>(page)]);
+      std::vector<std::string> got = PageTexts(dir, "salvaged.pdf");
+      if (!cut.treeStays) {
+        std::sort(got.begin(), got.end());
+        std::sort(wanted.begin(), wanted.end());
+      }
+      EXPECT_EQ(got, wanted);
+    }
+  }
+}
+
+// The document information goes with the pages when it checks out.
+TEST(PdfSalvage, KeepsTheDocumentInformation) {
+  ScratchDir dir;
+  const std::vector<uint8_t> pdf = MakeShapedPdfs(dir, 6, kPages, 3000).front().bytes;
+  dir.WriteFile("original.pdf", pdf);
+  const std::optional<SalvagedDocument> salvaged =
+      SalvagePdf(Damaged(pdf, InSecondPageContent(dir, "original.pdf", pdf)));
+  ASSERT_TRUE(salvaged.has_value());
+  dir.WriteFile("salvaged.pdf", salvaged->bytes);
+  dir.RunOrFail("pdfinfo salvaged.pdf | grep -q 'Producer: *GPL Ghostscript'");
+}
+
+// Input qpdf cannot make a document of, or that holds no page, gives no copy
+// and throws nothing.
+TEST(PdfSalvage, GivesNothingForWhatHoldsNoPage) {
+  const std::string header = "%PDF-1.4\n";
+  const std::string pageless = header + "1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+  std::vector<uint8_t> noisy(header.begin(), header.end());
+  const std::vector<uint8_t> noise = SeededBytes(20000, 3);
+  noisy.insert(noisy.end(), noise.begin(), noise.end());
+  for (const std::vector<uint8_t>& input :
+       {std::vector<uint8_t>{}, std::vector<uint8_t>(header.begin(), header.end()), noisy,
+        std::vector<uint8_t>(pageless.begin(), pageless.end())}) {
+    EXPECT_FALSE(SalvagePdf(input).has_value()) << input.size() << " bytes";
+  }
+}
+
+// The work is bounded: a document with more pages, or more stream data to
+// decode, than the limits allow gives no copy rather than a long search.
+TEST(PdfSalvage, WorkBeyondItsLimitsGivesNoCopy) {
+  ScratchDir dir;
+  const std::vector<uint8_t> pdf = MakeShapedPdfs(dir, 7, kPages, 6000).front().bytes;
+  dir.WriteFile("original.pdf", pdf);
+  const std::vector<uint8_t> damaged = Damaged(pdf, InSecondPageContent(dir, "original.pdf", pdf));
+  EXPECT_TRUE(SalvagePdf(damaged).has_value());
+  EXPECT_FALSE(SalvagePdf(damaged, {.pages = kPages - 1}).has_value());
+  EXPECT_FALSE(SalvagePdf(damaged, {.decodedBytes = 4000}).has_value());
+  EXPECT_FALSE(SalvagePdf(damaged, {.objectVisits = 3}).has_value());
+}
+
+}  // namespace
+}  // namespace quenrift
