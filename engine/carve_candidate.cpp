@@ -141,7 +141,6 @@ std::optional<int64_t> CarveCandidate::ClaimAhead(int64_t length) {
     if (TakeNextSector(false) != Take::Taken) return std::nullopt;
     length -= bytesPerSector;
     bytesNotHeld_ += bytesPerSector;
-    ReportCarveProgress(bytesNotHeld_);
   }
   return length;
 }

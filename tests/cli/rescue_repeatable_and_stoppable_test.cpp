@@ -39,10 +39,11 @@ std::map<std::string, std::vector<uint8_t>> FolderFiles(const ScratchDir& dir, c
   return files;
 }
 
-// The report without the phases' seconds, which are the only part that may
-// differ between two runs.
+// The report without the phases' seconds and the clock times of the run,
+// which are the only parts that may differ between two runs.
 std::string ReportWithoutTimes(const ScratchDir& dir, const std::string& name) {
-  return std::regex_replace(TextOf(dir.ReadFile(name)), std::regex("\"[A-Za-z]+Seconds\":[-0-9.e+]+"), "");
+  const std::string text = TextOf(dir.ReadFile(name));
+  return std::regex_replace(text, std::regex("\"([A-Za-z]+Seconds|started|ended)\":(\"[^\"]*\"|[-0-9.e+]+)"), "");
 }
 
 // The rebuild's search counts steps, not time: the same image gives the same

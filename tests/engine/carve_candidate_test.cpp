@@ -31,6 +31,33 @@ TEST(CarveCandidate, SkipsClaimedSectorsAndRollsBackOnFailure) {
   EXPECT_EQ(medium.claims(), before);
 }
 
+// Attempts that claim a long record ahead and then fail, one from every
+// sector: the sectors they may claim ahead in all are a few times the
+// medium's, not the medium's once per attempt. Then a claim ahead fails at
+// once; a short one still goes through.
+TEST(CarveCandidate, ClaimsAheadThatAreGivenBackShareAnAllowanceOfAFewTimesTheMedium) {
+  constexpr SectorNumber kSectors = 1024;
+  constexpr int64_t kRecordBytes = 256 * 512;
+  TestMedium medium(kSectors);
+  const ClaimMap before = medium.claims();
+  int64_t sectorsClaimedAhead = 0;
+  for (SectorNumber hit = kSectors - 1; hit >= 0; --hit) {
+    CarveCandidate candidate(medium.run(), hit * 512, BufferForm::Loading);
+    ASSERT_TRUE(candidate.Started());
+    if (const std::optional<int64_t> rest = candidate.ClaimAhead(kRecordBytes)) {
+      sectorsClaimedAhead += (kRecordBytes - *rest) / 512;
+    }
+  }
+  EXPECT_EQ(medium.claims(), before);
+  EXPECT_GT(sectorsClaimedAhead, kSectors);
+  EXPECT_LE(sectorsClaimedAhead, ScanAllowance::kTimesTheClaimableBytes * kSectors + 256);
+
+  CarveCandidate candidate(medium.run(), 0, BufferForm::Loading);
+  EXPECT_FALSE(candidate.ClaimAhead(kRecordBytes));
+  CarveCandidate shortRecord(medium.run(), 512, BufferForm::Loading);
+  EXPECT_EQ(shortRecord.ClaimAhead(2 * 512), 512);
+}
+
 TEST(CarveCandidate, SuccessClaimsTheRestOfTheLastCluster) {
   TestMedium medium(32, /*sectorsPerCluster=*/8);
   {

@@ -109,8 +109,14 @@ std::vector<uint8_t> Id3TagEndingFarOn() {
 }
 
 const HostileKind kKinds[] = {
-    {"pdf", PdfStart},   {"jpeg", JpegScanWithoutEnd}, {"tiff", TiffStripFarAway},
-    {"zip", ZipRecordFillingTheSector}, {"png", PngChunksIntoTheNextSector}, {"mp4", Mp4WithHugeMediaData},
+    {"pdf", PdfStart},
+    {"jpeg", JpegScanWithoutEnd},
+    {"tiff", TiffStripFarAway},
+    {"zip", ZipRecordFillingTheSector},
+    {"png", PngChunksIntoTheNextSector},
+    {"mp4", Mp4WithHugeMediaData},
+    {"zip_member_far_on", ZipMemberEndingFarOn},
+    {"id3_tag_far_on", Id3TagEndingFarOn},
 };
 
 struct Work {
@@ -160,26 +166,6 @@ std::string KindName(const ::testing::TestParamInfo<HostileKind>& info) { return
 
 INSTANTIATE_TEST_SUITE_P(EverySectorAStart, HostileMedium, ::testing::ValuesIn(kKinds), KindName);
 
-class FarRecords : public ::testing::TestWithParam<HostileKind> {};
-
-// The place such a walk fails at differs with each start, so no memo meets it
-// twice; before, every hit claimed 256 sectors ahead and gave them back.
-// Claims ahead now share an allowance of a few times the medium.
-TEST_P(FarRecords, ClaimsAheadStayWithinAFewTimesTheMedium) {
-  const SectorNumber small = 1024;
-  const Work once = CarveHostileMedium(GetParam(), small);
-  const Work twice = CarveHostileMedium(GetParam(), 2 * small);
-  EXPECT_EQ(once.written, 0u);
-  EXPECT_EQ(twice.written, 0u);
-  EXPECT_GT(once.sectorsTaken, small);  // the claims ahead are counted
-  EXPECT_LE(once.sectorsTaken, 8 * small);
-  EXPECT_LE(twice.sectorsTaken, 8 * 2 * small);
-  EXPECT_LE(twice.sectorsTaken * 10, once.sectorsTaken * 22);
-}
-
-const HostileKind kFarKinds[] = {{"zip_member", ZipMemberEndingFarOn}, {"id3_tag", Id3TagEndingFarOn}};
-
-INSTANTIATE_TEST_SUITE_P(EverySectorAStart, FarRecords, ::testing::ValuesIn(kFarKinds), KindName);
 
 }  // namespace
 }  // namespace quenrift

@@ -488,6 +488,11 @@ TEST_F(PdfRebuild, InterleavedNearIdenticalCopiesAreEachRebuiltFromTheirOwnClust
   ScratchDir other;
   const std::vector<uint8_t> first = MakeRealPdf(tools.path(), 8, 3, 20000);
   std::vector<uint8_t> second = MakeRealPdf(other.path(), 8, 3, 20000);
+  // The dates are compressed with the metadata, so a copy made in another
+  // second may come out a few bytes longer or shorter: make it again.
+  for (int again = 0; again < 5 && second.size() != first.size(); ++again) {
+    second = MakeRealPdf(other.path(), 8, 3, 20000);
+  }
   ASSERT_EQ(first.size(), second.size());
   const Thirds a = CutInThirds(first);
   const Thirds b = CutInThirds(second);
