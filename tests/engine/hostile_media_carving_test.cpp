@@ -47,19 +47,22 @@ std::vector<uint8_t> TiffStripFarAway() {
   return tiff.bytes();
 }
 
-std::vector<uint8_t> ZipRecordFillingTheSector() {
-  // A local file header whose stored data ends where the next sector starts:
-  // the walk goes from sector to sector to the end of the medium.
+// A local file header whose stored data is dataBytes long.
+std::vector<uint8_t> ZipRecordStoring(uint32_t dataBytes) {
   ByteWriter zip;
   zip.PutText("PK\x03\x04");
   for (uint16_t field : {20, 0, 0, 0, 0x21}) zip.PutLe16(field);
   zip.PutLe32(0);
-  zip.PutLe32(kSector - 30);
-  zip.PutLe32(kSector - 30);
+  zip.PutLe32(dataBytes);
+  zip.PutLe32(dataBytes);
   zip.PutLe16(0);
   zip.PutLe16(0);
   return zip.bytes();
 }
+
+// Its data ends where the next sector starts: the walk goes from sector to
+// sector to the end of the medium.
+std::vector<uint8_t> ZipRecordFillingTheSector() { return ZipRecordStoring(kSector - 30); }
 
 std::vector<uint8_t> PngChunksIntoTheNextSector() {
   // After the header, an IDAT chunk whose end is the next sector's IDAT header.
@@ -88,17 +91,7 @@ std::vector<uint8_t> Mp4WithHugeMediaData() {
 // follows them: each attempt claims the record's sectors unread, then fails.
 constexpr uint32_t kFarRecordBytes = (128 << 10) + 100;
 
-std::vector<uint8_t> ZipMemberEndingFarOn() {
-  ByteWriter zip;
-  zip.PutText("PK\x03\x04");
-  for (uint16_t field : {20, 0, 0, 0, 0x21}) zip.PutLe16(field);
-  zip.PutLe32(0);
-  zip.PutLe32(kFarRecordBytes);
-  zip.PutLe32(kFarRecordBytes);
-  zip.PutLe16(0);
-  zip.PutLe16(0);
-  return zip.bytes();
-}
+std::vector<uint8_t> ZipMemberEndingFarOn() { return ZipRecordStoring(kFarRecordBytes); }
 
 std::vector<uint8_t> Id3TagEndingFarOn() {
   ByteWriter id3;
