@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Benchmark of the PDF check and rebuild on raw images.
 
-    python3 bench/rebuild_bench.py CLI WORK [--pdfs N] [--seed N]
+    python3 bench/rebuild_bench.py CLI WORK [--pdfs N] [--seed N] [--overwritten N]
 
 Makes real PDFs (Ghostscript, and qpdf's object streams, linearized and
 %PDF-2.0 shapes of them), then two images:
@@ -103,7 +103,8 @@ def pieces_of(pdf, rng):
     return [pdf[bounds[i]:bounds[i + 1]] for i in range(len(bounds) - 1)]
 
 
-def fragmented_image(pdfs, foreign, rng, layout):
+def fragmented_image(pdfs, foreign, rng, layout, overwritten=()):
+    """overwritten: PDFs whose second piece is lost under random bytes."""
     items = []
     for number, pdf in enumerate(pdfs):
         pieces = pieces_of(pdf, rng)
@@ -120,7 +121,7 @@ def fragmented_image(pdfs, foreign, rng, layout):
         if index == 0:
             headers[number] = len(image)
         layout.append({"pdf": number, "piece": index, "sector": len(image) // SECTOR, "bytes": len(piece)})
-        image += padded(piece)
+        image += padded(rng.randbytes(len(piece)) if index == 1 and number in overwritten else piece)
         gap = rng.random()
         if gap < 0.4:
             image += rng.randbytes(SECTOR * rng.randint(1, 24))
@@ -185,6 +186,8 @@ def main():
     parser.add_argument("work")
     parser.add_argument("--pdfs", type=int, default=40)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--overwritten", type=int, default=0,
+                        help="also an image where this many PDFs lost a piece: what the salvage keeps")
     arguments = parser.parse_args()
     cli = str(Path(arguments.cli).resolve())
     work = Path(arguments.work)
@@ -221,7 +224,38 @@ def main():
     print("|---|---|---|---|---|---|---|---|---|---|")
     for row in rows:
         print(row)
+    if arguments.overwritten:
+        print()
+        print(salvage_row(cli, work, pdfs, foreign, rng, arguments.overwritten))
     return 0
+
+
+def page_count(path):
+    result = subprocess.run(["qpdf", "--show-npages", str(path)], capture_output=True, text=True)
+    return int(result.stdout.strip() or 0)
+
+
+def salvage_row(cli, work, pdfs, foreign, rng, count):
+    """A fragmented image where count PDFs lost their second piece: how many
+    stay damaged, how many get a salvaged copy, and its pages against the
+    pages the damaged originals had."""
+    lost = set(rng.sample(range(len(pdfs)), min(count, len(pdfs))))
+    image, headers = fragmented_image(pdfs, foreign, rng, [], lost)
+    (work / "overwritten.img").write_bytes(image)
+    out, report = rescue(cli, work, "overwritten")
+    files = {f["name"]: f for f in report["files"]}
+    damaged = salvaged = kept = total = 0
+    for number in sorted(lost):
+        entry = files.get(file_name(headers[number]))
+        if not entry or entry.get("state") != "damaged":
+            continue
+        damaged += 1
+        total += page_count(work / ("original%d.pdf" % number))
+        if "salvaged" in entry:
+            salvaged += 1
+            kept += entry["pages"]
+    return ("| overwritten | %d of %d PDFs lost a piece | damaged %d | salvaged %d | pages salvaged %d of %d "
+            "in the damaged originals |" % (len(lost), len(pdfs), damaged, salvaged, kept, total))
 
 
 if __name__ == "__main__":
