@@ -244,18 +244,23 @@ def salvage_row(cli, work, pdfs, foreign, rng, count):
     (work / "overwritten.img").write_bytes(image)
     out, report = rescue(cli, work, "overwritten")
     files = {f["name"]: f for f in report["files"]}
-    damaged = salvaged = kept = total = 0
+    damaged = salvaged = kept = total = unwritten = passed = 0
     for number in sorted(lost):
         entry = files.get(file_name(headers[number]))
-        if not entry or entry.get("state") != "damaged":
+        if not entry:
+            unwritten += 1
+            continue
+        if entry.get("state") != "damaged":
+            passed += 1  # intact or rebuilt with a piece of random bytes: wrong
             continue
         damaged += 1
         total += page_count(work / ("original%d.pdf" % number))
         if "salvaged" in entry:
             salvaged += 1
             kept += entry["pages"]
-    return ("| overwritten | %d of %d PDFs lost a piece | damaged %d | salvaged %d | pages salvaged %d of %d "
-            "in the damaged originals |" % (len(lost), len(pdfs), damaged, salvaged, kept, total))
+    return ("| overwritten | %d of %d PDFs lost a piece | not written %d | reported intact or rebuilt %d | damaged %d "
+            "| salvaged %d | pages salvaged %d of %d in the damaged originals |"
+            % (len(lost), len(pdfs), unwritten, passed, damaged, salvaged, kept, total))
 
 
 if __name__ == "__main__":
