@@ -1,8 +1,10 @@
 #include "cli/console_observer.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli/console_prompter.h"
+#include "cli/progress_text.h"
 #include "platform/interrupt.h"
 
 namespace quenrift {
@@ -30,17 +32,27 @@ void ConsoleObserver::SurveyBegins(const std::string&) {
 
 void ConsoleObserver::SurveyProgress(SectorNumber current, const std::string& percent, uint32_t found) {
   found_ = found;
+  surveyed_ = current - scanStart_;
   const double seconds = Since(surveyStart_);
-  const double megabytes = static_cast<double>(current - scanStart_) * bytesPerSector_ / 1e6;
+  const double fraction = std::strtod(percent.c_str(), nullptr) / 100.0;
   char line[160];
-  std::snprintf(line, sizeof line, "survey  sector %lld  %s  PDFs found %u  %.1f MB/s",
-                static_cast<long long>(current), percent.c_str(), found,
-                seconds > 0 ? megabytes / seconds : 0.0);
+  std::snprintf(line, sizeof line, "survey  %s  sector %lld  PDFs found %u  %s  %s", percent.c_str(),
+                static_cast<long long>(current), found,
+                RateText(static_cast<double>(surveyed_) * bytesPerSector_, seconds).c_str(),
+                TimeLeftText(seconds, fraction).c_str());
   progress_.Show(line, false);
 }
 
 void ConsoleObserver::SurveyEnds() {
   surveySeconds_ = Since(surveyStart_);
+  EndPhase(PhaseDoneText("survey", surveySeconds_,
+                         std::to_string(surveyed_) + " sectors  " +
+                             RateText(static_cast<double>(surveyed_) * bytesPerSector_, surveySeconds_) +
+                             "  PDFs found " + std::to_string(found_)));
+}
+
+void ConsoleObserver::EndPhase(const std::string& line) {
+  progress_.Show(line, true);
   progress_.End();
 }
 
@@ -56,22 +68,24 @@ void ConsoleObserver::CarvingBegins(const std::string&) {
 
 void ConsoleObserver::CarvingProgress(uint32_t rescued, int percent, SectorNumber sector) {
   rescued_ = rescued;
-  char line[160];
-  if (sector >= 0) {
-    std::snprintf(line, sizeof line, "carve   sector %lld  %d%%  PDFs found %u  rescued %u",
-                  static_cast<long long>(sector), percent, found_, rescued);
-  } else {
-    std::snprintf(line, sizeof line, "carve   second walk  %d%%  PDFs found %u  rescued %u", percent, found_,
-                  rescued);
-  }
+  carvePercent_ = percent;
+  ShowCarving(sector >= 0 ? "sector " + std::to_string(sector) : std::string("second walk"));
+}
+
+void ConsoleObserver::CarverProgress(SectorNumber nextSector) { ShowCarving("sector " + std::to_string(nextSector)); }
+
+// One format for the pass and for the carver at work inside it: the pass
+// goes from the last hit to the first, so its share done is what tells.
+void ConsoleObserver::ShowCarving(const std::string& where) {
+  char line[200];
+  std::snprintf(line, sizeof line, "carve   %d%%  %s  PDFs found %u  rescued %u  %s", carvePercent_, where.c_str(),
+                found_, rescued_, TimeLeftText(Since(carveStart_), carvePercent_ / 100.0).c_str());
   progress_.Show(line, false);
 }
 
-void ConsoleObserver::CarverProgress(SectorNumber nextSector) {
-  char line[160];
-  std::snprintf(line, sizeof line, "carve   sector %lld  PDFs found %u  rescued %u",
-                static_cast<long long>(nextSector), found_, rescued_);
-  progress_.Show(line, false);
+void ConsoleObserver::EndCarving() {
+  carveSeconds_ = Since(carveStart_);
+  EndPhase(PhaseDoneText("carve", carveSeconds_, "rescued " + std::to_string(rescued_)));
 }
 
 void ConsoleObserver::PdfWritten(const std::string& path, SectorNumber firstSector, int64_t bytes,
@@ -86,7 +100,7 @@ void ConsoleObserver::PdfWriteFailed(const std::string& path) {
 }
 
 void ConsoleObserver::CheckBegins(uint32_t) {
-  carveSeconds_ = Since(carveStart_);
+  EndCarving();
   checkStart_ = Clock::now();
   checkRan_ = true;
   phase_ = "check";
@@ -94,7 +108,8 @@ void ConsoleObserver::CheckBegins(uint32_t) {
 
 void ConsoleObserver::CheckProgress(uint32_t done, uint32_t pdfs, SectorNumber sector) {
   char line[160];
-  std::snprintf(line, sizeof line, "check   PDF %u of %u  sector %lld", done, pdfs, static_cast<long long>(sector));
+  std::snprintf(line, sizeof line, "check   PDF %u of %u  sector %lld  %s", done, pdfs, static_cast<long long>(sector),
+                TimeLeftText(Since(checkStart_), pdfs > 0 ? static_cast<double>(done) / pdfs : 0.0).c_str());
   progress_.Show(line, false);
 }
 
@@ -116,10 +131,12 @@ void ConsoleObserver::PdfChecked(const CheckedPdf& pdf) {
 void ConsoleObserver::CheckEnds(const PdfStateCounts& counts) {
   checkSeconds_ = Since(checkStart_);
   stateCounts_ = counts;
+  EndPhase(PhaseDoneText("check", checkSeconds_, "PDFs " + std::to_string(written_.size())));
 }
 
-void ConsoleObserver::RunEnds(uint32_t) {
-  if (!checkRan_) carveSeconds_ = Since(carveStart_);
+void ConsoleObserver::RunEnds(uint32_t rescuedCount) {
+  rescued_ = rescuedCount;
+  if (!checkRan_) EndCarving();
   progress_.End();
 }
 

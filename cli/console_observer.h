@@ -65,6 +65,10 @@ class ConsoleObserver final : public RunObserver {
  private:
   using Clock = std::chrono::steady_clock;
   double Since(Clock::time_point start) const;
+  // Leaves line as the phase's last word on stderr.
+  void EndPhase(const std::string& line);
+  void ShowCarving(const std::string& where);
+  void EndCarving();
 
   RunFlags& flags_;
   ProgressLine progress_;
@@ -73,6 +77,8 @@ class ConsoleObserver final : public RunObserver {
   std::string phase_;
   uint32_t found_ = 0;
   uint32_t rescued_ = 0;
+  SectorNumber surveyed_ = 0;  // sectors the survey has passed
+  int carvePercent_ = 0;
   Clock::time_point surveyStart_{};
   Clock::time_point carveStart_{};
   double surveySeconds_ = 0;

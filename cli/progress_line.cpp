@@ -17,8 +17,10 @@ ProgressStyle ProgressStyleForStandardError(bool quiet) {
   return StandardErrorIsTerminal() ? ProgressStyle::Redraw : ProgressStyle::Lines;
 }
 
-void ProgressLine::Show(const std::string& line, bool force) {
+void ProgressLine::Show(const std::string& text, bool force) {
   if (style_ == ProgressStyle::Quiet) return;
+  // A part left empty (no estimate yet) leaves no trailing blanks.
+  const std::string line = text.substr(0, text.find_last_not_of(' ') + 1);
   const Clock::time_point now = Clock::now();
   const auto every = style_ == ProgressStyle::Redraw ? std::chrono::duration_cast<Clock::duration>(kRedrawEvery)
                                                      : std::chrono::duration_cast<Clock::duration>(kLineEvery);

@@ -49,6 +49,30 @@ TEST(RescueCli, DeletedPdfsOnARealFat32VolumeComeBackByteIdentical) {
   EXPECT_NE(text.find("\"state\":\"intact\""), std::string::npos) << text;
 }
 
+// Without a terminal the progress comes as lines now and then; each phase
+// that ends leaves one line saying so, in the order they ran.
+TEST(RescueCli, EachFinishedPhaseLeavesOneLine) {
+  ScratchDir scratch;
+  scratch.RunOrFail("mkfs.vfat -F 32 -C volume.img 65536 >/dev/null");
+  scratch.WriteFile("paper.pdf", MakeRealPdf(scratch.path(), 5, 1, 10000));
+  scratch.RunOrFail("mcopy -i volume.img paper.pdf ::/ && mdel -i volume.img ::/paper.pdf");
+  fs::create_directory(scratch / "out");
+  const CliResult result = RunCli(scratch, "rescue volume.img --out out");
+  ASSERT_EQ(result.status, 0) << result.err;
+  const size_t survey = result.err.find("survey  done in ");
+  const size_t carve = result.err.find("carve   done in ");
+  const size_t check = result.err.find("check   done in ");
+  ASSERT_NE(survey, std::string::npos) << result.err;
+  ASSERT_NE(carve, std::string::npos) << result.err;
+  ASSERT_NE(check, std::string::npos) << result.err;
+  EXPECT_LT(survey, carve);
+  EXPECT_LT(carve, check);
+  EXPECT_NE(result.err.find("PDFs found 1\n"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("rescued 1\n"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("done in", result.err.find('\n', check)), std::string::npos)
+      << "one line per phase: " << result.err;
+}
+
 TEST(RescueCli, PdfRunningPastTheEndOfTheSourceLeavesNoFile) {
   ScratchDir scratch;
   std::vector<uint8_t> image(512 * 64, 0);
