@@ -63,7 +63,7 @@ std::string RescueDfxml(const RunRecord& record, const std::vector<ReportedPdf>&
       "    " + Element("image_size", std::to_string(record.sourceSectors * int64_t{record.bytesPerSector})) + "\n"
       "    " + Element("sectorsize", std::to_string(record.bytesPerSector)) + "\n"
       "  </source>\n";
-  for (const auto& [pdf, sha256] : files) {
+  for (const auto& [pdf, sha256, facts] : files) {
     xml += "  <fileobject>\n";
     xml += "    " + Element("filename", pdf.name) + "\n";
     xml += "    " + Element("filesize", std::to_string(pdf.bytes)) + "\n";

@@ -42,6 +42,17 @@ void WriteFileSystem(JsonWriter& json, const FileSystemReading& fileSystem) {
   json.EndObject();
 }
 
+// What the document says of itself, when it says anything.
+void WriteDocumentFacts(JsonWriter& json, const DocumentFacts& facts) {
+  if (!facts.title && !facts.author && !facts.created && !facts.pages) return;
+  json.Key("document").BeginObject();
+  if (facts.title) json.Key("title").String(*facts.title);
+  if (facts.author) json.Key("author").String(*facts.author);
+  if (facts.created) json.Key("created").String(*facts.created);
+  if (facts.pages) json.Key("pages").Number(*facts.pages);
+  json.EndObject();
+}
+
 void WriteRunRecord(JsonWriter& json, const RunRecord& record, bool stopped) {
   json.Key("program").String(std::string("quenrift-cli ") + kProgramVersion);
   json.Key("source").BeginObject()
@@ -86,12 +97,13 @@ std::string RescueReportJson(const RunRecord& record, uint32_t rescued, const Hi
   }
   if (fileSystem) WriteFileSystem(json, *fileSystem);
   json.Key("files").BeginArray();
-  for (const auto& [pdf, sha256] : files) {
+  for (const auto& [pdf, sha256, facts] : files) {
     json.BeginObject()
         .Key("name").String(pdf.name)
         .Key("sector").Number(pdf.sector)
         .Key("bytes").Number(pdf.bytes);
     if (!sha256.empty()) json.Key("sha256").String(sha256);
+    WriteDocumentFacts(json, facts);
     if (const std::string* name = OriginalName(fileSystem, pdf.sector)) json.Key("originalName").String(*name);
     if (pdf.checked) json.Key("state").String(StateName(pdf.state));
     json.Key("runs").BeginArray();

@@ -49,7 +49,11 @@ std::vector<ReportedPdf> ReportedPdfs(const RunRecord& record, const ConsoleObse
   std::vector<ReportedPdf> reported;
   for (const WrittenPdf& pdf : observer.written()) {
     TStrMemoryStream bytes;
-    reported.push_back({pdf, LoadFileToStream(bytes, folder + pdf.name) ? Sha256Hex(bytes.Bytes()) : ""});
+    if (!LoadFileToStream(bytes, folder + pdf.name)) {
+      reported.push_back({pdf, "", {}});
+      continue;
+    }
+    reported.push_back({pdf, Sha256Hex(bytes.Bytes()), ReadDocumentFacts(bytes.Bytes())});
   }
   std::stable_sort(reported.begin(), reported.end(),
                    [](const ReportedPdf& a, const ReportedPdf& b) { return a.pdf.sector < b.pdf.sector; });

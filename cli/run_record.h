@@ -8,6 +8,7 @@
 
 #include "cli/command_line.h"
 #include "cli/console_observer.h"
+#include "rebuild/document_facts.h"
 #include "source/file_system_map.h"
 #include "source/source_volume.h"
 
@@ -38,9 +39,11 @@ void FinishRunRecord(RunRecord& record, const RescueOptions& options, const Cons
 struct ReportedPdf {
   WrittenPdf pdf;
   std::string sha256;
+  DocumentFacts facts;  // what the file says of itself
 };
 
-// The PDFs the run wrote, first sector first, each read back for its digest.
+// The PDFs the run wrote, first sector first, each read back for its digest
+// and what it says of itself.
 std::vector<ReportedPdf> ReportedPdfs(const RunRecord& record, const ConsoleObserver& observer);
 
 }  // namespace quenrift

@@ -155,24 +155,61 @@ std::optional<PdfValue> PdfLexer::TakeLiteralString() {
     const uint8_t c = At(pos_++);
     if (c == '\\') {
       if (AtEnd()) return std::nullopt;
-      ++pos_;
-    } else if (c == '(') {
+      TakeEscape(value.text);
+      continue;
+    }
+    if (c == '(') {
       ++open;
     } else if (c == ')' && --open == 0) {
       return value;
     }
+    value.text += static_cast<char>(c);
   }
   return std::nullopt;
+}
+
+// After a backslash in a literal string: the escaped character, an octal
+// code of up to three digits, or a line break that the string goes on over.
+void PdfLexer::TakeEscape(std::string& text) {
+  const uint8_t c = At(pos_++);
+  switch (c) {
+    case 'n': text += '\n'; return;
+    case 'r': text += '\r'; return;
+    case 't': text += '\t'; return;
+    case 'b': text += '\b'; return;
+    case 'f': text += '\f'; return;
+    case '\r':
+      if (!AtEnd() && At(pos_) == '\n') ++pos_;
+      return;
+    case '\n': return;
+  }
+  if (c >= '0' && c <= '7') {
+    int code = c - '0';
+    for (int digits = 1; digits < 3 && !AtEnd() && At(pos_) >= '0' && At(pos_) <= '7'; ++digits) {
+      code = code * 8 + (At(pos_++) - '0');
+    }
+    text += static_cast<char>(code & 0xFF);
+    return;
+  }
+  text += static_cast<char>(c);
 }
 
 std::optional<PdfValue> PdfLexer::TakeHexString() {
   PdfValue value;
   value.kind = PdfValue::Kind::String;
   ++pos_;
+  int nibbles = 0;
+  int byte = 0;
   while (!AtEnd()) {
     const uint8_t c = At(pos_++);
-    if (c == '>') return value;
-    if (!std::isxdigit(c) && !IsPdfWhiteSpace(c)) return std::nullopt;
+    if (c == '>') {
+      if (nibbles % 2 == 1) value.text += static_cast<char>(byte << 4);  // a missing last digit is 0
+      return value;
+    }
+    if (IsPdfWhiteSpace(c)) continue;
+    if (!std::isxdigit(c)) return std::nullopt;
+    byte = (byte << 4 | (std::isdigit(c) ? c - '0' : std::tolower(c) - 'a' + 10)) & 0xFF;
+    if (++nibbles % 2 == 0) value.text += static_cast<char>(byte);
   }
   return std::nullopt;
 }

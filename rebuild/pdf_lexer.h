@@ -18,7 +18,7 @@ struct PdfValue {
   Kind kind = Kind::Null;
   int64_t integer = 0;     // Integer, Boolean (0/1), a Reference's object number
   int64_t generation = 0;  // Reference
-  std::string text;        // Name without its slash
+  std::string text;        // Name without its slash; a String's bytes, escapes undone
   std::vector<PdfValue> items;                             // Array
   std::vector<std::pair<std::string, PdfValue>> entries;  // Dictionary
 
@@ -60,6 +60,7 @@ class PdfLexer {
   std::optional<PdfValue> TakeName();
   std::optional<PdfValue> TakeLiteralString();
   std::optional<PdfValue> TakeHexString();
+  void TakeEscape(std::string& text);
   std::optional<PdfValue> TakeArray(int depth);
   std::optional<PdfValue> TakeDictionary(int depth);
   bool Has(int64_t count) const { return pos_ + count <= static_cast<int64_t>(bytes_.size()); }

@@ -24,6 +24,7 @@ constexpr int64_t kMostRowBytes = int64_t{64} << 20;
 
 bool ReadTrailer(PdfLexer& lexer, XrefSection& section) {
   if (!lexer.TakeKeyword("trailer")) return false;
+  section.trailerAt = lexer.pos();
   const std::optional<PdfValue> trailer = lexer.TakeValue();
   if (!trailer || trailer->kind != PdfValue::Kind::Dictionary) return false;
   section.prev = trailer->IntegerAt("Prev");

@@ -28,6 +28,7 @@ struct XrefSection {
   std::optional<int64_t> prev;
   std::optional<int64_t> xrefStm;
   int64_t end = 0;  // where the section ends in the bytes it was read from
+  int64_t trailerAt = -1;  // a classic table's: where its trailer dictionary follows "trailer"
 };
 
 // Reads the section at pos of bytes (a classic "xref" table or an
