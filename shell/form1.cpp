@@ -125,7 +125,7 @@ void TForm1::BuildScanControls() {
   Label11->setText("-");
   Edit4 = Place<QLineEdit>(GroupBox1, "Edit4", 268, 104, 121, 24);
   Button12 = Place<QPushButton>(GroupBox1, "Button12", 500, 108, 86, 25);
-  Button11 = Place<QPushButton>(GroupBox1, "Button11", 620, 108, 114, 25);
+  Button11 = Place<QPushButton>(GroupBox1, "Button11", 606, 108, 114, 25);
   for (QComboBox* list : {ComboBox3, ComboBox2, ComboBox1}) list->setStyleSheet(kNarrowListStyle);
 }
 

@@ -14,7 +14,12 @@ namespace {
 
 constexpr int64_t kGiB = int64_t{1} << 30;
 
-std::string Name(const QWidget* control) { return control->objectName().toStdString(); }
+// A control's name and where it lies, for the failure messages.
+std::string Name(const QWidget* control) {
+  const QRect place = control->geometry();
+  return control->objectName().toStdString() + " at " + std::to_string(place.x()) + "," + std::to_string(place.y()) +
+         " " + std::to_string(place.width()) + "x" + std::to_string(place.height());
+}
 
 // Whether a control shows its text in full. A push button's size hint is
 // never below the style's minimum width for buttons, which says nothing about
@@ -85,7 +90,8 @@ TEST(TextFit, NoControlOverlapsAnotherOrLeavesItsFrame) {
     const QWidget* control = controls[i];
     const QRect frame = control->parentWidget() == &form ? QRect(0, 0, TForm1::kClientWidth, TForm1::kExpandedHeight)
                                                          : control->parentWidget()->contentsRect();
-    EXPECT_TRUE(frame.contains(control->geometry())) << Name(control);
+    EXPECT_TRUE(frame.contains(control->geometry()))
+        << Name(control) << " outside " << frame.right() << "," << frame.bottom();
     for (size_t j = i + 1; j < controls.size(); ++j) {
       const QWidget* other = controls[j];
       if (other->parentWidget() != control->parentWidget()) continue;
