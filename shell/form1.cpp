@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QResizeEvent>
-#include <algorithm>
 
 #include "platform/open_url.h"
 #include "shell/drive_list.h"
