@@ -13,4 +13,14 @@ bool IsWebAddress(const std::string& address);
 // refused. True when the opener was started.
 bool OpenWebAddress(const std::string& address, const std::string& opener = "xdg-open");
 
+// The file:// URL of an absolute path, every byte outside the unreserved
+// characters and "/" percent-encoded, so that no opener reads a "#", "?" or
+// space in a folder's name as part of the URL's syntax.
+std::string FileUrl(const std::string& absolutePath);
+
+// Shows a folder in the desktop's file manager: the opener gets the file://
+// URL of the folder, resolved to its real path, and nothing else. Refused
+// (false, nothing started) when folder is not an existing directory.
+bool OpenFolder(const std::string& folder, const std::string& opener = "xdg-open");
+
 }  // namespace quenrift

@@ -1,6 +1,8 @@
 #include "shell/drive_list.h"
 
 #include <QAbstractItemView>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <array>
 #include <cstdio>
 
@@ -36,6 +38,15 @@ void FillDriveList(QComboBox& driveList, const std::vector<BlockDevice>& devices
   }
   // The list is narrow on the form; its entries unfold in full.
   driveList.view()->setMinimumWidth(driveList.view()->sizeHintForColumn(0) + 24);
+}
+
+int TypicalDriveListWidth(const QComboBox& driveList) {
+  static constexpr char kLongTypicalEntry[] = "/dev/nvme0n1p12  9999.9 GiB";
+  QStyleOptionComboBox option;
+  option.initFrom(&driveList);
+  const QFontMetrics metrics = driveList.fontMetrics();
+  const QSize text(metrics.horizontalAdvance(QString::fromLatin1(kLongTypicalEntry)), metrics.height());
+  return driveList.style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, &driveList).width();
 }
 
 }  // namespace quenrift

@@ -18,4 +18,9 @@ std::string ReadableSize(int64_t bytes);
 // Fills the drive list, one entry per device, each holding its device path.
 void FillDriveList(QComboBox& driveList, const std::vector<BlockDevice>& devices);
 
+// How wide the closed list must be to show a device's path and size in its
+// font, for paths as long as a partition of a solid-state disk has them.
+// Labels and mount points show when the list unfolds.
+int TypicalDriveListWidth(const QComboBox& driveList);
+
 }  // namespace quenrift

@@ -4,10 +4,10 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QResizeEvent>
-#include <algorithm>
 
 #include "platform/open_url.h"
 #include "shell/drive_list.h"
+#include "shell/row_fit.h"
 #include "shell/texts.h"
 #include "shell/window_placement.h"
 #include "textmodule/text_catalogue.h"
@@ -18,7 +18,8 @@ namespace {
 constexpr int kFontPixels = 13;
 constexpr int kMemoFontPixels = 12;
 constexpr int kLabelHeight = 16;
-constexpr int kLabelGap = 3;
+// The steps line may take two lines above the source controls.
+constexpr int kStepsMargin = 16;
 // Panel 3 of the status bar begins at 600; a click well inside it opens the address.
 constexpr int kWebAddressClickX = 650;
 
@@ -28,6 +29,9 @@ constexpr char kNarrowListStyle[] = "QComboBox { padding: 1px 1px 1px 3px; } QCo
 
 constexpr int kTextTitle = 1;
 constexpr int kTextVersion = 75;
+constexpr int kTextImageFilter = 26;
+constexpr int kTextAllFilesFilter = 28;
+constexpr int kTextTargetPickerTitle = 30;
 
 // A control of the form at its place; its parent widget owns it, as Qt's
 // widget tree owns every control.
@@ -45,13 +49,6 @@ QLabel* RightAlignedLabel(QWidget* parent, const char* objectName, int left, int
   auto* label = Place<QLabel>(parent, objectName, left, top, rightEdge - left, kLabelHeight);
   label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   return label;
-}
-
-void SetRightAlignedText(QLabel* label, const QString& text) {
-  label->setText(text);
-  const int rightEdge = label->geometry().right() + 1;
-  const int width = std::max(label->width(), label->sizeHint().width());
-  label->setGeometry(rightEdge - width, label->y(), width, label->height());
 }
 
 void SetChoiceEntries(QComboBox* combo, const std::vector<std::string>& entries) {
@@ -127,7 +124,7 @@ void TForm1::BuildScanControls() {
   Label11->setText("-");
   Edit4 = Place<QLineEdit>(GroupBox1, "Edit4", 268, 104, 121, 24);
   Button12 = Place<QPushButton>(GroupBox1, "Button12", 500, 108, 86, 25);
-  Button11 = Place<QPushButton>(GroupBox1, "Button11", 620, 108, 114, 25);
+  Button11 = Place<QPushButton>(GroupBox1, "Button11", 606, 108, 114, 25);
   for (QComboBox* list : {ComboBox3, ComboBox2, ComboBox1}) list->setStyleSheet(kNarrowListStyle);
 }
 
@@ -163,14 +160,11 @@ void TForm1::BuildViewerControls() {
 }
 
 void TForm1::BuildDialogs() {
-  // The filters and the picker's caption are the form's own fixed texts.
-  SDirDlg1.Caption = QString::fromUtf8("恢复文件保存到");
   svDlg = new QFileDialog(this);
   svDlg->setObjectName("svDlg");
   svDlg->setAcceptMode(QFileDialog::AcceptSave);
   svDlg->setFileMode(QFileDialog::AnyFile);
   svDlg->setDefaultSuffix("img");
-  svDlg->setNameFilter(QString::fromUtf8("磁盘映像文件(*.img)"));
   svDlg->setOption(QFileDialog::DontUseNativeDialog);
   // An image is only ever written to a new file, so the dialog offers no replacing.
   svDlg->setOption(QFileDialog::DontConfirmOverwrite);
@@ -178,7 +172,6 @@ void TForm1::BuildDialogs() {
   OPD->setObjectName("OPD");
   OPD->setAcceptMode(QFileDialog::AcceptOpen);
   OPD->setFileMode(QFileDialog::ExistingFile);
-  OPD->setNameFilters({QString::fromUtf8("磁盘映像文件(*.img)"), QString::fromUtf8("所有文件(*)")});
   OPD->setOption(QFileDialog::DontUseNativeDialog);
 }
 
@@ -223,21 +216,36 @@ void TForm1::ApplyTexts() {
   Button10->setText(QText(3));
   Button2->setText(QText(4));
   Label5->setText(QText(60));
-  Label5->adjustSize();
-  SetRightAlignedText(Label1, QText(5));
+  Label1->setText(QText(5));
   Button5->setText(QText(6));
-  SetRightAlignedText(Label9, QText(7));
-  SetRightAlignedText(Label2, QText(8));
+  Label9->setText(QText(7));
+  Label2->setText(QText(8));
   Button6->setText(QText(9));
-  SetRightAlignedText(Label7, QText(11));
-  SetRightAlignedText(Label6, QText(12));
-  SetRightAlignedText(Label3, QText(13));
+  Label7->setText(QText(11));
+  Label6->setText(QText(12));
+  Label3->setText(QText(13));
   Button12->setText(QText(14));
   Button11->setText(QText(15));
   SpeedButton1->setText(QText(62));
-  SetRightAlignedText(Label8, QText(66));
-  SetRightAlignedText(Label12, QText(78));
+  Label8->setText(QText(66));
+  Label12->setText(QText(78));
   SetChoiceEntries(ComboBox3, parameters_.reasonList.entries);
+  svDlg->setNameFilter(QText(kTextImageFilter));
+  OPD->setNameFilters({QText(kTextImageFilter), QText(kTextAllFilesFilter)});
+  SDirDlg1.Caption = QText(kTextTargetPickerTitle);
+  FitTexts();
+}
+
+void TForm1::FitTexts() {
+  FitWrappedLabel(*Label5, kClientWidth - 2 * kStepsMargin);
+  FitRow({{Label12, DriveComboBox1, TypicalDriveListWidth(*DriveComboBox1)}, {nullptr, Button1}, {nullptr, Button10},
+          {nullptr, Button2}});
+  FitRow({{nullptr, SpeedButton1}});
+  FitRow({{Label9, chkPDF}});
+  FitRow({{Label2, Edit2}, {nullptr, Button6}});
+  FitRow({{Label8, ComboBox3}, {Label7, ComboBox2}, {Label6, ComboBox1}});
+  FitRow({{Label3, Edit3}, {nullptr, Label11}, {nullptr, Edit4}, {nullptr, Button12}, {nullptr, Button11}});
+  FitRow({{Label1, Edit1}, {nullptr, Button5}});
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -249,12 +257,19 @@ void TForm1::FormShow() {
   // Only the first show: the window returns after every backup and run
   // with the caption and the reason the user left.
   formShowPending_ = false;
-  setWindowTitle(branding.productName.empty() ? QText(kTextTitle) : QStr(branding.productName) + QText(kTextVersion));
+  titleText_ = branding.productName.empty() ? QText(kTextTitle) : QStr(branding.productName) + QText(kTextVersion);
+  ShowTitle();
   StatusBar1->SetPanelText(2, QStr(branding.statusText));
   StatusBar1->SetPanelText(3, QStr(branding.webAddress));
   parameters_.reasonList.itemIndex = kReasonDeleted;
   ComboBox3->setCurrentIndex(kReasonDeleted);
   CentreOnScreen(*this);
+}
+
+void TForm1::ShowTitle() {
+  // Before the first show there is no title yet; that show puts it up.
+  if (formShowPending_) return;
+  setWindowTitle(source_.IsOpen() ? titleText_ + " - " + QStr(source_.sourceName()) : titleText_);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -96,7 +96,8 @@ class TForm1 final : public QWidget {
   // What the branding file told; set before the first show.
   BrandingValues branding;
 
-  // The captions of the chosen language on every control.
+  // The captions of the chosen language on every control, each control as
+  // wide as its text needs.
   void ApplyTexts();
 
   // Source (open, close) and scan parameters.
@@ -152,6 +153,7 @@ class TForm1 final : public QWidget {
   void BuildViewerControls();
   void BuildDialogs();
   void ConnectHandlers();
+  void FitTexts();
 
   // After a successful open: the scan controls, the first sector, the rescue controls.
   // After an open: the opened source, or the failure's message.
@@ -160,6 +162,8 @@ class TForm1 final : public QWidget {
   void ShowScanParameters();
   // Memo1, Edit1 and the navigation buttons as the viewer holds them.
   void ShowViewer();
+  // The caption: the title of the first show, followed by the open source's name.
+  void ShowTitle();
 
   std::string exeDir_;
   WindowPrompter& prompter_;
@@ -171,6 +175,7 @@ class TForm1 final : public QWidget {
   RunFlags flags_;
   uint32_t fileKindMask_ = kFileKindPdf;
   bool formShowPending_ = true;
+  QString titleText_;
 };
 
 }  // namespace quenrift

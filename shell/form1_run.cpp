@@ -22,6 +22,7 @@ constexpr int kTextFinishedCaption = 29;
 // "Failed to open file!" with the names says it in every language.
 constexpr int kTextFileNotWritten = 48;
 constexpr int kTextReplaceEarlierResults = 56;
+constexpr int kTextOpenTargetFolder = 31;
 
 // Passes messages on. The texts that say a file could not be made name no
 // file, so the path and the system's reason follow them on a line of their
@@ -87,16 +88,17 @@ void TForm1::Button12Click() {
   // stopped run was stopped: the files it did not get to are not damaged.
   const std::string unreadable = UnreadableSectorsLine(observer.readFaults());
   const std::string stopped = flags_.recoveryControl == kRecoveryStop ? "\n" + Text(kTextStoppedBeforeTheEnd) : "";
-  prompter_.ShowWithSuffix(kTextRescuedFile,
-                           count + "\n" + PdfStateLine(observer.stateCounts()) +
-                               (unreadable.empty() ? "" : "\n" + unreadable) + stopped,
-                           kTextFinishedCaption);
+  const bool openFolder = prompter_.ShowWithAction(
+      kTextRescuedFile,
+      count + "\n" + PdfStateLine(observer.stateCounts()) + (unreadable.empty() ? "" : "\n" + unreadable) + stopped,
+      kTextFinishedCaption, kTextOpenTargetFolder);
   // A carved document that could not be saved is not silently lost.
   if (!observer.failedWrites().empty()) {
     prompter_.ShowWithSuffix(kTextFileNotWritten, FileList(observer.failedWrites()), kTextCaptionError);
   }
   StatusBar1->SetPanelText(0, QText(kTextRescuedFile) + QStr(count));
   show();
+  if (openFolder) services_.OpenFolder(settings.targetFolder);
 }
 
 void TForm1::Button11Click() {

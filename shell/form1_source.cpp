@@ -40,11 +40,16 @@ void TForm1::Button2Click() {
   viewer_.sectorText = Edit1->text().toStdString();
   ShowViewer();
   GroupBox1->hide();
+  // What the status bar and the caption said was about the source just closed.
+  StatusBar1->SetPanelText(0, {});
+  StatusBar1->SetPanelText(1, {});
+  ShowTitle();
 }
 
 void TForm1::ShowOpenOutcome(const OpenOutcome& outcome) {
   if (!outcome.ok()) {
-    prompter_.Show(outcome.textSlot, kTextCaptionError, PromptButtons::Ok, outcome.detail);
+    // The texts name neither the path nor the cause; the detail holds both.
+    prompter_.ShowWithSuffix(outcome.textSlot, "\n" + outcome.detail, kTextCaptionError);
     return;
   }
   parameters_.ShowOpenedSource(outcome.recognised);
@@ -52,6 +57,7 @@ void TForm1::ShowOpenOutcome(const OpenOutcome& outcome) {
   Edit3->setText(QStr(parameters_.scanFirstText));
   Edit4->setText(QStr(parameters_.scanLastText));
   StatusBar1->SetPanelText(1, QStr(parameters_.totalSectorsText));
+  ShowTitle();
   ShowSector(0);
   ShowViewer();
   GroupBox1->show();

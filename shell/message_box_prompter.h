@@ -12,6 +12,7 @@ class MessageBoxPrompter final : public WindowPrompter {
  public:
   PromptAnswer Show(int textSlot, int captionSlot, PromptButtons buttons, const std::string& detail) override;
   void ShowWithSuffix(int textSlot, const std::string& suffix, int captionSlot) override;
+  bool ShowWithAction(int textSlot, const std::string& suffix, int captionSlot, int actionSlot) override;
 
  private:
   PromptAnswer ShowBox(const QString& text, int captionSlot, PromptButtons buttons);

@@ -18,4 +18,7 @@ bool DesktopServices::RunFolderPicker(TSDirDlg& picker) { return picker.Execute(
 // leads nowhere is not.
 void DesktopServices::OpenWebAddress(const std::string& address) { quenrift::OpenWebAddress(address); }
 
+// Nor is a file manager that does not start: the files are where the message said.
+void DesktopServices::OpenFolder(const std::string& folder) { quenrift::OpenFolder(folder); }
+
 }  // namespace quenrift

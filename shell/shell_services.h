@@ -21,6 +21,8 @@ class ShellServices {
   virtual bool RunFolderPicker(TSDirDlg& picker) = 0;
   // Opens a web address (already checked to be one) in the browser.
   virtual void OpenWebAddress(const std::string& address) = 0;
+  // Shows a folder in the file manager.
+  virtual void OpenFolder(const std::string& folder) = 0;
 };
 
 // The real desktop.
@@ -29,6 +31,7 @@ class DesktopServices final : public ShellServices {
   std::optional<std::string> RunFileDialog(QFileDialog& dialog) override;
   bool RunFolderPicker(TSDirDlg& picker) override;
   void OpenWebAddress(const std::string& address) override;
+  void OpenFolder(const std::string& folder) override;
 };
 
 }  // namespace quenrift

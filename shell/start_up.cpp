@@ -12,7 +12,8 @@ std::unique_ptr<TForm1> StartUp(const std::string& exeDir, WindowPrompter& promp
   form->ApplyTexts();
   const std::string brandingPath = exeDir + kBrandingFileName;
   if (!ReadBrandingFile(brandingPath, form->branding)) {
-    prompter.Show(kTextBrandingFileError, kTextNoCaption, PromptButtons::Ok, brandingPath);
+    // The text names the file but not where it was looked for.
+    prompter.ShowWithSuffix(kTextBrandingFileError, "\n" + brandingPath, kTextNoCaption);
     return nullptr;
   }
   return form;

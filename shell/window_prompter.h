@@ -17,6 +17,9 @@ class WindowPrompter : public Prompter {
   // Text slot textSlot followed directly by suffix, captioned with text slot
   // captionSlot, OK button only.
   virtual void ShowWithSuffix(int textSlot, const std::string& suffix, int captionSlot) = 0;
+  // The same with a second button beside OK, of text slot actionSlot: true
+  // when the user pressed that one.
+  virtual bool ShowWithAction(int textSlot, const std::string& suffix, int captionSlot, int actionSlot) = 0;
 };
 
 }  // namespace quenrift

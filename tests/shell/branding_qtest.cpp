@@ -96,6 +96,7 @@ TEST(BrandingFile, WithoutAValidFileStartUpShowsItsTextAndNoWindow) {
   EXPECT_EQ(form, nullptr);
   ASSERT_EQ(prompter.shown.size(), 1u);
   EXPECT_EQ(prompter.shown[0].textSlot, 34);
+  EXPECT_EQ(prompter.shown[0].text, Text(34) + "\n" + scratch.path() + "/Quenrift.dll");
   EXPECT_EQ(prompter.shown[0].captionSlot, kTextNoCaption);
   for (const QWidget* window : QApplication::topLevelWidgets()) EXPECT_FALSE(window->isVisible());
 }

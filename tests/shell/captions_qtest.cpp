@@ -2,6 +2,8 @@
 // language, each run with its own LC_ALL: zh_CN, zh_TW and en_US.
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -16,6 +18,8 @@ struct Language {
   std::string title;  // without a product name
   std::string stepsStart;
   std::string fontName;
+  std::vector<std::string> imageFilters;  // of the open dialog; the save dialog has the first only
+  std::string pickerTitle;
 };
 
 Language English() {
@@ -38,7 +42,9 @@ Language English() {
           {"Deleted or Disappeared", "Formatted", "Repartitioned"},
           "Quenrift 1.37",
           "Simple steps: 1. Select drive;",
-          "Tahoma"};
+          "Tahoma",
+          {"Disk image files (*.img)", "All files (*)"},
+          "Save rescued files to"};
 }
 
 Language SimplifiedChinese() {
@@ -61,7 +67,9 @@ Language SimplifiedChinese() {
           {"删除或自动消失", "格式化", "重新分区"},
           "Quenrift1.37",
           "基本操作: 1. 选择分区;",
-          "宋体"};
+          "宋体",
+          {"磁盘映像文件(*.img)", "所有文件(*)"},
+          "恢复文件保存到"};
 }
 
 Language TraditionalChinese() {
@@ -84,16 +92,39 @@ Language TraditionalChinese() {
           {"刪除或自動消失", "格式化", "重新分區"},
           "Quenrift1.37",
           "基本操作: 1. 選擇分區;",
-          "細明體"};
+          "細明體",
+          {"磁碟映像檔案(*.img)", "所有檔案(*)"},
+          "恢復文件保存到"};
+}
+
+std::string LocaleName() {
+  const char* locale = std::getenv("LC_ALL");
+  return locale != nullptr ? locale : "";
 }
 
 // The language this run's locale asks for.
 Language Expected() {
-  const char* locale = std::getenv("LC_ALL");
-  const std::string name = locale != nullptr ? locale : "";
-  if (name.starts_with("zh_CN")) return SimplifiedChinese();
-  if (name.starts_with("zh_TW")) return TraditionalChinese();
+  if (LocaleName().starts_with("zh_CN")) return SimplifiedChinese();
+  if (LocaleName().starts_with("zh_TW")) return TraditionalChinese();
   return English();
+}
+
+// Whether a text holds a character that only Simplified Chinese writes so:
+// for English any CJK character, for Traditional Chinese the simplified forms
+// of the dialogs' texts (盘 for 盤 or 碟, 复 for 復).
+bool HasSimplifiedChinese(const QString& text) {
+  if (LocaleName().starts_with("zh_TW")) return text.contains(QString::fromUtf8("盘")) || text.contains(QString::fromUtf8("复"));
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x2E80; });
+}
+
+// The texts of the window's file dialogs and folder picker, as each shows them.
+std::vector<QString> DialogTexts(TForm1& form) {
+  std::vector<QString> texts;
+  for (const QFileDialog* dialog : {form.OPD, form.svDlg}) {
+    for (const QString& filter : dialog->nameFilters()) texts.push_back(filter);
+  }
+  texts.push_back(form.SDirDlg1.CreateBrowser(&form)->windowTitle());
+  return texts;
 }
 
 std::string CaptionOf(const QWidget* control) {
@@ -117,6 +148,23 @@ TEST(Captions, EveryControlShowsTheTextOfTheLocalesLanguage) {
   EXPECT_TRUE(form.Label5->text().toStdString().starts_with(language.stepsStart)) << form.Label5->text().toStdString();
   EXPECT_EQ(form.font().family().toStdString(), language.fontName);
   EXPECT_EQ(form.windowTitle().toStdString(), "Quenrift1.37");
+}
+
+TEST(Captions, DialogsOfferTheirFiltersAndTitleInTheLocalesLanguage) {
+  const Language language = Expected();
+  WindowFixture window;
+  TForm1& form = window.form();
+  const std::vector<std::string> imageFilter = {language.imageFilters[0]};
+  const auto asStrings = [](const QStringList& list) {
+    std::vector<std::string> strings;
+    for (const QString& text : list) strings.push_back(text.toStdString());
+    return strings;
+  };
+  EXPECT_EQ(asStrings(form.OPD->nameFilters()), language.imageFilters);
+  EXPECT_EQ(asStrings(form.svDlg->nameFilters()), imageFilter);
+  EXPECT_EQ(form.SDirDlg1.CreateBrowser(&form)->windowTitle().toStdString(), language.pickerTitle);
+  if (LocaleName().starts_with("zh_CN")) return;
+  for (const QString& text : DialogTexts(form)) EXPECT_FALSE(HasSimplifiedChinese(text)) << text.toStdString();
 }
 
 TEST(Captions, WithoutAProductNameTheTitleTextIsTheCaption) {

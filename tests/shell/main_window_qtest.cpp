@@ -11,8 +11,10 @@ namespace quenrift {
 namespace {
 
 TEST(MainWindow, ControlsSitAtTheirPlacesWithTheirSizes) {
-  WindowFixture window;
-  TForm1& form = window.form();
+  // As built, before the texts of a language widen what they need.
+  RecordingWindowPrompter prompter;
+  FakeServices services;
+  const TForm1 bare("/tmp/", prompter, services);
   const struct {
     const char* name;
     QRect geometry;
@@ -22,15 +24,17 @@ TEST(MainWindow, ControlsSitAtTheirPlacesWithTheirSizes) {
       {"chkPDF", {88, 16, 73, 17}},           {"Edit2", {120, 40, 481, 24}},        {"Button6", {602, 39, 60, 25}},
       {"ComboBox3", {81, 72, 136, 24}},       {"ComboBox2", {353, 72, 62, 24}},     {"ComboBox1", {516, 72, 45, 24}},
       {"Edit3", {136, 104, 121, 24}},         {"Edit4", {268, 104, 121, 24}},       {"Button12", {500, 108, 86, 25}},
-      {"Button11", {620, 108, 114, 25}},      {"Memo1", {8, 220, 854, 264}},        {"Button8", {16, 488, 32, 25}},
+      {"Button11", {606, 108, 114, 25}},      {"Memo1", {8, 220, 854, 264}},        {"Button8", {16, 488, 32, 25}},
       {"Button3", {48, 488, 32, 25}},         {"Button4", {80, 488, 32, 25}},       {"Button9", {112, 488, 32, 25}},
       {"Edit1", {206, 488, 80, 24}},          {"Button5", {288, 488, 41, 25}},
   };
   for (const auto& place : places) {
-    const QWidget* control = form.findChild<QWidget*>(place.name);
+    const QWidget* control = bare.findChild<QWidget*>(place.name);
     ASSERT_NE(control, nullptr) << place.name;
     EXPECT_EQ(control->geometry(), place.geometry) << place.name;
   }
+  WindowFixture window;
+  const TForm1& form = window.form();
   EXPECT_EQ(form.Button8->text(), "|<");
   EXPECT_EQ(form.Button3->text(), "<");
   EXPECT_EQ(form.Button4->text(), ">");
@@ -140,7 +144,7 @@ TEST(MainWindow, BrowseStartsAtTheTypedFolderAndTakesOnlyAChosenOne) {
   QTest::mouseClick(form.Button6, Qt::LeftButton);
   EXPECT_EQ(form.Edit2->text(), "/media/backup");
   EXPECT_EQ(window.services.pickerStartFolders, (std::vector<QString>{"/srv/rescued/", "/srv/rescued/"}));
-  EXPECT_EQ(form.SDirDlg1.Caption, QString::fromUtf8("恢复文件保存到"));
+  EXPECT_EQ(form.SDirDlg1.Caption, QText(30));
 }
 
 TEST(MainWindow, TheDialogsCarryTheFormsFiltersAndModes) {
@@ -148,11 +152,11 @@ TEST(MainWindow, TheDialogsCarryTheFormsFiltersAndModes) {
   TForm1& form = window.form();
   EXPECT_EQ(form.OPD->acceptMode(), QFileDialog::AcceptOpen);
   EXPECT_EQ(form.OPD->fileMode(), QFileDialog::ExistingFile);
-  EXPECT_EQ(form.OPD->nameFilters(),
-            (QStringList{QString::fromUtf8("磁盘映像文件(*.img)"), QString::fromUtf8("所有文件(*)")}));
+  // In the window's language: see the captions' tests.
+  EXPECT_EQ(form.OPD->nameFilters(), (QStringList{QText(26), QText(28)}));
   EXPECT_EQ(form.svDlg->acceptMode(), QFileDialog::AcceptSave);
   EXPECT_EQ(form.svDlg->defaultSuffix(), "img");
-  EXPECT_EQ(form.svDlg->nameFilters(), QStringList{QString::fromUtf8("磁盘映像文件(*.img)")});
+  EXPECT_EQ(form.svDlg->nameFilters(), QStringList{QText(26)});
   EXPECT_TRUE(form.svDlg->testOption(QFileDialog::DontConfirmOverwrite)) << "an existing image is refused, not replaced";
 }
 

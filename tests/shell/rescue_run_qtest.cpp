@@ -78,6 +78,8 @@ TEST_F(DeletedPdfVolume, StartRescueWritesThePdfBackAndReportsTheCount) {
   ASSERT_EQ(window_.prompter.shown.size(), 1u);
   EXPECT_EQ(window_.prompter.shown[0].text, Text(27) + "1\n" + PdfStateLine({.intact = 1}));
   EXPECT_EQ(window_.prompter.shown[0].captionSlot, 29);
+  EXPECT_EQ(window_.prompter.shown[0].actionSlot, 31);
+  EXPECT_TRUE(window_.services.openedFolders.empty());
   EXPECT_EQ(form().StatusBar1->PanelText(0).toStdString(), Text(27) + "1");
 
   // The main window hid for the run and returned; both dialogs are gone.
@@ -133,6 +135,13 @@ TEST_F(DeletedPdfVolume, TheChecksShowTheirTextsAndStartNothing) {
     form().Edit3->setText("0");
     form().Edit4->setText("2879");
   }
+}
+
+TEST_F(DeletedPdfVolume, TheEndMessageOpensTheTargetFolderWhenAsked) {
+  window_.prompter.pressAction = true;
+  StartRescue();
+  ASSERT_EQ(window_.prompter.Slots(), std::vector<int>{27});
+  EXPECT_EQ(window_.services.openedFolders, std::vector<std::string>{scratch_ / "out"});
 }
 
 TEST_F(DeletedPdfVolume, CancelEndsTheSurveyAndTheRunGoesOnWithWhatWasFound) {

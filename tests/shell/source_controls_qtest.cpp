@@ -137,6 +137,8 @@ TEST(SourceControls, FailedOpensShowTheirTextAndLeaveNoSourceOpen) {
   window.OpenImage(scratch / "missing.img");
   EXPECT_EQ(window.prompter.Slots(), std::vector<int>{48});
   EXPECT_EQ(window.prompter.shown[0].captionSlot, kTextCaptionError);
+  // The path and the system's reason on a line of their own.
+  EXPECT_EQ(window.prompter.shown[0].text, Text(48) + "\n" + scratch / "missing.img" + ": No such file or directory");
   EXPECT_FALSE(form.source().IsOpen());
   EXPECT_FALSE(form.GroupBox1->isVisible());
   EXPECT_FALSE(form.Memo1->isEnabled());
@@ -146,7 +148,35 @@ TEST(SourceControls, FailedOpensShowTheirTextAndLeaveNoSourceOpen) {
   form.DriveComboBox1->setCurrentIndex(form.DriveComboBox1->count() - 1);
   QTest::mouseClick(form.Button1, Qt::LeftButton);
   EXPECT_EQ(window.prompter.Slots(), (std::vector<int>{48, 16}));
+  EXPECT_EQ(window.prompter.shown[1].text, Text(16) + "\n/dev/quenrift-missing: No such file or directory");
   EXPECT_FALSE(form.source().IsOpen());
+}
+
+TEST(SourceControls, TheCaptionNamesTheOpenSourceAndTheStatusForgetsAClosedOne) {
+  ScratchDir scratch;
+  WindowFixture window;
+  TForm1& form = window.form();
+  const std::string title = form.windowTitle().toStdString();
+  window.OpenImage(MakeFatImage(scratch, "first.img"));
+  EXPECT_EQ(form.windowTitle().toStdString(), title + " - " + scratch / "first.img");
+
+  // What a run on the first source left in the status bar.
+  form.StatusBar1->SetPanelText(0, QText(27) + "48");
+  window.OpenImage(MakeFatImage(scratch, "second.img"));
+  EXPECT_EQ(form.windowTitle().toStdString(), title + " - " + scratch / "second.img");
+  EXPECT_TRUE(form.StatusBar1->PanelText(0).isEmpty());
+  EXPECT_EQ(form.StatusBar1->PanelText(1).toStdString(), Text(18) + "2880");
+
+  form.StatusBar1->SetPanelText(0, QText(27) + "48");
+  QTest::mouseClick(form.Button2, Qt::LeftButton);
+  EXPECT_EQ(form.windowTitle().toStdString(), title);
+  EXPECT_TRUE(form.StatusBar1->PanelText(0).isEmpty());
+  EXPECT_TRUE(form.StatusBar1->PanelText(1).isEmpty());
+  // The branding panels stay.
+  EXPECT_EQ(form.StatusBar1->PanelText(3), "https://quenrift.example");
+
+  window.OpenImage(scratch / "missing.img");
+  EXPECT_EQ(form.windowTitle().toStdString(), title);
 }
 
 TEST(SourceControls, CancellingTheOpenDialogLeavesTheWindowClosed) {
