@@ -103,7 +103,6 @@ std::string RescueReportJson(const RunRecord& record, uint32_t rescued, const Hi
         .Key("sector").Number(pdf.sector)
         .Key("bytes").Number(pdf.bytes);
     if (!sha256.empty()) json.Key("sha256").String(sha256);
-    WriteDocumentFacts(json, facts);
     if (const std::string* name = OriginalName(fileSystem, pdf.sector)) json.Key("originalName").String(*name);
     if (pdf.checked) json.Key("state").String(StateName(pdf.state));
     json.Key("runs").BeginArray();
@@ -119,6 +118,7 @@ std::string RescueReportJson(const RunRecord& record, uint32_t rescued, const Hi
         if (pdf.salvaged->pagesTotal) json.Key("pagesTotal").Number(*pdf.salvaged->pagesTotal);
       }
     }
+    WriteDocumentFacts(json, facts);  // last: the only object inside a file's
     json.EndObject();
   }
   json.EndArray();
