@@ -143,11 +143,6 @@ bool TargetsAllowStart(const RescueOptions& options, const SourceVolume& source)
   return true;
 }
 
-SavedFile WriteReport(const std::string& path, const std::string& text, ExistingName existing) {
-  TStrMemoryStream report(std::vector<uint8_t>(text.begin(), text.end()));
-  return SaveStreamToFile(report, path, existing);
-}
-
 // A cluster size chosen larger than the boot sector's loses files: said
 // before the run, while the user can still stop it.
 void WarnAboutChosenClusterSize(const RescueOptions& options, const SourceVolume& source, const OpenOutcome& outcome) {
@@ -192,7 +187,8 @@ std::optional<FileSystemReading> ReadLiveFilesUnlessTold(const RescueOptions& op
 
 // The report, created new; a failure is told on stderr.
 bool WriteRunReport(const std::string& path, const std::string& text, ExistingName existing) {
-  if (const SavedFile saved = WriteReport(path, text, existing); !saved) {
+  TStrMemoryStream report(std::vector<uint8_t>(text.begin(), text.end()));
+  if (const SavedFile saved = SaveStreamToFile(report, path, existing); !saved) {
     PrintError("could not write the report", path + ": " + SystemErrorText(saved.error));
     return false;
   }
