@@ -43,27 +43,39 @@ void CarvePdf(CarvingRun& run, int64_t startOffset) {
 
   CandidateBytes bytes(candidate);
   const std::optional<int64_t> end = FindPdfEnd(bytes);
-  if (!end) return;
+  if (!end) {
+    // Its end may lie before it on the medium: the rebuild looks there.
+    run.pdfStartsWithoutEnd.push_back(startOffset / run.geometry().bytesPerSector);
+    return;
+  }
 
   candidate.ReleaseReadAhead(*end);
   candidate.Truncate(static_cast<int32_t>(*end));
-  const std::string path = run.targetFolder + PdfFileName(startOffset);
   // A document that could not be written is not counted: its sectors stay
-  // claimed (they are its own), and the front end is told which file failed.
+  // claimed (they are its own).
   const std::vector<SectorRun> runs = candidate.Runs();
   TStrMemoryStream document(candidate.TakeBytes());
+  WriteRescuedPdf(run, startOffset, document, runs);
+  candidate.Succeed();
+}
+
+bool WriteRescuedPdf(CarvingRun& run, int64_t startOffset, TStrMemoryStream& document,
+                     const std::vector<SectorRun>& runs) {
+  const std::string path = run.targetFolder + PdfFileName(startOffset);
   // Even when earlier results may be replaced, a name of the source itself
   // is not taken away from the file the run reads.
   const ExistingName existing = IsTheSource(path, run.source) ? ExistingName::Keep : run.existingFiles;
-  if (const SavedFile saved = SaveStreamToFile(document, path, existing)) {
-    ++run.rescuedCount;
-    const SectorNumber firstSector = startOffset / run.geometry().bytesPerSector;
-    run.written.push_back({path, firstSector, *end, runs, saved.identity});
-    run.observer.PdfWritten(path, firstSector, *end, runs);
-  } else {
+  const SavedFile saved = SaveStreamToFile(document, path, existing);
+  if (!saved) {
     run.observer.PdfWriteFailed(path);
+    return false;
   }
-  candidate.Succeed();
+  ++run.rescuedCount;
+  const SectorNumber firstSector = startOffset / run.geometry().bytesPerSector;
+  const int64_t bytes = static_cast<int64_t>(document.Bytes().size());
+  run.written.push_back({path, firstSector, bytes, runs, saved.identity});
+  run.observer.PdfWritten(path, firstSector, bytes, runs);
+  return true;
 }
 
 }  // namespace quenrift

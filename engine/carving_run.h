@@ -35,6 +35,8 @@ struct CarvingRun {
   std::string targetFolder;   // ends with '/'
   uint32_t rescuedCount = 0;  // PDFs written in this run
   std::vector<WrittenPdfFile> written{};  // in the order they were written
+  // First sectors of PDFs whose end the carve found nowhere after them.
+  std::vector<SectorNumber> pdfStartsWithoutEnd{};
   ExistingName existingFiles = ExistingName::Keep;  // a file of the same name from before the run
   ReadFaults readFaults{};                // the survey's, and those the carvers meet
   // What failed searches taught, so that the next ones do not repeat them.

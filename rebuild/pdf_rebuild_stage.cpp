@@ -1,11 +1,11 @@
 #include "rebuild/pdf_rebuild_stage.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <exception>
 #include <new>
 #include <string>
 
+#include "carvers/pdf.h"
 #include "platform/sleep.h"
 #include "rebuild/index_pass.h"
 #include "rebuild/pdf_check.h"
@@ -94,6 +94,16 @@ void MarkClusters(CarvingRun& run, const std::vector<SectorRun>& runs, bool clai
   }
 }
 
+// The starts without an end whose first sector no file has taken, each once
+// and in order.
+std::vector<SectorNumber> StartsWithoutEnd(const CarvingRun& run) {
+  std::vector<SectorNumber> starts = run.pdfStartsWithoutEnd;
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  std::erase_if(starts, [&](SectorNumber first) { return run.claims.IsClaimed(first); });
+  return starts;
+}
+
 }  // namespace
 
 PdfRebuildStage::PdfRebuildStage(bool rebuild, RebuildLimits limits, PdfChecker checker)
@@ -139,10 +149,13 @@ std::vector<CheckedPdf> PdfRebuildStage::CheckAll(CarvingRun& run, RunFlags& fla
 
 void PdfRebuildStage::Run(CarvingRun& run, RunFlags& flags) {
   std::vector<CheckedPdf> checked = CheckAll(run, flags);
-  const bool anyDamaged = std::any_of(checked.begin(), checked.end(),
-                                      [](const CheckedPdf& pdf) { return pdf.state == PdfState::Damaged; });
-  if (rebuild_ && anyDamaged && Proceed(run, flags)) RebuildDamaged(run, flags, checked);
-  if (salvager_ && anyDamaged) SalvageDamaged(run, flags, checked);
+  auto anyDamaged = [&] {
+    return std::any_of(checked.begin(), checked.end(),
+                       [](const CheckedPdf& pdf) { return pdf.state == PdfState::Damaged; });
+  };
+  const bool startsWithoutEnd = !run.pdfStartsWithoutEnd.empty();
+  if (rebuild_ && (anyDamaged() || startsWithoutEnd) && Proceed(run, flags)) RebuildDamaged(run, flags, checked);
+  if (salvager_ && anyDamaged()) SalvageDamaged(run, flags, checked);
 
   PdfStateCounts counts;
   for (const CheckedPdf& pdf : checked) {
@@ -199,12 +212,17 @@ bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& p
   }
   TStrMemoryStream document(std::move(outcome.bytes));
   WrittenPdfFile* carve = CarvedFile(run, pdf.path);
-  const SavedFile saved = carve != nullptr ? ReplaceOwnFile(document, pdf.path, carve->identity) : SavedFile{ENOENT, {}};
-  if (!saved) {
-    run.observer.PdfWriteFailed(pdf.path);
-    return false;
+  if (carve == nullptr) {
+    // The carve wrote nothing for this start: the rebuild is its first file.
+    if (!WriteRescuedPdf(run, header, document, outcome.runs)) return false;
+  } else {
+    const SavedFile saved = ReplaceOwnFile(document, pdf.path, carve->identity);
+    if (!saved) {
+      run.observer.PdfWriteFailed(pdf.path);
+      return false;
+    }
+    carve->identity = saved.identity;
   }
-  carve->identity = saved.identity;
   pdf.state = PdfState::Rebuilt;
   pdf.reason.clear();
   pdf.bytes = static_cast<int64_t>(document.Bytes().size());
@@ -223,6 +241,13 @@ void PdfRebuildStage::RebuildDamaged(CarvingRun& run, RunFlags& flags, std::vect
     if (pdf.state != PdfState::Damaged) continue;
     MarkClusters(run, pdf.runs, false);
     windows.push_back(SearchWindow(pdf, bytesPerSector));
+  }
+  // PDFs whose end the carve found nowhere after their start are rebuilt too
+  // (their end may lie before them), and kept only when that checks out.
+  const size_t written = checked.size();
+  for (const SectorNumber first : StartsWithoutEnd(run)) {
+    checked.push_back({run.targetFolder + PdfFileName(first * bytesPerSector), first, 0, PdfState::Damaged, {}, {}, {}});
+    windows.push_back(SearchWindow(checked.back(), bytesPerSector));
   }
   const uint32_t count = static_cast<uint32_t>(checked.size());
   try {
@@ -244,6 +269,9 @@ void PdfRebuildStage::RebuildDamaged(CarvingRun& run, RunFlags& flags, std::vect
       if (pdf.state == PdfState::Damaged && pdf.reason.empty()) pdf.reason = FaultReason("rebuild", fault);
     }
   }
+  checked.erase(std::remove_if(checked.begin() + static_cast<std::ptrdiff_t>(written), checked.end(),
+                               [](const CheckedPdf& pdf) { return pdf.state != PdfState::Rebuilt; }),
+                checked.end());
   for (const CheckedPdf& pdf : checked) {
     if (pdf.state == PdfState::Damaged) MarkClusters(run, pdf.runs, true);
   }

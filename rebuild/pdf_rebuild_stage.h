@@ -31,6 +31,8 @@ struct RebuildLimits {
 // that checks out replaces the damaged file under the same name (a new file
 // renamed over it, only while that name still holds the carve) and its
 // clusters are claimed; a PDF that stays damaged keeps the carve as written.
+// A PDF whose end the pass found nowhere after its start (its end piece lies
+// before it) is rebuilt as well, and written only when that checks out.
 // The index of the medium is built only when some PDF is damaged. The check
 // begins on a second thread as the pass writes each PDF.
 // The check of the written documents; tests put a failing one in its place.

@@ -192,5 +192,59 @@ TEST(RebuildStageIntact, IntactCarveIsLeftAloneAndTheMediumUntouched) {
   EXPECT_EQ(recorder.ended, (PdfStateCounts{1, 0, 0}));
 }
 
+// A PDF whose end piece lies before its header on the medium: the carve finds
+// no end after the header and writes nothing; the rebuild finds the end and
+// writes the PDF under its usual name, counted as rescued. A start with no end
+// anywhere, or with the rebuild off, leaves no file and no entry.
+TEST(RebuildStageStartWithoutEnd, AnEndBeforeTheHeaderIsFoundAndThePdfWrittenOnlyWhenItChecksOut) {
+  struct Case {
+    const char* name;
+    bool endBefore;
+    bool rebuild;
+  };
+  for (const Case& c : {Case{"end before the header", true, true}, Case{"no end anywhere", false, true},
+                        Case{"rebuild off", true, false}}) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::vector<uint8_t> pdf = MakeRealPdf(dir.path(), 9, 2, 15000);
+    const size_t cut = pdf.size() / 2 / 512 * 512;
+    const SectorNumber header = 200;
+    const SectorNumber headSectors = static_cast<SectorNumber>(cut / 512);
+    const SectorNumber tailSectors = static_cast<SectorNumber>((pdf.size() - cut + 511) / 512);
+    TestMedium medium(400);
+    medium.Place(header, {pdf.begin(), pdf.begin() + static_cast<std::ptrdiff_t>(cut)});
+    medium.Place(header + headSectors, SeededBytes(6 * 512, 3));
+    if (c.endBefore) medium.Place(10, {pdf.begin() + static_cast<std::ptrdiff_t>(cut), pdf.end()});
+    CheckRecorder recorder;
+    const std::string folder = dir.path() + "/";
+    CarvingRun run{medium.source(), medium.claims(), 0, recorder, folder, 0};
+    CarvePdf(run, header * 512);
+    ASSERT_TRUE(run.written.empty());
+    EXPECT_EQ(run.pdfStartsWithoutEnd, std::vector<SectorNumber>{header});
+
+    RunFlags flags;
+    PdfRebuildStage(c.rebuild).Run(run, flags);
+
+    const std::string path = folder + PdfFileName(header * 512);
+    if (c.endBefore && c.rebuild) {
+      EXPECT_EQ(ReadWholeFile(path), pdf);
+      EXPECT_EQ(run.rescuedCount, 1u);
+      ASSERT_EQ(recorder.checked.size(), 1u);
+      EXPECT_EQ(recorder.checked[0].state, PdfState::Rebuilt);
+      EXPECT_EQ(recorder.checked[0].runs,
+                (std::vector<SectorRun>{{header, header + headSectors - 1}, {10, 10 + tailSectors - 1}}));
+      EXPECT_EQ(recorder.ended, (PdfStateCounts{0, 1, 0}));
+      EXPECT_TRUE(medium.claims().IsClaimed(10));
+      EXPECT_TRUE(medium.claims().IsClaimed(header));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(path));
+      EXPECT_EQ(run.rescuedCount, 0u);
+      EXPECT_TRUE(recorder.checked.empty());
+      EXPECT_EQ(recorder.ended, (PdfStateCounts{}));
+      EXPECT_FALSE(medium.claims().IsClaimed(header));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quenrift
