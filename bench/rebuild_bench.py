@@ -9,7 +9,8 @@ Makes real PDFs (Ghostscript, and qpdf's object streams, linearized and
   fragmented.img  each PDF cut into 2 to 5 pieces on sector boundaries, the
                   pieces of all PDFs shuffled (in and out of order), with stale
                   random bytes and files no carver follows (GIF, MP3, text)
-                  between them;
+                  between them (some PDFs' end pieces then lie before
+                  their headers);
   whole.img       the same PDFs unbroken among random bytes, 20 times their
                   size, where every carve is intact.
 
@@ -161,6 +162,21 @@ def best_seconds(cli, work, name, options=()):
     return min(run_seconds(rescue(cli, work, name, options)[1]) for _ in range(3))
 
 
+def ends_before_header(layout):
+    """The PDFs whose last piece lies before their header on the medium: the
+    carve finds no end after the header."""
+    pieces = {}
+    for piece in layout:
+        pieces.setdefault(piece["pdf"], []).append(piece)
+    ends = set()
+    for number, placed in pieces.items():
+        header = next(p["sector"] for p in placed if p["piece"] == 0)
+        last = max(placed, key=lambda p: p["piece"])
+        if last["sector"] < header:
+            ends.add(number)
+    return ends
+
+
 def score(pdfs, headers, out, report, log):
     states = {f["name"]: f.get("state") for f in report["files"]}
     identical = wrong = 0
@@ -206,6 +222,8 @@ def main():
         out, report = rescue(cli, work, name)
         log = []
         identical, wrong, counts = score(pdfs, headers, out, report, log)
+        before = ends_before_header(layout) if name == "fragmented" else set()
+        endsBack = sum(1 for entry in log if entry["pdf"] in before and entry["identical"])
         (work / (name + "_truth.json")).write_text(json.dumps({"layout": layout, "files": log}, indent=1))
         plainOut, plain = rescue(cli, work, name, ["--no-rebuild"])
         plainIdentical, plainWrong, _ = score(pdfs, headers, plainOut, plain, [])
@@ -213,15 +231,17 @@ def main():
         if name == "whole":
             checked, unchecked = best_seconds(cli, work, name), best_seconds(cli, work, name, ["--no-check"])
             added = "%.3f s vs %.3f s: +%.1f %%" % (checked, unchecked, 100.0 * (checked - unchecked) / unchecked)
-        rows.append("| %s | %d MiB | %d | %d (%.0f %%) | %d | %d / %d / %d | %.3f | %.3f | %.3f | %s |" % (
-            name, len(image) >> 20, len(pdfs), identical, 100.0 * identical / len(pdfs), wrong + plainWrong,
+        rows.append("| %s | %d MiB | %d | %d (%.0f %%) | %d of %d | %d | %d / %d / %d | %.3f | %.3f | %.3f | %s |" % (
+            name, len(image) >> 20, len(pdfs), identical, 100.0 * identical / len(pdfs), endsBack, len(before),
+            wrong + plainWrong,
             counts["intact"], counts["rebuilt"], counts["damaged"], report["surveySeconds"],
             report["carveSeconds"], report["checkSeconds"], added))
-        rows.append("| %s, --no-rebuild | | | %d | | | %.3f | %.3f | %.3f | |" % (
+        rows.append("| %s, --no-rebuild | | | %d | | | | %.3f | %.3f | %.3f | |" % (
             name, plainIdentical, plain["surveySeconds"], plain["carveSeconds"], plain["checkSeconds"]))
-    print("| image | size | PDFs | byte-identical | damaged reported intact/rebuilt | intact / rebuilt / damaged "
-          "| survey s | carve s | check + rebuild s | run with check vs --no-check |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
+    print("| image | size | PDFs | byte-identical | of them with the end before the header | damaged reported "
+          "intact/rebuilt | intact / rebuilt / damaged | survey s | carve s | check + rebuild s "
+          "| run with check vs --no-check |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
     for row in rows:
         print(row)
     if arguments.overwritten:

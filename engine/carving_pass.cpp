@@ -1,5 +1,6 @@
 #include "engine/carving_pass.h"
 
+#include "engine/pdf_stream_start.h"
 #include "engine/type_codes.h"
 #include "platform/sleep.h"
 
@@ -16,6 +17,9 @@ void DispatchFirstWalk(CarvingRun& run, HitRecord& hit, const CarverDispatch& ca
     return;
   }
   if (hit.typeCode < 0 || hit.typeCode > kLastFileTypeCode) return;
+  // A file inside a PDF's stream is the PDF's: carved alone, it would take
+  // the PDF's sectors from it.
+  if (StartsInsidePdfStream(run.source, hit.sector)) return;
   const Carver carver = carvers.firstWalk[static_cast<size_t>(hit.typeCode)];
   if (carver != nullptr) carver(run, hit.sector * run.geometry().bytesPerSector);
 }
@@ -66,7 +70,8 @@ uint32_t RunCarvingPass(CarvingRun& run, HitList& hits, RunFlags& flags, const C
     run.observer.CarvingProgress(run.rescuedCount, percent, hit.sector);
   });
   Walk(run, hits, flags, [&](HitRecord& hit, int percent) {
-    if (hit.typeCode == kTypeJpegOther && carvers.secondWalk != nullptr) {
+    if (hit.typeCode == kTypeJpegOther && carvers.secondWalk != nullptr &&
+        !StartsInsidePdfStream(run.source, hit.sector)) {
       carvers.secondWalk(run, hit.sector * run.geometry().bytesPerSector);
     }
     run.observer.CarvingProgress(run.rescuedCount, percent, -1);
