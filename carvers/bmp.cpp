@@ -1,8 +1,8 @@
 #include "carvers/bmp.h"
 
 #include "carvers/claim_by_count.h"
-#include "carvers/size_limit.h"
 #include "engine/carve_candidate.h"
+#include "engine/size_limit.h"
 #include "support/endian.h"
 
 namespace quenrift {

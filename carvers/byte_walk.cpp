@@ -1,6 +1,6 @@
 #include "carvers/byte_walk.h"
 
-#include "carvers/size_limit.h"
+#include "engine/size_limit.h"
 
 namespace quenrift {
 

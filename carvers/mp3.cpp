@@ -4,11 +4,11 @@
 #include <cstring>
 #include <optional>
 
+#include "carvers/byte_walk.h"
 #include "carvers/mpeg_audio_frame.h"
 #include "carvers/record_step.h"
-#include "carvers/size_limit.h"
-#include "carvers/byte_walk.h"
 #include "engine/carve_candidate.h"
+#include "engine/size_limit.h"
 
 namespace quenrift {
 namespace {

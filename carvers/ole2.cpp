@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "carvers/size_limit.h"
 #include "engine/carve_candidate.h"
+#include "engine/size_limit.h"
 #include "support/endian.h"
 
 namespace quenrift {

@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-#include "carvers/size_limit.h"
+#include "engine/size_limit.h"
 
 namespace quenrift {
 

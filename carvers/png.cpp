@@ -8,8 +8,8 @@
 #include <zlib.h>
 
 #include "carvers/byte_walk.h"
-#include "carvers/size_limit.h"
 #include "engine/carve_candidate.h"
+#include "engine/size_limit.h"
 #include "support/endian.h"
 
 namespace quenrift {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "carvers/claim_by_count.h"
-#include "carvers/size_limit.h"
 #include "engine/carve_candidate.h"
+#include "engine/size_limit.h"
 #include "support/endian.h"
 
 namespace quenrift {

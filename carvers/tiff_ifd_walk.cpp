@@ -1,6 +1,6 @@
 #include "carvers/tiff_ifd_walk.h"
 
-#include "carvers/size_limit.h"
+#include "engine/size_limit.h"
 #include "support/endian.h"
 
 namespace quenrift {

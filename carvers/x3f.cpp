@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "carvers/size_limit.h"
 #include "engine/carve_candidate.h"
+#include "engine/size_limit.h"
 #include "support/endian.h"
 
 namespace quenrift {

@@ -220,11 +220,10 @@ void CarveCandidate::FinishCandidate() {
   } else if (succeeded_) {
     const VolumeGeometry& geometry = run_.geometry();
     const int64_t bytesPerSector = geometry.bytesPerSector;
-    const int64_t sectorsPerCluster = geometry.sectorsPerCluster;
-    if (sectorsPerCluster > 1) {
+    const ClusterGrid grid = run_.grid();
+    if (grid.SectorsPerCluster() > 1) {
       const SectorNumber tail = nextOffset_ / bytesPerSector;
-      while ((nextOffset_ / bytesPerSector - run_.clusterAlignment) % sectorsPerCluster > 0 &&
-             nextOffset_ / bytesPerSector <= geometry.lastSector) {
+      while (!grid.IsClusterStart(nextOffset_ / bytesPerSector) && nextOffset_ / bytesPerSector <= geometry.lastSector) {
         run_.claims.SetClaim(nextOffset_ / bytesPerSector);
         nextOffset_ += bytesPerSector;
       }

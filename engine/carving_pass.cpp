@@ -47,13 +47,12 @@ void Walk(CarvingRun& run, HitList& hits, RunFlags& flags, Visit visit) {
 }  // namespace
 
 void ClaimDirectoryCluster(CarvingRun& run, HitRecord& hit) {
-  const VolumeGeometry& geometry = run.geometry();
-  const int64_t sectorsPerCluster = geometry.sectorsPerCluster;
+  const ClusterGrid grid = run.grid();
   const SectorNumber first = hit.sector;
   do {
     run.claims.SetClaim(hit.sector);
     ++hit.sector;
-  } while ((hit.sector - run.clusterAlignment) % sectorsPerCluster != 0 && hit.sector <= geometry.lastSector);
+  } while (!grid.IsClusterStart(hit.sector) && hit.sector <= run.geometry().lastSector);
   run.kept.Add(first, hit.sector - 1);
   run.deadEnds.ForgetUpTo(hit.sector - 1);
 }

@@ -9,9 +9,10 @@
 #include "engine/dead_end_memo.h"
 #include "engine/free_tail_bound.h"
 #include "engine/read_faults.h"
-#include "engine/scan_allowance.h"
 #include "engine/run_observer.h"
+#include "engine/scan_allowance.h"
 #include "platform/file_identity.h"
+#include "source/cluster_grid.h"
 #include "source/source_volume.h"
 #include "support/file_streams.h"
 
@@ -47,6 +48,7 @@ struct CarvingRun {
   ScanAllowance claimsAhead{};
 
   const VolumeGeometry& geometry() const { return source.activeGeometry; }
+  ClusterGrid grid() const { return GridOf(geometry(), clusterAlignment); }
 };
 
 }  // namespace quenrift

@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
-#include "carvers/size_limit.h"
 #include "engine/alignment_vote.h"
 #include "engine/classifier.h"
 #include "engine/cluster_inference.h"
+#include "engine/size_limit.h"
 #include "platform/file_system.h"
 #include "platform/posix_volume.h"
+#include "source/cluster_grid.h"
 #include "source/cluster_size.h"
 #include "source/sector_number_text.h"
 #include "source/source_device.h"
@@ -75,10 +77,9 @@ std::string WithTrailingSlash(const std::string& folder) {
 // The offset is taken modulo the cluster size: a cluster size from the list
 // may be smaller than the one the offset was found for, and clusters then
 // still begin at sectors with that remainder.
-bool MayStartFile(const VolumeGeometry& geometry, SectorNumber sector) {
-  if (geometry.alignOffset == -1 || geometry.sectorsPerCluster <= 1) return true;
-  const int64_t clusterSectors = geometry.sectorsPerCluster;
-  return sector % clusterSectors == geometry.alignOffset % clusterSectors;
+std::optional<ClusterGrid> FileStartGrid(const VolumeGeometry& geometry) {
+  if (geometry.alignOffset == -1 || geometry.sectorsPerCluster <= 1) return std::nullopt;
+  return GridOf(geometry, geometry.alignOffset);
 }
 
 // The bytes of one sector to classify: straight from the read window when
@@ -100,6 +101,7 @@ const uint8_t* ReadSurveyedSector(SourceVolume& source, SectorNumber sector, uin
 void SurveySectors(SourceVolume& source, SectorNumber first, SectorNumber last, HitList& hits, ReadFaults& faults,
                    RunFlags& flags, RunObserver& observer) {
   const VolumeGeometry& geometry = source.activeGeometry;
+  const std::optional<ClusterGrid> starts = FileStartGrid(geometry);
   // Sized from the sector size and never below what the classifier reads;
   // bytes past a short sector stay zero.
   std::vector<uint8_t> sector(std::max<size_t>(geometry.bytesPerSector, kClassifiedBytes), 0);
@@ -109,7 +111,7 @@ void SurveySectors(SourceVolume& source, SectorNumber first, SectorNumber last, 
   observer.Pump();
   flags.cancelRequested = false;
   for (SectorNumber current = first; !flags.cancelRequested && current <= last; ++current) {
-    if (!MayStartFile(geometry, current)) continue;
+    if (starts && !starts->IsClusterStart(current)) continue;
     const uint8_t* bytes = ReadSurveyedSector(source, current, sector.data());
     if (bytes == nullptr) {
       faults.Add(current);

@@ -5,15 +5,6 @@
 
 namespace quenrift {
 
-ClusterGrid GridOf(const VolumeGeometry& geometry, int32_t clusterAlignment) {
-  ClusterGrid grid;
-  grid.bytesPerSector = geometry.bytesPerSector;
-  grid.unit = static_cast<int64_t>(geometry.sectorsPerCluster) * geometry.bytesPerSector;
-  if (grid.unit <= 0) grid.unit = grid.bytesPerSector;
-  grid.base = ((static_cast<int64_t>(clusterAlignment) * geometry.bytesPerSector) % grid.unit + grid.unit) % grid.unit;
-  return grid;
-}
-
 MediumReader::MediumReader(SourceVolume& source)
     : source_(source),
       size_((source.activeGeometry.lastSector + 1) * source.activeGeometry.bytesPerSector),

@@ -5,23 +5,10 @@
 #include <vector>
 
 #include "engine/claim_map.h"
+#include "source/cluster_grid.h"
 #include "source/source_volume.h"
 
 namespace quenrift {
-
-// Where clusters lie on the medium, in bytes: a cluster starts at every
-// position x with (x - base) mod unit = 0.
-struct ClusterGrid {
-  int64_t unit = 512;
-  int64_t base = 0;  // in [0, unit)
-  int64_t bytesPerSector = 512;
-
-  int64_t StartOf(int64_t position) const { return position - Remainder(position); }
-  bool IsStart(int64_t position) const { return Remainder(position) == 0; }
-  int64_t Remainder(int64_t position) const { return ((position - base) % unit + unit) % unit; }
-};
-
-ClusterGrid GridOf(const VolumeGeometry& geometry, int32_t clusterAlignment);
 
 // Reads bytes of the medium, keeping the last blocks read: the rebuild's
 // searches come back to the same places again and again. What cannot be read

@@ -58,7 +58,7 @@ std::vector<Anchor> CollectAnchors(const RebuildContext& context, const PairedTr
     anchor.fileOffset = entry.field2;
     for (int64_t position : context.index.ObjectsNamed(number, entry.field3)) {
       if (position < context.windowFirst || position >= context.windowLast) continue;
-      if (!Congruent(context.grid, position, context.header, entry.field2)) continue;
+      if (!context.grid.WholeClusters(position - context.header - entry.field2)) continue;
       if (!ClusterIsFree(claims, context.grid, position, context.reader.size())) continue;
       // Where another PDF's own object of this offset lies, unbroken after
       // its header: documents of one maker share the offsets of their first

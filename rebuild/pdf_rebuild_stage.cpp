@@ -76,14 +76,11 @@ WrittenPdfFile* CarvedFile(CarvingRun& run, const std::string& path) {
 
 // Sets or clears every sector of the clusters the runs touch.
 void MarkClusters(CarvingRun& run, const std::vector<SectorRun>& runs, bool claim) {
-  const VolumeGeometry& geometry = run.geometry();
-  const int64_t perCluster = std::max<int64_t>(geometry.sectorsPerCluster, 1);
+  const ClusterGrid grid = run.grid();
   for (const SectorRun& sectors : runs) {
-    auto clusterStart = [&](SectorNumber s) {
-      return s - (((s - run.clusterAlignment) % perCluster) + perCluster) % perCluster;
-    };
-    const SectorNumber first = clusterStart(sectors.first);
-    const SectorNumber last = std::min<SectorNumber>(clusterStart(sectors.last) + perCluster - 1, geometry.lastSector);
+    const SectorNumber first = grid.ClusterStartOf(sectors.first);
+    const SectorNumber last =
+        std::min<SectorNumber>(grid.ClusterStartOf(sectors.last) + grid.SectorsPerCluster() - 1, run.geometry().lastSector);
     for (SectorNumber s = std::max<SectorNumber>(first, 0); s <= last; ++s) {
       if (claim) {
         run.claims.SetClaim(s);
@@ -183,7 +180,7 @@ bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& p
   const uint32_t count = static_cast<uint32_t>(checked.size());
   const int64_t header = pdf.firstSector * bytesPerSector;
   const auto [first, last] = SearchWindow(pdf, bytesPerSector);
-  RebuildContext context{index, reader, GridOf(run.geometry(), run.clusterAlignment), header,
+  RebuildContext context{index, reader, run.grid(), header,
                          std::max<int64_t>(0, first), std::min(reader.size(), last), headers, sections};
   const auto frontEnd = [&] {
     run.observer.CheckProgress(done, count, pdf.firstSector);

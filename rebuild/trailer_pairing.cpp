@@ -63,7 +63,7 @@ void AddNearestCandidates(const RebuildContext& context, int64_t fileOffset, int
                           int64_t near, std::vector<int64_t>& ordered) {
   std::vector<int64_t> positions = context.index.XrefKeywordsIn(first, last);
   for (const ObjectIndex::Object& object : context.index.ObjectsIn(first, last)) positions.push_back(object.position);
-  std::erase_if(positions, [&](int64_t p) { return !Congruent(context.grid, p, context.header, fileOffset); });
+  std::erase_if(positions, [&](int64_t p) { return !context.grid.WholeClusters(p - context.header - fileOffset); });
   std::sort(positions.begin(), positions.end(), [&](int64_t a, int64_t b) {
     return std::llabs(a - near) < std::llabs(b - near);
   });
@@ -219,10 +219,6 @@ int64_t EntriesInPlace(const RebuildContext& context, const PairedTrailer& paire
 }
 
 }  // namespace
-
-bool Congruent(const ClusterGrid& grid, int64_t medium, int64_t header, int64_t fileOffset) {
-  return ((medium - header - fileOffset) % grid.unit + grid.unit) % grid.unit == 0;
-}
 
 std::vector<PairedTrailer> PairTrailers(const RebuildContext& context) {
   std::vector<PairedTrailer> paired;

@@ -54,7 +54,4 @@ struct PairedTrailer {
 // left out.
 std::vector<PairedTrailer> PairTrailers(const RebuildContext& context);
 
-// True when (medium - header - fileOffset) is a whole number of clusters.
-bool Congruent(const ClusterGrid& grid, int64_t medium, int64_t header, int64_t fileOffset);
-
 }  // namespace quenrift

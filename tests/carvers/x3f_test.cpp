@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "carvers/size_limit.h"
 #include "carvers/x3f.h"
+#include "engine/size_limit.h"
 #include "helpers/byte_writer.h"
 #include "helpers/carver_checks.h"
 #include "helpers/placed_carve.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "carvers/size_limit.h"
+#include "engine/size_limit.h"
 #include "engine/type_codes.h"
 #include "helpers/recording_prompter.h"
 #include "helpers/scratch_dir.h"
