@@ -22,7 +22,9 @@
 #include "platform/posix_volume.h"
 #include "rebuild/pdf_rebuild_stage.h"
 #include "rebuild/pdf_state_line.h"
+#if QUENRIFT_SALVAGE
 #include "salvage/salvaged_copy.h"
+#endif
 #include "source/live_files.h"
 #include "source/scan_parameters.h"
 #include "source/source_device.h"
@@ -210,6 +212,15 @@ bool WriteRunReports(const RescueOptions& options, RunRecord& record, uint32_t r
   return written;
 }
 
+// Salvaged copies need qpdf, which not every build has; one without says so.
+void SalvageDamagedPdfs([[maybe_unused]] PdfRebuildStage& check, [[maybe_unused]] const RescueOptions& options) {
+#if QUENRIFT_SALVAGE
+  check.SalvageWith([](const CheckedPdf& pdf, const CarvingRun& run) { return WriteSalvagedCopy(pdf, run); });
+#else
+  if (!options.quiet) PrintError("salvaged copies of damaged PDFs are not available in this build");
+#endif
+}
+
 }  // namespace
 
 int RunRescueCommand(const RescueOptions& options) {
@@ -251,9 +262,7 @@ int RunRescueCommand(const RescueOptions& options) {
   if (options.rebuildEffort) limits.steps *= *RebuildEffortOf(*options.rebuildEffort);
   std::optional<PdfRebuildStage> check;
   if (!options.noCheck) check.emplace(!options.noRebuild, limits);
-  if (check && !options.noSalvage) {
-    check->SalvageWith([](const CheckedPdf& pdf, const CarvingRun& run) { return WriteSalvagedCopy(pdf, run); });
-  }
+  if (check && !options.noSalvage) SalvageDamagedPdfs(*check, options);
   std::optional<uint32_t> rescued;
   try {
     rescued = RunRescue(source, settings, hits, flags, observer, prompter,
