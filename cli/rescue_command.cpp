@@ -20,6 +20,7 @@
 #include "platform/file_system.h"
 #include "platform/interrupt.h"
 #include "platform/posix_volume.h"
+#include "platform/utf8_path.h"
 #include "rebuild/pdf_rebuild_stage.h"
 #include "rebuild/pdf_state_line.h"
 #if QUENRIFT_SALVAGE
@@ -83,7 +84,7 @@ std::string ApplyScanOptions(const RescueOptions& options, ScanParameters& param
 // lie on it. Nothing when it may.
 std::optional<std::string> WhyReportIsOnSource(const std::string& path, const SourceVolume& source) {
   if (IsTheSource(path, source)) return path + " is the source " + source.sourceName();
-  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const std::string folder = Utf8OfPath(PathOfUtf8(path).parent_path());
   return WhyFolderIsOnSource(folder.empty() ? "." : folder, source);
 }
 
@@ -104,7 +105,7 @@ bool ReportPathAllowsStart(const std::string& path, const SourceVolume& source) 
     return false;
   }
   // Found now rather than after the whole run.
-  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const std::string folder = Utf8OfPath(PathOfUtf8(path).parent_path());
   if (!IsDirectory(folder.empty() ? "." : folder)) {
     PrintError("the report's folder does not exist", path);
     return false;

@@ -10,6 +10,7 @@
 #include "engine/cluster_inference.h"
 #include "platform/file_system.h"
 #include "platform/posix_volume.h"
+#include "platform/utf8_path.h"
 #include "source/cluster_size.h"
 #include "source/sector_number_text.h"
 #include "source/source_device.h"
@@ -25,7 +26,7 @@ struct ScanRange {
 
 bool IsExistingDirectory(const std::string& path) {
   std::error_code error;
-  return !path.empty() && std::filesystem::is_directory(path, error);
+  return !path.empty() && std::filesystem::is_directory(PathOfUtf8(path), error);
 }
 
 void ShowError(Prompter& prompter, int textSlot, const std::string& detail) {
