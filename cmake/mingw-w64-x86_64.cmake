@@ -14,6 +14,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# Images and backups beyond 2 GiB: the C runtime's lseek and ftruncate in
+# their 64-bit forms, as on Linux.
+set(CMAKE_C_FLAGS_INIT -D_FILE_OFFSET_BITS=64)
+set(CMAKE_CXX_FLAGS_INIT -D_FILE_OFFSET_BITS=64)
+
 # The program runs alone: the C++ runtime, the threads and zlib are linked in,
 # not looked for as DLLs beside it.
 set(ZLIB_USE_STATIC_LIBS ON)

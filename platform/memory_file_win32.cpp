@@ -39,9 +39,10 @@ bool WriteAll(HANDLE file, std::span<const uint8_t> bytes) {
 }  // namespace
 
 // Windows maps a DLL only from a file. A private temporary file stands in for
-// the memory-only one: created new, written, and held open with delete-on-close
-// before the writing handle goes, so it is removed when the last handle closes,
-// and only readers may open it meanwhile (a writer would keep the loader out).
+// the memory-only one: created new and written, then held open with
+// delete-on-close, so that it is removed when the last handle to it closes,
+// and shared with readers only, so that nobody changes it meanwhile (the
+// loader maps no file that is open for writing, so the writing handle goes first).
 UniqueFd CreateSealedMemoryFile(const std::string& name, std::span<const uint8_t> bytes, std::string& error) {
   const std::wstring path = NewTemporaryPath(name);
   if (path.empty()) {
@@ -54,20 +55,20 @@ UniqueFd CreateSealedMemoryFile(const std::string& name, std::span<const uint8_t
     error = LastErrorText();
     return {};
   }
-  if (!WriteAll(writer.get(), bytes)) {
-    error = LastErrorText();
+  const bool written = WriteAll(writer.get(), bytes);
+  if (!written) error = LastErrorText();
+  writer.Reset();
+  if (!written) {
     DeleteFileW(path.c_str());
     return {};
   }
-  UniqueHandle holder(CreateFileW(path.c_str(), GENERIC_READ | DELETE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  UniqueHandle holder(CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
   if (!holder) {
     error = LastErrorText();
     DeleteFileW(path.c_str());
     return {};
   }
-  writer.Reset();
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(holder.get()), _O_RDONLY);
   if (fd < 0) {
     error = "no descriptor left for the file";
