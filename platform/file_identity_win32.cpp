@@ -1,11 +1,10 @@
+#include <io.h>
 #include <windows.h>
 
 #include "platform/file_identity.h"
 #include "platform/raw_device_win32.h"
 #include "platform/unique_handle_win32.h"
 #include "platform/wide_text_win32.h"
-
-#include <io.h>
 
 namespace quenrift {
 namespace {
