@@ -1,8 +1,15 @@
 # The one entry point: deps, build, test, demo.
-.PHONY: all deps build test fuzz demo bench bench-adversarial clean
+.PHONY: all deps build test fuzz demo bench bench-adversarial clean deps-windows windows test-windows
 
 # Seconds each fuzz target runs in `make fuzz`; `make test` gives each 20.
 FUZZ_SECONDS ?= 60
+
+# What the Windows build needs besides `make deps`: the MinGW-w64 cross
+# compiler, zlib for it, and Wine to run the build's tools and the tests.
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
+# `make test` runs the Windows tests too when Wine and the cross compiler are
+# there (auto); yes or no decides it.
+WINDOWS_TESTS ?= auto
 
 all: build
 
@@ -18,11 +25,27 @@ test: deps
 	cmake --build --preset test
 	ctest --preset test
 	$(MAKE) fuzz FUZZ_SECONDS=20
+	@if [ "$(WINDOWS_TESTS)" = yes ] || { [ "$(WINDOWS_TESTS)" = auto ] && command -v wine >/dev/null && \
+	    command -v x86_64-w64-mingw32-g++-posix >/dev/null; }; then $(MAKE) test-windows; \
+	  else echo "Windows tests not run (WINDOWS_TESTS=$(WINDOWS_TESTS); make test-windows runs them)"; fi
 
 fuzz: deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz
 	sh fuzz/run_fuzzers.sh build/fuzz/bin build/fuzz $(FUZZ_SECONDS)
+
+deps-windows: deps
+	@sh tools/install-deps.sh $(WINDOWS_PACKAGES)
+
+# build/windows/bin/quenrift-cli.exe, cross-built; it runs alone on Windows.
+windows: deps-windows
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows --target quenrift-cli
+
+# The units that need no Linux tool and a rescue end to end, under Wine.
+test-windows: windows
+	cmake --build --preset windows
+	ctest --preset windows
 
 demo: build
 	sh tools/demo.sh build/release/bin

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "platform/utf8_path.h"
+
 namespace quenrift {
 namespace {
 
@@ -46,9 +48,9 @@ bool IsRescuedPdfName(const std::string& name) {
 int64_t CountRescuedPdfs(const std::string& folder) {
   int64_t count = 0;
   std::error_code error;
-  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+  for (std::filesystem::directory_iterator entry(PathOfUtf8(folder), error), end; !error && entry != end;
        entry.increment(error)) {
-    if (IsRescuedPdfName(entry->path().filename().string())) ++count;
+    if (IsRescuedPdfName(Utf8OfPath(entry->path().filename()))) ++count;
   }
   return count;
 }

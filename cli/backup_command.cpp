@@ -8,6 +8,7 @@
 #include "cli/open_source.h"
 #include "cli/progress_line.h"
 #include "platform/interrupt.h"
+#include "platform/utf8_path.h"
 #include "source/image_backup.h"
 
 namespace quenrift {
@@ -69,7 +70,7 @@ class LineEndingPrompter final : public Prompter {
 // The save dialog asks before replacing a file; with nobody to answer, the answer is no.
 bool ImageExists(const std::string& path) {
   std::error_code error;
-  return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
+  return std::filesystem::symlink_status(PathOfUtf8(path), error).type() != std::filesystem::file_type::not_found;
 }
 
 }  // namespace

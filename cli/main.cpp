@@ -10,17 +10,20 @@
 #include "cli/rescue_command.h"
 #include "cli/view_command.h"
 #include "platform/executable_path.h"
+#include "platform/program_arguments.h"
+#include "platform/terminal.h"
 #include "textmodule/text_catalogue.h"
 
 int main(int argc, char** argv) {
   using namespace quenrift;
+  UseUtf8Console();
   // Every text the program shows comes from the text module.
   std::string moduleError;
   if (!LoadTextModule(ExecutablePath(), moduleError)) {
     PrintError(moduleError);
     return 1;
   }
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const std::vector<std::string> arguments = ProgramArguments(argc, argv);
   const ParsedCommandLine parsed = ParseCommandLine(arguments);
   if (!parsed.command) {
     PrintError(parsed.error);

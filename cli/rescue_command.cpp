@@ -20,9 +20,12 @@
 #include "platform/file_system.h"
 #include "platform/interrupt.h"
 #include "platform/posix_volume.h"
+#include "platform/utf8_path.h"
 #include "rebuild/pdf_rebuild_stage.h"
 #include "rebuild/pdf_state_line.h"
+#if QUENRIFT_SALVAGE
 #include "salvage/salvaged_copy.h"
+#endif
 #include "source/live_files.h"
 #include "source/scan_parameters.h"
 #include "source/source_device.h"
@@ -81,7 +84,7 @@ std::string ApplyScanOptions(const RescueOptions& options, ScanParameters& param
 // lie on it. Nothing when it may.
 std::optional<std::string> WhyReportIsOnSource(const std::string& path, const SourceVolume& source) {
   if (IsTheSource(path, source)) return path + " is the source " + source.sourceName();
-  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const std::string folder = Utf8OfPath(PathOfUtf8(path).parent_path());
   return WhyFolderIsOnSource(folder.empty() ? "." : folder, source);
 }
 
@@ -102,7 +105,7 @@ bool ReportPathAllowsStart(const std::string& path, const SourceVolume& source) 
     return false;
   }
   // Found now rather than after the whole run.
-  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const std::string folder = Utf8OfPath(PathOfUtf8(path).parent_path());
   if (!IsDirectory(folder.empty() ? "." : folder)) {
     PrintError("the report's folder does not exist", path);
     return false;
@@ -210,6 +213,15 @@ bool WriteRunReports(const RescueOptions& options, RunRecord& record, uint32_t r
   return written;
 }
 
+// Salvaged copies need qpdf, which not every build has; one without says so.
+void SalvageDamagedPdfs([[maybe_unused]] PdfRebuildStage& check, [[maybe_unused]] const RescueOptions& options) {
+#if QUENRIFT_SALVAGE
+  check.SalvageWith([](const CheckedPdf& pdf, const CarvingRun& run) { return WriteSalvagedCopy(pdf, run); });
+#else
+  if (!options.quiet) PrintError("salvaged copies of damaged PDFs are not available in this build");
+#endif
+}
+
 }  // namespace
 
 int RunRescueCommand(const RescueOptions& options) {
@@ -251,9 +263,7 @@ int RunRescueCommand(const RescueOptions& options) {
   if (options.rebuildEffort) limits.steps *= *RebuildEffortOf(*options.rebuildEffort);
   std::optional<PdfRebuildStage> check;
   if (!options.noCheck) check.emplace(!options.noRebuild, limits);
-  if (check && !options.noSalvage) {
-    check->SalvageWith([](const CheckedPdf& pdf, const CarvingRun& run) { return WriteSalvagedCopy(pdf, run); });
-  }
+  if (check && !options.noSalvage) SalvageDamagedPdfs(*check, options);
   std::optional<uint32_t> rescued;
   try {
     rescued = RunRescue(source, settings, hits, flags, observer, prompter,

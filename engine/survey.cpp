@@ -11,6 +11,7 @@
 #include "engine/size_limit.h"
 #include "platform/file_system.h"
 #include "platform/posix_volume.h"
+#include "platform/utf8_path.h"
 #include "source/cluster_grid.h"
 #include "source/cluster_size.h"
 #include "source/sector_number_text.h"
@@ -27,7 +28,7 @@ struct ScanRange {
 
 bool IsExistingDirectory(const std::string& path) {
   std::error_code error;
-  return !path.empty() && std::filesystem::is_directory(path, error);
+  return !path.empty() && std::filesystem::is_directory(PathOfUtf8(path), error);
 }
 
 void ShowError(Prompter& prompter, int textSlot, const std::string& detail) {

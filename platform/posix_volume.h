@@ -11,9 +11,11 @@ namespace quenrift {
 // What the system knows about an opened medium besides its bytes.
 struct VolumeIdentity {
   bool isBlockDevice = false;
-  uint64_t device = 0;          // st_rdev of a block device, st_dev of the file holding an image
-  uint64_t inode = 0;           // st_ino of the opened file or device node
-  uint32_t logicalSectorSize = 0;  // BLKSSZGET for block devices; 0 when unknown
+  // st_rdev of a block device, st_dev of the file holding an image. On
+  // Windows volume serial numbers stand for both (see raw_device_win32.h).
+  uint64_t device = 0;
+  uint64_t inode = 0;           // st_ino of the opened file or device node; the file index on Windows
+  uint32_t logicalSectorSize = 0;  // BLKSSZGET (Windows: the drive geometry) for block devices; 0 when unknown
 };
 
 // What a path names when it cannot be read like a disk: reading a FIFO or a
@@ -27,7 +29,8 @@ struct OpenedVolume {
   NotADisk notADisk = NotADisk::None;  // set when the path was refused for its kind
 };
 
-// Opens an image file or a block device read-only. Never opens for writing,
+// Opens an image file or a block device (on Windows a drive named \\.\E: or
+// \\.\PhysicalDrive1) read-only. Never opens for writing,
 // and refuses at once, before any read, whatever is neither a regular file nor
 // a block device.
 OpenedVolume OpenVolumeReadOnly(const std::string& path);

@@ -5,7 +5,8 @@
 
 namespace quenrift {
 
-// A shared object opened with dlopen and unloaded (dlclose) when this goes.
+// A shared object opened with dlopen (a DLL with LoadLibrary) and unloaded
+// when this goes.
 class SharedLibrary {
  public:
   // Every symbol is bound at once and kept private to the library, so a

@@ -272,18 +272,6 @@ FileSystemReading Refused(FileSystemRefusal refusal) { return {std::nullopt, ref
 
 }  // namespace
 
-const char* RefusalText(FileSystemRefusal refusal) {
-  switch (refusal) {
-    case FileSystemRefusal::NotFound: return "no file system of the kind the boot sector names";
-    case FileSystemRefusal::OtherGeometry: return "its sector or cluster size differs from the boot sector's";
-    case FileSystemRefusal::OutsideMedium: return "it places files past the end of the medium";
-    case FileSystemRefusal::CrossLinked: return "two of its files share sectors";
-    case FileSystemRefusal::UnreachedClusters: return "many clusters it marks in use belong to no file";
-    case FileSystemRefusal::TooMuchWork: return "it holds more than the reading may walk";
-  }
-  return "";
-}
-
 FileSystemReading ReadFileSystemMap(Volume& medium, const VolumeGeometry& geometry, SectorRun checkedRange,
                                     FileSystemBudget budget) {
   const TSK_FS_TYPE_ENUM family = FamilyOf(geometry.fsKind);

@@ -38,6 +38,7 @@ enum class FileSystemRefusal {
   CrossLinked,       // two live files share sectors
   UnreachedClusters, // many clusters in use belong to no file it lists: its tables are damaged
   TooMuchWork,       // more names, runs or clusters than the step budget allows
+  NotInThisBuild,    // the program was built without the library that reads file systems
 };
 
 const char* RefusalText(FileSystemRefusal refusal);

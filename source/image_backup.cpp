@@ -9,6 +9,7 @@
 #include "platform/file_identity.h"
 #include "platform/file_system.h"
 #include "platform/posix_volume.h"
+#include "platform/utf8_path.h"
 #include "source/sector_number_text.h"
 #include "source/source_device.h"
 #include "support/file_streams.h"
@@ -30,7 +31,7 @@ bool IsOnSource(const SourceVolume& source, const SectorRange& range) {
 }
 
 std::string FolderOf(const std::string& path) {
-  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const std::string folder = Utf8OfPath(PathOfUtf8(path).parent_path());
   return folder.empty() ? "." : folder;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/block_stack.h"
 #include "platform/file_identity.h"
 #include "platform/posix_volume.h"
+#include "platform/utf8_path.h"
 
 namespace quenrift {
 
@@ -49,8 +50,8 @@ bool IsTheSource(const std::string& path, const SourceVolume& source) {
 
 std::optional<std::string> EntryThatIsTheSource(const std::string& folder, const SourceVolume& source) {
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    if (IsTheSource(entry.path().string(), source)) return entry.path().string();
+  for (const auto& entry : std::filesystem::directory_iterator(PathOfUtf8(folder), error)) {
+    if (IsTheSource(Utf8OfPath(entry.path()), source)) return Utf8OfPath(entry.path());
   }
   return std::nullopt;
 }

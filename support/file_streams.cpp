@@ -6,6 +6,7 @@
 
 #include "platform/file_system.h"
 #include "platform/sleep.h"
+#include "platform/utf8_path.h"
 
 namespace quenrift {
 namespace {
@@ -72,10 +73,10 @@ SavedFile SaveStreamToFile(TStream& source, const std::string& path, ExistingNam
 
 SavedFile ReplaceOwnFile(TStream& source, const std::string& path, const FileIdentity& expected) {
   const int64_t remembered = source.GetPosition64();
-  const std::filesystem::path target(path);
-  const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+  const std::filesystem::path target = PathOfUtf8(path);
+  const std::string folder = target.has_parent_path() ? Utf8OfPath(target.parent_path()) : ".";
   std::string replacement;
-  OpenedFile opened = CreateUniqueFile(folder, "." + target.filename().string() + ".", ".new", replacement);
+  OpenedFile opened = CreateUniqueFile(folder, "." + Utf8OfPath(target.filename()) + ".", ".new", replacement);
   SavedFile saved;
   saved.error = opened.error;
   if (opened.fd) {

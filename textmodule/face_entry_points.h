@@ -3,7 +3,11 @@
 // What the text module and the program agree on: the two entry points the
 // program binds by name, and the size of the table the module hands over.
 
+#ifdef _WIN32
+#define QUENRIFT_MODULE_EXPORT __declspec(dllexport)
+#else
 #define QUENRIFT_MODULE_EXPORT __attribute__((visibility("default")))
+#endif
 
 extern "C" {
 

@@ -1,0 +1,37 @@
+# QUENRIFT_LEFT_OUT: the source files the layers of this build do without.
+#
+# platform/ holds one file per service of the system; where Windows offers a
+# service otherwise, X_win32.cpp beside X.cpp stands in for it there. The
+# Linux block-device tables and the desktop's URL opener serve only the
+# window, which Windows builds do not have.
+set(QUENRIFT_LEFT_OUT "")
+file(GLOB win32_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/*_win32.cpp)
+if(WIN32)
+  foreach(win32_source IN LISTS win32_sources)
+    string(REGEX REPLACE "_win32\\.cpp$" ".cpp" posix_source ${win32_source})
+    list(APPEND QUENRIFT_LEFT_OUT ${posix_source})
+  endforeach()
+  foreach(linux_only block_devices mount_source open_url)
+    list(APPEND QUENRIFT_LEFT_OUT ${CMAKE_SOURCE_DIR}/platform/${linux_only}.cpp)
+  endforeach()
+else()
+  list(APPEND QUENRIFT_LEFT_OUT ${win32_sources})
+endif()
+
+# Without The Sleuth Kit's library, no file system is read: every reading is
+# refused as beyond this build.
+if(QUENRIFT_FILE_SYSTEM_READ)
+  list(APPEND QUENRIFT_LEFT_OUT ${CMAKE_SOURCE_DIR}/source/file_system_unread.cpp)
+else()
+  list(APPEND QUENRIFT_LEFT_OUT ${CMAKE_SOURCE_DIR}/source/file_system_map.cpp)
+endif()
+
+# The file of platform/ that serves name on this system.
+function(quenrift_platform_source variable name)
+  set(win32_source ${CMAKE_SOURCE_DIR}/platform/${name}_win32.cpp)
+  if(WIN32 AND EXISTS ${win32_source})
+    set(${variable} ${win32_source} PARENT_SCOPE)
+  else()
+    set(${variable} ${CMAKE_SOURCE_DIR}/platform/${name}.cpp PARENT_SCOPE)
+  endif()
+endfunction()
