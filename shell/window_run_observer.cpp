@@ -84,6 +84,15 @@ void WindowRunObserver::CheckProgress(uint32_t done, uint32_t pdfs, SectorNumber
   recoveryDialog_.ShowShareDone(done, pdfs);
 }
 
+// The checks made on the second thread while the pass carved may leave no
+// progress to tell after CheckBegins: the end says how far the check got.
+void WindowRunObserver::CheckEnds(const PdfStateCounts& counts) {
+  stateCounts_ = counts;
+  const uint32_t checked = counts.intact + counts.rebuilt + counts.damaged;
+  recoveryDialog_.Label2->setText(CheckingLine(checked, checked + counts.unchecked));
+  recoveryDialog_.ShowShareDone(checked, checked + counts.unchecked);
+}
+
 void WindowRunObserver::RunEnds(uint32_t) { recoveryDialog_.close(); }
 
 void WindowRunObserver::Pump() { QCoreApplication::processEvents(); }

@@ -28,7 +28,7 @@ class WindowRunObserver final : public RunObserver {
   void PdfWriteFailed(const std::string& path) override;
   void CheckBegins(uint32_t pdfs) override;
   void CheckProgress(uint32_t done, uint32_t pdfs, SectorNumber sector) override;
-  void CheckEnds(const PdfStateCounts& counts) override { stateCounts_ = counts; }
+  void CheckEnds(const PdfStateCounts& counts) override;
   void SourceReadFaults(const ReadFaults& faults) override { readFaults_ = faults; }
   void RunEnds(uint32_t rescuedCount) override;
   void Pump() override;

@@ -233,6 +233,10 @@ TEST(Captions, TheRecoveryDialogTellsTheCheckAndThePauseInTheLocalesLanguage) {
   EXPECT_EQ(dialog.Label3->text().toStdString(), Text(41) + "5000");
   EXPECT_EQ(dialog.Label1->text().toStdString(), Text(25) + "48");
   EXPECT_EQ(dialog.ProgressBar1->value(), 12);
+  // The rest were checked on the second thread without a word.
+  observer.CheckEnds({.intact = 40, .damaged = 8});
+  EXPECT_EQ(dialog.Label2->text().toStdString(), QText(32).arg(48).arg(48).toStdString());
+  EXPECT_EQ(dialog.ProgressBar1->value(), 48);
 
   QTest::mouseClick(dialog.SpeedButton1, Qt::LeftButton);
   EXPECT_EQ(form.flags().recoveryControl, kRecoveryPause);

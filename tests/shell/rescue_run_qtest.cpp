@@ -97,7 +97,7 @@ TEST_F(DeletedPdfVolume, StartRescueWritesThePdfBackAndReportsTheCount) {
   EXPECT_EQ(form().Form2->windowTitle().toStdString(), Text(24));
   EXPECT_EQ(form().Form2->Label1->text().toStdString(), Text(25) + "1");
   // The check of the one written PDF had the last word.
-  EXPECT_EQ(form().Form2->Label2->text(), QText(32).arg(1).arg(1));
+  EXPECT_EQ(form().Form2->Label2->text().toStdString(), QText(32).arg(1).arg(1).toStdString());
   EXPECT_EQ(form().Form2->ProgressBar1->value(), form().Form2->ProgressBar1->maximum());
   EXPECT_FALSE(form().hitList().empty());
   // The window is as the user left it.
@@ -328,9 +328,9 @@ TEST_F(DamagedPdfImage, TheWindowFollowsTheCheckAndSalvagesTheDamagedPdf) {
   ASSERT_TRUE(pause.acted());
   EXPECT_EQ(barMaximumDuringCheck, 1);
   ASSERT_TRUE(resume.acted());
-  EXPECT_EQ(captionWhilePaused, QText(33));
+  EXPECT_EQ(captionWhilePaused.toStdString(), Text(33));
   EXPECT_EQ(controlWhilePaused, kRecoveryPause);
-  EXPECT_EQ(dialog().SpeedButton1->text(), QText(53));
+  EXPECT_EQ(dialog().SpeedButton1->text().toStdString(), Text(53));
 
   const std::string name = PdfFileName(damagedAt_);
   const std::string copy = "out/" + SalvagedPdfPath(name);
