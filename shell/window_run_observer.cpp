@@ -21,8 +21,6 @@ constexpr int kTextStop = 54;
 // %1 the PDFs checked, %2 all of them: the word order is the language's.
 constexpr int kTextCheckingPdf = 32;
 
-QString CheckingLine(uint32_t done, uint32_t pdfs) { return QText(kTextCheckingPdf).arg(done).arg(pdfs); }
-
 QString SectorLine(SectorNumber sector) { return QText(kTextSector) + QString::number(sector); }
 
 }  // namespace
@@ -73,15 +71,11 @@ void WindowRunObserver::PdfWriteFailed(const std::string& path) { failedWrites_.
 
 // The check and the rebuild take the progress line and the bar: after the
 // carving pass at 100 % they would otherwise stand still until the end.
-void WindowRunObserver::CheckBegins(uint32_t pdfs) {
-  recoveryDialog_.Label2->setText(CheckingLine(0, pdfs));
-  recoveryDialog_.ShowShareDone(0, pdfs);
-}
+void WindowRunObserver::CheckBegins(uint32_t pdfs) { ShowCheck(0, pdfs); }
 
 void WindowRunObserver::CheckProgress(uint32_t done, uint32_t pdfs, SectorNumber sector) {
-  recoveryDialog_.Label2->setText(CheckingLine(done, pdfs));
+  ShowCheck(done, pdfs);
   recoveryDialog_.Label3->setText(SectorLine(sector));
-  recoveryDialog_.ShowShareDone(done, pdfs);
 }
 
 // The checks made on the second thread while the pass carved may leave no
@@ -89,8 +83,12 @@ void WindowRunObserver::CheckProgress(uint32_t done, uint32_t pdfs, SectorNumber
 void WindowRunObserver::CheckEnds(const PdfStateCounts& counts) {
   stateCounts_ = counts;
   const uint32_t checked = counts.intact + counts.rebuilt + counts.damaged;
-  recoveryDialog_.Label2->setText(CheckingLine(checked, checked + counts.unchecked));
-  recoveryDialog_.ShowShareDone(checked, checked + counts.unchecked);
+  ShowCheck(checked, checked + counts.unchecked);
+}
+
+void WindowRunObserver::ShowCheck(uint32_t done, uint32_t pdfs) {
+  recoveryDialog_.Label2->setText(QText(kTextCheckingPdf).arg(done).arg(pdfs));
+  recoveryDialog_.ShowShareDone(done, pdfs);
 }
 
 void WindowRunObserver::RunEnds(uint32_t) { recoveryDialog_.close(); }

@@ -39,6 +39,9 @@ class WindowRunObserver final : public RunObserver {
   const ReadFaults& readFaults() const { return readFaults_; }
 
  private:
+  // The progress line and the bar at done of pdfs checked.
+  void ShowCheck(uint32_t done, uint32_t pdfs);
+
   QWidget& mainWindow_;
   TForm2& recoveryDialog_;
   TForm3& walkDialog_;
