@@ -5,6 +5,7 @@
 #include "engine/rescue_run.h"
 #include "rebuild/pdf_rebuild_stage.h"
 #include "rebuild/pdf_state_line.h"
+#include "salvage/salvaged_copy.h"
 #include "shell/form1.h"
 #include "shell/texts.h"
 #include "shell/window_backup_observer.h"
@@ -78,6 +79,8 @@ void TForm1::Button12Click() {
   WindowRunObserver observer(*this, *Form2, *Form3);
   RunChecksPrompter checks(prompter_, Edit2);
   PdfRebuildStage checkAndRebuild(true);
+  // A PDF that stays damaged gets a copy beside it of the pages that check out.
+  checkAndRebuild.SalvageWith([](const CheckedPdf& pdf, const CarvingRun& run) { return WriteSalvagedCopy(pdf, run); });
   const std::optional<uint32_t> rescued =
       RunRescue(source_, settings, hitList_, flags_, observer, checks,
                 CarverDispatch{FirstWalkCarvers(), SecondWalkCarver()}, &checkAndRebuild);

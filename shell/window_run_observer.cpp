@@ -1,6 +1,7 @@
 #include "shell/window_run_observer.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 #include "shell/texts.h"
 
@@ -16,8 +17,11 @@ constexpr int kTextSuccess = 25;
 constexpr int kTextProgress = 65;
 constexpr int kTextSector = 41;
 constexpr int kTextSource = 77;
-constexpr int kTextPause = 53;
 constexpr int kTextStop = 54;
+// %1 the PDFs checked, %2 all of them: the word order is the language's.
+constexpr int kTextCheckingPdf = 32;
+
+QString SectorLine(SectorNumber sector) { return QText(kTextSector) + QString::number(sector); }
 
 }  // namespace
 
@@ -45,8 +49,8 @@ void WindowRunObserver::CarvingBegins(const std::string& sourceName) {
   recoveryDialog_.Label1->setText(QText(kTextSuccess));
   recoveryDialog_.Label2->setText(QText(kTextProgress));
   recoveryDialog_.Label3->setText(QText(kTextSector));
-  recoveryDialog_.SpeedButton1->setText(QText(kTextPause));
-  recoveryDialog_.SpeedButton1->setChecked(false);
+  recoveryDialog_.ReleasePause();
+  recoveryDialog_.ShowShareDone(0, 100);
   recoveryDialog_.Button2->setText(QText(kTextStop));
   recoveryDialog_.Present();
 }
@@ -54,15 +58,38 @@ void WindowRunObserver::CarvingBegins(const std::string& sourceName) {
 void WindowRunObserver::CarvingProgress(uint32_t rescued, int percent, SectorNumber sector) {
   recoveryDialog_.Label1->setText(QText(kTextSuccess) + QString::number(rescued));
   recoveryDialog_.Label2->setText(QText(kTextProgress) + QString::number(percent) + "%");
+  recoveryDialog_.ShowShareDone(static_cast<uint32_t>(std::max(percent, 0)), 100);
   // The second walk leaves the sector line alone.
-  if (sector >= 0) recoveryDialog_.Label3->setText(QText(kTextSector) + QString::number(sector));
+  if (sector >= 0) recoveryDialog_.Label3->setText(SectorLine(sector));
 }
 
 void WindowRunObserver::CarverProgress(SectorNumber nextSector) {
-  recoveryDialog_.Label3->setText(QText(kTextSector) + QString::number(nextSector));
+  recoveryDialog_.Label3->setText(SectorLine(nextSector));
 }
 
 void WindowRunObserver::PdfWriteFailed(const std::string& path) { failedWrites_.push_back(path); }
+
+// The check and the rebuild take the progress line and the bar: after the
+// carving pass at 100 % they would otherwise stand still until the end.
+void WindowRunObserver::CheckBegins(uint32_t pdfs) { ShowCheck(0, pdfs); }
+
+void WindowRunObserver::CheckProgress(uint32_t done, uint32_t pdfs, SectorNumber sector) {
+  ShowCheck(done, pdfs);
+  recoveryDialog_.Label3->setText(SectorLine(sector));
+}
+
+// The checks made on the second thread while the pass carved may leave no
+// progress to tell after CheckBegins: the end says how far the check got.
+void WindowRunObserver::CheckEnds(const PdfStateCounts& counts) {
+  stateCounts_ = counts;
+  const uint32_t checked = counts.intact + counts.rebuilt + counts.damaged;
+  ShowCheck(checked, checked + counts.unchecked);
+}
+
+void WindowRunObserver::ShowCheck(uint32_t done, uint32_t pdfs) {
+  recoveryDialog_.Label2->setText(QText(kTextCheckingPdf).arg(done).arg(pdfs));
+  recoveryDialog_.ShowShareDone(done, pdfs);
+}
 
 void WindowRunObserver::RunEnds(uint32_t) { recoveryDialog_.close(); }
 

@@ -13,7 +13,8 @@ namespace quenrift {
 
 // The window's side of a rescue run: the main window hides when the survey
 // begins, the walk dialog shows the survey and the recovery dialog the
-// carving pass; pending input (Cancel, Pause, Stop) is handled in Pump().
+// carving pass and the check of the written PDFs after it; pending input
+// (Cancel, Pause, Stop) is handled in Pump().
 class WindowRunObserver final : public RunObserver {
  public:
   WindowRunObserver(QWidget& mainWindow, TForm2& recoveryDialog, TForm3& walkDialog);
@@ -25,7 +26,9 @@ class WindowRunObserver final : public RunObserver {
   void CarvingProgress(uint32_t rescued, int percent, SectorNumber sector) override;
   void CarverProgress(SectorNumber nextSector) override;
   void PdfWriteFailed(const std::string& path) override;
-  void CheckEnds(const PdfStateCounts& counts) override { stateCounts_ = counts; }
+  void CheckBegins(uint32_t pdfs) override;
+  void CheckProgress(uint32_t done, uint32_t pdfs, SectorNumber sector) override;
+  void CheckEnds(const PdfStateCounts& counts) override;
   void SourceReadFaults(const ReadFaults& faults) override { readFaults_ = faults; }
   void RunEnds(uint32_t rescuedCount) override;
   void Pump() override;
@@ -36,6 +39,9 @@ class WindowRunObserver final : public RunObserver {
   const ReadFaults& readFaults() const { return readFaults_; }
 
  private:
+  // The progress line and the bar at done of pdfs checked.
+  void ShowCheck(uint32_t done, uint32_t pdfs);
+
   QWidget& mainWindow_;
   TForm2& recoveryDialog_;
   TForm3& walkDialog_;

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QTest>
 #include <algorithm>
 #include <cstdlib>
 #include <map>
 
 #include "fixtures/window_fixture.h"
+#include "shell/window_run_observer.h"
+#include "textmodule/text_catalogue.h"
 
 namespace quenrift {
 namespace {
@@ -20,6 +23,11 @@ struct Language {
   std::string fontName;
   std::vector<std::string> imageFilters;  // of the open dialog; the save dialog has the first only
   std::string pickerTitle;
+  // The recovery dialog's line while the 12th of 48 written PDFs is checked,
+  // and its Pause toggle up and down.
+  std::string checkingLine;
+  std::string pause;
+  std::string resume;
 };
 
 Language English() {
@@ -44,7 +52,10 @@ Language English() {
           "Simple steps: 1. Select drive;",
           "Tahoma",
           {"Disk image files (*.img)", "All files (*)"},
-          "Save rescued files to"};
+          "Save rescued files to",
+          "Checking PDF 12 of 48",
+          "Pause",
+          "Resume"};
 }
 
 Language SimplifiedChinese() {
@@ -69,7 +80,10 @@ Language SimplifiedChinese() {
           "基本操作: 1. 选择分区;",
           "宋体",
           {"磁盘映像文件(*.img)", "所有文件(*)"},
-          "恢复文件保存到"};
+          "恢复文件保存到",
+          "正在检查第 12 个PDF, 共 48 个",
+          "暂停",
+          "继续"};
 }
 
 Language TraditionalChinese() {
@@ -94,7 +108,10 @@ Language TraditionalChinese() {
           "基本操作: 1. 選擇分區;",
           "細明體",
           {"磁碟映像檔案(*.img)", "所有檔案(*)"},
-          "恢復文件保存到"};
+          "恢復文件保存到",
+          "正在檢查第 12 個PDF, 共 48 個",
+          "暫停",
+          "繼續"};
 }
 
 std::string LocaleName() {
@@ -191,6 +208,51 @@ TEST(Captions, RightAlignedLabelsEndJustBeforeTheirControls) {
     EXPECT_EQ(label->geometry().right() + 1 + 3, control->x()) << label->objectName().toStdString();
     EXPECT_GE(label->width(), label->sizeHint().width()) << label->objectName().toStdString();
   }
+}
+
+// After the carving pass the recovery dialog tells the check of the written
+// PDFs, its bar counting them; Pause reads "Resume" while the run is held and
+// is up again, reading "Pause", when the next run begins.
+TEST(Captions, TheRecoveryDialogTellsTheCheckAndThePauseInTheLocalesLanguage) {
+  const Language language = Expected();
+  WindowFixture window;
+  TForm1& form = window.form();
+  TForm2& dialog = *form.Form2;
+  WindowRunObserver observer(form, dialog, *form.Form3);
+  observer.CarvingBegins("image.img");
+  EXPECT_EQ(dialog.SpeedButton1->text().toStdString(), language.pause);
+  observer.CarvingProgress(48, 100, 1320);
+  EXPECT_EQ(dialog.ProgressBar1->value(), 100);
+  EXPECT_EQ(dialog.ProgressBar1->maximum(), 100);
+
+  observer.CheckBegins(48);
+  EXPECT_EQ(dialog.ProgressBar1->value(), 0);
+  EXPECT_EQ(dialog.ProgressBar1->maximum(), 48);
+  observer.CheckProgress(12, 48, 5000);
+  EXPECT_EQ(dialog.Label2->text().toStdString(), language.checkingLine);
+  EXPECT_EQ(dialog.Label3->text().toStdString(), Text(41) + "5000");
+  EXPECT_EQ(dialog.Label1->text().toStdString(), Text(25) + "48");
+  EXPECT_EQ(dialog.ProgressBar1->value(), 12);
+  // The rest were checked on the second thread without a word.
+  observer.CheckEnds({.intact = 40, .damaged = 8});
+  EXPECT_EQ(dialog.Label2->text().toStdString(), QText(32).arg(48).arg(48).toStdString());
+  EXPECT_EQ(dialog.ProgressBar1->value(), 48);
+
+  QTest::mouseClick(dialog.SpeedButton1, Qt::LeftButton);
+  EXPECT_EQ(form.flags().recoveryControl, kRecoveryPause);
+  EXPECT_EQ(dialog.SpeedButton1->text().toStdString(), language.resume);
+  QTest::mouseClick(dialog.SpeedButton1, Qt::LeftButton);
+  EXPECT_EQ(form.flags().recoveryControl, kRecoveryRun);
+  EXPECT_EQ(dialog.SpeedButton1->text().toStdString(), language.pause);
+
+  // Stopped while paused: the next run starts with the toggle up.
+  QTest::mouseClick(dialog.SpeedButton1, Qt::LeftButton);
+  QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+  observer.RunEnds(48);
+  observer.CarvingBegins("image.img");
+  EXPECT_FALSE(dialog.SpeedButton1->isChecked());
+  EXPECT_EQ(dialog.SpeedButton1->text().toStdString(), language.pause);
+  EXPECT_EQ(dialog.ProgressBar1->value(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // "Start Rescue" in the window: the checks with their texts, a run that
-// writes a deleted PDF back into the target folder, and the progress
-// dialogs' Cancel and Stop while the main window is hidden.
+// writes a deleted PDF back into the target folder, one that salvages a
+// damaged PDF, and the progress dialogs' Cancel, Pause and Stop while the
+// main window is hidden.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -8,9 +9,12 @@
 #include <filesystem>
 
 #include "carvers/pdf.h"
+#include "carvers/rescued_pdf_names.h"
 #include "engine/read_faults.h"
 #include "fixtures/window_fixture.h"
+#include "helpers/pdf_inspection.h"
 #include "helpers/pdf_maker.h"
+#include "helpers/raw_image.h"
 #include "rebuild/pdf_state_line.h"
 #include "textmodule/text_catalogue.h"
 
@@ -92,7 +96,9 @@ TEST_F(DeletedPdfVolume, StartRescueWritesThePdfBackAndReportsTheCount) {
   EXPECT_EQ(form().Form3->Label4->text().toStdString(), Text(77) + image_);
   EXPECT_EQ(form().Form2->windowTitle().toStdString(), Text(24));
   EXPECT_EQ(form().Form2->Label1->text().toStdString(), Text(25) + "1");
-  EXPECT_EQ(form().Form2->Label2->text().toStdString(), Text(65) + "100%");
+  // The check of the one written PDF had the last word.
+  EXPECT_EQ(form().Form2->Label2->text().toStdString(), QText(32).arg(1).arg(1).toStdString());
+  EXPECT_EQ(form().Form2->ProgressBar1->value(), form().Form2->ProgressBar1->maximum());
   EXPECT_FALSE(form().hitList().empty());
   // The window is as the user left it.
   EXPECT_TRUE(form().source().IsOpen());
@@ -257,6 +263,88 @@ TEST_F(DeletedPdfVolume, APdfTheFileSystemStillListsIsLeftWhereItIs) {
   form().Edit2->setText(QStr(scratch_ / "out"));
   StartRescue();
   EXPECT_EQ(Rescued(), std::vector<std::string>{PdfFileName(deleted - volume.begin())});
+}
+
+// A raw image holding one real PDF of four pages, a sector of whose second
+// page's image was overwritten by stale data: it stays damaged after the
+// check and the rebuild, and three of its pages can be salvaged.
+class DamagedPdfImage : public testing::Test {
+ protected:
+  void SetUp() override {
+    original_ = MakeRealPdf(tools_.path(), 3, 4, 6000);
+    tools_.WriteFile("damaged.pdf", original_);
+    const int64_t image = ObjectOffset(tools_, "damaged.pdf", PageImageObjects(tools_, "damaged.pdf").at(1));
+    const size_t stale = static_cast<size_t>(image + 2048) / 512 * 512;
+    std::vector<uint8_t> damaged = original_;
+    const std::vector<uint8_t> noise = SeededBytes(512, 11);
+    std::copy(noise.begin(), noise.end(), damaged.begin() + static_cast<std::ptrdiff_t>(stale));
+    RawImage medium;
+    medium.AppendNoise(2, 1);
+    damagedAt_ = static_cast<int64_t>(medium.Append(damaged));
+    medium.AppendNoise(3, 4);
+    scratch_.WriteFile("image.img", medium.Finish(8));
+    fs::create_directory(scratch_ / "out");
+    window_.OpenImage(scratch_ / "image.img");
+    ASSERT_TRUE(form().source().IsOpen());
+    form().Edit2->setText(QStr(scratch_ / "out"));
+    window_.prompter.shown.clear();
+  }
+
+  TForm1& form() { return window_.form(); }
+  TForm2& dialog() { return *form().Form2; }
+  bool ShowsTheCheck() {
+    const QString line = dialog().Label2->text();
+    return line == QText(32).arg(0).arg(1) || line == QText(32).arg(1).arg(1);
+  }
+
+  ScratchDir scratch_;
+  ScratchDir tools_;
+  std::vector<uint8_t> original_;
+  int64_t damagedAt_ = 0;
+  WindowFixture window_;
+};
+
+// The dialog follows the check of the one PDF: its line says so, its bar
+// counts PDFs instead of percent, and Pause holds the run while reading
+// "Resume". The damaged PDF gets its salvaged copy, and the end message
+// counts it.
+TEST_F(DamagedPdfImage, TheWindowFollowsTheCheckAndSalvagesTheDamagedPdf) {
+  int barMaximumDuringCheck = 0;
+  const WhenReady pause([&] { return ShowsTheCheck(); },
+                        [&] {
+                          barMaximumDuringCheck = dialog().ProgressBar1->maximum();
+                          QTest::mouseClick(dialog().SpeedButton1, Qt::LeftButton);
+                        });
+  QString captionWhilePaused;
+  uint8_t controlWhilePaused = kRecoveryRun;
+  const WhenReady resume([&] { return dialog().SpeedButton1->isChecked(); },
+                         [&] {
+                           captionWhilePaused = dialog().SpeedButton1->text();
+                           controlWhilePaused = form().flags().recoveryControl;
+                           QTest::mouseClick(dialog().SpeedButton1, Qt::LeftButton);
+                         });
+  QTest::mouseClick(form().Button12, Qt::LeftButton);
+
+  ASSERT_TRUE(pause.acted());
+  EXPECT_EQ(barMaximumDuringCheck, 1);
+  ASSERT_TRUE(resume.acted());
+  EXPECT_EQ(captionWhilePaused.toStdString(), Text(33));
+  EXPECT_EQ(controlWhilePaused, kRecoveryPause);
+  EXPECT_EQ(dialog().SpeedButton1->text().toStdString(), Text(53));
+
+  const std::string name = PdfFileName(damagedAt_);
+  const std::string copy = "out/" + SalvagedPdfPath(name);
+  ASSERT_TRUE(scratch_.Exists("out/" + name));
+  ASSERT_TRUE(scratch_.Exists(copy));
+  EXPECT_TRUE(PassesQpdfCheck(scratch_, copy));
+  const std::vector<std::string> pages = PageTexts(tools_, "damaged.pdf");
+  ASSERT_EQ(pages.size(), 4u);
+  EXPECT_EQ(PageTexts(scratch_, copy), (std::vector<std::string>{pages[0], pages[2], pages[3]}));
+
+  ASSERT_EQ(window_.prompter.Slots(), std::vector<int>{27});
+  const std::string& ending = window_.prompter.shown[0].text;
+  EXPECT_EQ(ending, Text(27) + "1\n" + PdfStateLine({.damaged = 1, .salvaged = 1}));
+  EXPECT_NE(ending.find(", " + Text(10) + "1"), std::string::npos) << ending;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "fixtures/window_fixture.h"
 #include "shell/drive_list.h"
+#include "shell/window_run_observer.h"
 
 namespace quenrift {
 namespace {
@@ -96,6 +97,30 @@ TEST(TextFit, NoControlOverlapsAnotherOrLeavesItsFrame) {
       const QWidget* other = controls[j];
       if (other->parentWidget() != control->parentWidget()) continue;
       EXPECT_FALSE(control->geometry().intersects(other->geometry())) << Name(control) << " and " << Name(other);
+    }
+  }
+}
+
+// The recovery dialog at the longest its lines get while a large run is
+// checked, and paused: every text shows in full, and the bar keeps out of
+// the way of the lines and the buttons.
+TEST(TextFit, TheRecoveryDialogShowsTheCheckAndResumeInFull) {
+  WindowFixture window;
+  TForm1& form = window.form();
+  TForm2& dialog = *form.Form2;
+  WindowRunObserver observer(form, dialog, *form.Form3);
+  observer.CarvingBegins("/dev/nvme0n1p2");
+  observer.CarvingProgress(99999, 100, 9999999999);
+  observer.CheckProgress(99999, 99999, 9999999999);
+  dialog.SpeedButton1->click();
+  const std::vector<QWidget*> controls = {dialog.Label4, dialog.Label2,       dialog.Label3,      dialog.Label1,
+                                          dialog.ProgressBar1, dialog.SpeedButton1, dialog.Button2};
+  for (size_t i = 0; i < controls.size(); ++i) {
+    if (controls[i] != dialog.ProgressBar1) ExpectTextFits(controls[i]);
+    EXPECT_TRUE(dialog.rect().contains(controls[i]->geometry())) << Name(controls[i]);
+    for (size_t j = i + 1; j < controls.size(); ++j) {
+      EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+          << Name(controls[i]) << " and " << Name(controls[j]);
     }
   }
 }
