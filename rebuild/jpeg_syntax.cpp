@@ -70,7 +70,9 @@ struct Component {
   int acTable = 0;
   int quantisationSlot = 0;
   int64_t dcPredicted = 0;  // the DC coefficient of the block before
-  int64_t mostDc = 0;       // the largest DC coefficient pixels can give, quantised
+  // Per coefficient in zig-zag order, the largest that samples can give,
+  // quantised.
+  std::array<int64_t, 64> most{};
 };
 
 // Reads the entropy-coded data of a scan bit by bit, taking stuffed zero
@@ -203,7 +205,10 @@ class JpegWalker {
       if (precision > 1 || slot > 3 || at + 1 + static_cast<size_t>(kBlockSize * (precision + 1)) > segment.size()) {
         return Bad(markerAt);
       }
-      dcStep_[static_cast<size_t>(slot)] = precision == 0 ? segment[at + 1] : segment[at + 1] << 8 | segment[at + 2];
+      for (size_t k = 0; k < kBlockSize; ++k) {
+        const size_t value = at + 1 + (precision + 1) * k;
+        steps_[static_cast<size_t>(slot)][k] = precision == 0 ? segment[value] : segment[value] << 8 | segment[value + 1];
+      }
       at += 1 + static_cast<size_t>(kBlockSize * (precision + 1));
     }
     return at == segment.size() ? Stop{Verdict::Good} : Bad(markerAt);
@@ -313,12 +318,15 @@ class JpegWalker {
     }
     scanned_ = true;
     for (size_t k : scan_) {
+      // The transform of 8-bit samples gives coefficients of at most 1024 in
+      // size (a DC one is an eighth of the sum of the samples less their
+      // midpoint) before each is divided by its quantisation step. An
+      // undefined table counts as steps of 1.
       Component& c = components_[k];
-      // A block's DC coefficient is an eighth of the sum of its 64 samples
-      // less their midpoint, so it never exceeds 1024 (8-bit samples) in
-      // size before it is divided by its quantisation step.
-      const int64_t step = std::max(dcStep_[static_cast<size_t>(c.quantisationSlot)], 1);
-      c.mostDc = (int64_t{1024} << (precision_ - 8)) / step + 2;
+      for (size_t i = 0; i < kBlockSize; ++i) {
+        const int64_t step = std::max(steps_[static_cast<size_t>(c.quantisationSlot)][i], 1);
+        c.most[i] = (int64_t{1024} << (precision_ - 8)) / step + 2;
+      }
     }
     return DecodeScan(pos);
   }
@@ -377,10 +385,10 @@ class JpegWalker {
     const Component& c = components_[k];
     const HuffmanTable& dc = dcTables_[static_cast<size_t>(c.dcTable)];
     const HuffmanTable& ac = acTables_[static_cast<size_t>(c.acTable)];
-    if (!progressive_) return DecodeDc(reader, dc, components_[k]) && DecodeAcFirst(reader, ac, nullptr);
+    if (!progressive_) return DecodeDc(reader, dc, components_[k]) && DecodeAcFirst(reader, ac, c, nullptr);
     uint64_t& mask = nonzero_[k][static_cast<size_t>(block)];
     if (start_ == 0) return high_ == 0 ? DecodeDc(reader, dc, components_[k]) : reader.Take(1).has_value();
-    return high_ == 0 ? DecodeAcFirst(reader, ac, &mask) : DecodeAcRefinement(reader, ac, mask);
+    return high_ == 0 ? DecodeAcFirst(reader, ac, c, &mask) : DecodeAcRefinement(reader, ac, mask);
   }
 
   int MostMagnitudeBits() const { return precision_ == 8 ? 11 : 15; }
@@ -392,17 +400,23 @@ class JpegWalker {
     --workLeft_;
     if (!size || *size > MostMagnitudeBits()) return false;
     if (*size == 0) return true;
-    const std::optional<uint32_t> bits = reader.Take(*size);
-    if (!bits) return false;
-    const int64_t half = int64_t{1} << (*size - 1);
-    const int64_t difference = *bits >= half ? *bits : static_cast<int64_t>(*bits) - (2 * half - 1);
-    component.dcPredicted += difference;
-    return std::abs(component.dcPredicted * (int64_t{1} << low_)) <= component.mostDc;
+    const std::optional<int64_t> difference = TakeValue(reader, *size);
+    if (!difference) return false;
+    component.dcPredicted += *difference;
+    return std::abs(component.dcPredicted * (int64_t{1} << low_)) <= component.most[0];
+  }
+
+  // A coefficient's value of size bits, the negative ones below half.
+  static std::optional<int64_t> TakeValue(BitReader& reader, int size) {
+    const std::optional<uint32_t> bits = reader.Take(size);
+    if (!bits) return std::nullopt;
+    const int64_t half = int64_t{1} << (size - 1);
+    return *bits >= half ? static_cast<int64_t>(*bits) : static_cast<int64_t>(*bits) - (2 * half - 1);
   }
 
   // A sequential block's AC coefficients (mask null), or a progressive first
   // scan of a band, which records where coefficients became nonzero.
-  bool DecodeAcFirst(BitReader& reader, const HuffmanTable& table, uint64_t* mask) {
+  bool DecodeAcFirst(BitReader& reader, const HuffmanTable& table, const Component& component, uint64_t* mask) {
     const int first = mask != nullptr ? start_ : 1;
     const int last = mask != nullptr ? end_ : 63;
     if (eobRun_ > 0) {
@@ -430,7 +444,9 @@ class JpegWalker {
         return true;
       }
       k += run;
-      if (k > last || size > MostMagnitudeBits() - 1 || !reader.Take(size)) return false;
+      if (k > last || size > MostMagnitudeBits() - 1) return false;
+      const std::optional<int64_t> value = TakeValue(reader, size);
+      if (!value || std::abs(*value * (int64_t{1} << low_)) > component.most[static_cast<size_t>(k)]) return false;
       if (mask != nullptr) *mask |= uint64_t{1} << k;
     }
     return true;
@@ -485,7 +501,8 @@ class JpegWalker {
   int64_t workLeft_;
   std::array<HuffmanTable, 4> dcTables_{};
   std::array<HuffmanTable, 4> acTables_{};
-  std::array<int, 4> dcStep_{};  // the first step of each quantisation table, 0 while undefined
+  // Each quantisation table's steps in zig-zag order, 0 while undefined.
+  std::array<std::array<int, kBlockSize>, 4> steps_{};
   std::vector<Component> components_;
   std::vector<std::vector<uint64_t>> nonzero_;  // per component, per block: coefficients nonzero so far
   std::vector<size_t> scan_;
