@@ -20,6 +20,8 @@ constexpr int64_t kMostWorkPerByte = 32;
 // The most a progressive frame's record of nonzero coefficients may take.
 constexpr int64_t kMostCoefficientMaskBytes = int64_t{64} << 20;
 constexpr int kBlockSize = 64;
+// Codes of up to this many bits are looked up at once.
+constexpr int kFastBits = 9;
 
 enum class Verdict { Good, Bad, NotJudged };
 
@@ -36,15 +38,23 @@ struct HuffmanTable {
   std::array<int32_t, 18> maxCode{};  // -1 where no code has the length
   std::array<int32_t, 17> valueOffset{};
   std::array<uint8_t, 256> values{};
+  std::array<uint16_t, 1 << kFastBits> fast{};  // length << 8 | symbol, 0: a longer code
 
   // Refuses a table whose codes overflow their lengths or use the all-ones
   // code of a length, as a decoder building it would.
   bool Build(const uint8_t* counts, const uint8_t* symbols, int total) {
+    fast.fill(0);  // a scan may define its slot's table anew
     int32_t code = 0;
     int index = 0;
     for (int length = 1; length <= 16; ++length) {
       const int count = counts[length - 1];
       valueOffset[static_cast<size_t>(length)] = index - code;
+      for (int i = 0; i < count && length <= kFastBits && index + i < total && code + i < (1 << length); ++i) {
+        const int shift = kFastBits - length;
+        for (int fill = 0; fill < (1 << shift); ++fill) {
+          fast[static_cast<size_t>((code + i) << shift | fill)] = static_cast<uint16_t>(length << 8 | symbols[index + i]);
+        }
+      }
       code += count;
       index += count;
       maxCode[static_cast<size_t>(length)] = count != 0 ? code - 1 : -1;
@@ -81,7 +91,7 @@ class BitReader {
  public:
   BitReader(ByteView data, size_t pos) : data_(data), pos_(pos) {}
 
-  // Nothing when the data ends or a marker comes before count bits.
+  // Nothing when the data ends or a marker comes before count bits (at most 16).
   std::optional<uint32_t> Take(int count) {
     if (!Fill(count)) return std::nullopt;
     bits_ -= count;
@@ -90,6 +100,13 @@ class BitReader {
 
   // The symbol of the next code, or nothing when no code of the table is there.
   std::optional<int> Decode(const HuffmanTable& table) {
+    if (Fill(kFastBits)) {
+      const uint16_t entry = table.fast[static_cast<size_t>((buffer_ >> (bits_ - kFastBits)) & ((1u << kFastBits) - 1))];
+      if (entry != 0) {
+        bits_ -= entry >> 8;
+        return entry & 0xFF;
+      }
+    }
     int32_t code = 0;
     for (int length = 1; length <= 16; ++length) {
       const std::optional<uint32_t> bit = Take(1);
@@ -102,7 +119,8 @@ class BitReader {
     return std::nullopt;
   }
 
-  // Drops the bits that pad the last byte; false when whole bytes were left.
+  // Drops the bits that pad the last byte; false when whole bytes were left
+  // (bytes are read ahead only up to a marker, so those lie before it).
   bool AlignToMarker() {
     const bool onlyPadding = bits_ < 8;
     bits_ = 0;
@@ -110,8 +128,7 @@ class BitReader {
     return onlyPadding;
   }
 
-  // Bits are taken a byte at a time as needed, so fewer than eight are
-  // ever held: reading stands just after the byte last begun.
+  // Just after the last byte read, at most two bytes ahead of the last bit taken.
   size_t ReadTo() const { return pos_; }
   void SkipTo(size_t pos) { pos_ = pos; }
 
@@ -490,8 +507,10 @@ class JpegWalker {
     }
     if (eobRun_ > 0) {
       const uint64_t band = k > end_ ? 0 : ((~uint64_t{0}) >> (63 - end_)) & ((~uint64_t{0}) << k);
-      const int corrections = std::popcount(mask & band);
-      if (corrections > 0 && !reader.Take(corrections)) return false;
+      // One correction bit for each coefficient of the band already nonzero.
+      for (int corrections = std::popcount(mask & band); corrections > 0; corrections -= 16) {
+        if (!reader.Take(std::min(corrections, 16))) return false;
+      }
       --eobRun_;
     }
     return true;
