@@ -9,8 +9,8 @@
 #include <jpeglib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csetjmp>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -85,15 +85,16 @@ struct Tally {
   }
 };
 
+// Counted in processor time: the machine may be busy with other work.
 template <typename Check>
 double MegabytesPerSecond(const std::vector<uint8_t>& jpeg, Check check) {
-  const auto start = std::chrono::steady_clock::now();
+  const std::clock_t start = std::clock();
   int rounds = 0;
   double seconds = 0;
-  while (seconds < 0.3) {
+  while (seconds < 0.5) {
     check(jpeg);
     ++rounds;
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
   }
   return static_cast<double>(jpeg.size()) * rounds / seconds / 1e6;
 }
@@ -133,6 +134,6 @@ int main(int argc, char** argv) {
                   MegabytesPerSecond(jpeg, LibjpegFirstBad));
     speeds.push_back(speed);
   }
-  std::printf("\n| JPEG | bytes | syntax follower MB/s | libjpeg-turbo MB/s |\n|---|---|---|---|\n");
+  std::printf("\n| JPEG | bytes | syntax follower MB/s of CPU time | libjpeg-turbo MB/s of CPU time |\n|---|---|---|---|\n");
   for (const std::string& row : speeds) std::printf("%s\n", row.c_str());
 }
