@@ -23,25 +23,17 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from fat32 import Fat32Image  # noqa: E402
+from rebuild_bench import SECTOR, file_name  # noqa: E402
 from scenarios import copy_in, delete, make_volume, record_pdfs  # noqa: E402
 
 # The smallest size at which 1 KiB clusters are enough for FAT32 (65525 clusters).
 VOLUME_MIB = 72
 SECTORS_PER_CLUSTER = 2
-DIGITS = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
 
 
 def run(*command, cwd=None):
     subprocess.run([str(part) for part in command], cwd=cwd, check=True, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
-
-
-def file_name(sector):
-    digits = ""
-    for _ in range(7):
-        digits = DIGITS[sector % 36] + digits
-        sector //= 36
-    return "TEST_" + digits + ".PDF"
 
 
 def scanned_pdfs(folder, count, rng):
@@ -112,7 +104,7 @@ def score(truth, out, report):
     identical = wrong = 0
     counts = {"intact": 0, "rebuilt": 0, "damaged": 0}
     for pdf in truth:
-        name = file_name(pdf["runs"][0][0])
+        name = file_name(pdf["runs"][0][0] * SECTOR)
         state = states.get(name)
         if state:
             counts[state] += 1

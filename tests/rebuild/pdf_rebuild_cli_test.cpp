@@ -657,7 +657,9 @@ TEST_F(PdfRebuild, ImageStreamIsNeverRebuiltWithAnotherPagesLikeSectors) {
     for (const auto& [header, original] : {std::pair{dealt.header, pair.pdf}, std::pair{dealt.otherHeader, pair.other}}) {
       const Rescued rescued = RescuedAt(header);
       ASSERT_FALSE(rescued.entry.empty());
-      if (!Has(rescued, "\"state\":\"damaged\"")) EXPECT_EQ(rescued.bytes, original) << rescued.entry;
+      if (!Has(rescued, "\"state\":\"damaged\"")) {
+        EXPECT_EQ(rescued.bytes, original) << rescued.entry;
+      }
     }
     if (dealing.ownComesBack) {
       const Rescued rescued = RescuedAt(dealt.header);
