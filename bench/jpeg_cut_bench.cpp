@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
                   MegabytesPerSecond(jpeg, LibjpegFirstBad));
     speeds.push_back(speed);
   }
-  std::printf("\n| JPEG | bytes | syntax follower MB/s of CPU time | libjpeg-turbo MB/s of CPU time |\n|---|---|---|---|\n");
+  std::printf("\n| JPEG | bytes | syntax follower MB/s of CPU time | libjpeg-turbo MB/s of CPU time |\n"
+              "|---|---|---|---|\n");
   for (const std::string& row : speeds) std::printf("%s\n", row.c_str());
 }

@@ -52,7 +52,8 @@ struct HuffmanTable {
       for (int i = 0; i < count && length <= kFastBits && index + i < total && code + i < (1 << length); ++i) {
         const int shift = kFastBits - length;
         for (int fill = 0; fill < (1 << shift); ++fill) {
-          fast[static_cast<size_t>((code + i) << shift | fill)] = static_cast<uint16_t>(length << 8 | symbols[index + i]);
+          const auto entry = static_cast<uint16_t>(length << 8 | symbols[index + i]);
+          fast[static_cast<size_t>((code + i) << shift | fill)] = entry;
         }
       }
       code += count;
@@ -101,7 +102,8 @@ class BitReader {
   // The symbol of the next code, or nothing when no code of the table is there.
   std::optional<int> Decode(const HuffmanTable& table) {
     if (Fill(kFastBits)) {
-      const uint16_t entry = table.fast[static_cast<size_t>((buffer_ >> (bits_ - kFastBits)) & ((1u << kFastBits) - 1))];
+      const uint64_t peeked = (buffer_ >> (bits_ - kFastBits)) & ((1u << kFastBits) - 1);
+      const uint16_t entry = table.fast[static_cast<size_t>(peeked)];
       if (entry != 0) {
         bits_ -= entry >> 8;
         return entry & 0xFF;
@@ -224,7 +226,8 @@ class JpegWalker {
       }
       for (size_t k = 0; k < kBlockSize; ++k) {
         const size_t value = at + 1 + (precision + 1) * k;
-        steps_[static_cast<size_t>(slot)][k] = precision == 0 ? segment[value] : segment[value] << 8 | segment[value + 1];
+        const int step = precision == 0 ? segment[value] : segment[value] << 8 | segment[value + 1];
+        steps_[static_cast<size_t>(slot)][k] = step;
       }
       at += 1 + static_cast<size_t>(kBlockSize * (precision + 1));
     }

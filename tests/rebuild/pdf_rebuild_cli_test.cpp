@@ -654,7 +654,9 @@ TEST_F(PdfRebuild, ImageStreamIsNeverRebuiltWithAnotherPagesLikeSectors) {
     ASSERT_NE(Slice(pair.pdf, pair.a, pair.b), Slice(pair.other, pair.a, pair.b));
     const Dealt dealt = dealing.deal(pair, claimed);
     Rescue(dealt.image);
-    for (const auto& [header, original] : {std::pair{dealt.header, pair.pdf}, std::pair{dealt.otherHeader, pair.other}}) {
+    const std::pair<size_t, std::vector<uint8_t>> pages[] = {{dealt.header, pair.pdf},
+                                                             {dealt.otherHeader, pair.other}};
+    for (const auto& [header, original] : pages) {
       const Rescued rescued = RescuedAt(header);
       ASSERT_FALSE(rescued.entry.empty());
       if (!Has(rescued, "\"state\":\"damaged\"")) {
