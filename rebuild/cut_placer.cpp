@@ -192,10 +192,9 @@ CutPlacer::GapOutcome CutPlacer::PlaceGap(const Gap& gap) {
 
 bool CutPlacer::RestsOnStreamAlone(const Gap& gap, int64_t cut) {
   Arrange(gap, cut);
-  const int64_t lo = plan_.ClusterBegin(gap.firstCluster + 1);
-  const int64_t hi = plan_.ClusterBegin(gap.lastCluster);
-  auto it = std::upper_bound(objects_.begin(), objects_.end(), lo,
-                             [](int64_t at, const ObjectRef& object) { return at < object.offset; });
+  const int64_t at = plan_.ClusterBegin(cut);
+  auto it = std::upper_bound(objects_.begin(), objects_.end(), at,
+                             [](int64_t offset, const ObjectRef& object) { return offset < object.offset; });
   if (it == objects_.begin()) return false;
   --it;
   PdfLexer lexer(file_, it->offset);
@@ -203,7 +202,7 @@ bool CutPlacer::RestsOnStreamAlone(const Gap& gap, int64_t cut) {
   const std::optional<PdfValue> dictionary = lexer.TakeValue();
   if (!dictionary || dictionary->kind != PdfValue::Kind::Dictionary) return false;
   const std::optional<StreamSpan> span = LocateStreamData(file_, lexer.pos(), *dictionary, &resolver_);
-  if (!span || span->dataStart > lo || span->dataStart + span->length < hi) return false;
+  if (!span || span->dataStart >= at || span->dataStart + span->length <= at) return false;
   // Flate data inflates with a checksum, and XML metadata is checked as text.
   const PdfValue* subtype = dictionary->Find("Subtype");
   const bool checkedAsText = dictionary->Find("Filter") == nullptr && subtype != nullptr && subtype->IsName("XML");

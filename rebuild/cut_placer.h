@@ -77,8 +77,9 @@ class CutPlacer {
   // so a piece with no object header lies inside a stream.
   enum class GapOutcome { Placed, Ambiguous, NoCut };
   GapOutcome PlaceGap(const Gap& gap);
-  // True when, with the cut, the gap's clusters all lie inside the data of
-  // one stream that neither a checksum nor a text check confirms.
+  // True when the cut lies inside the data of a stream that neither a
+  // checksum nor a text check confirms, so that nothing but the stream's
+  // bytes tells where the clusters on either side of it lie.
   bool RestsOnStreamAlone(const Gap& gap, int64_t cut);
   // True when, with the cut, each cluster of the gap is the first free one
   // after the cluster before it, as a file system hands them out.

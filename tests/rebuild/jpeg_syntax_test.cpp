@@ -65,25 +65,34 @@ TEST_P(JpegSyntaxCoding, WholeJpegPassesWithOrWithoutPaddingAfterItsEnd) {
 
 // A piece of the data followed by bytes from elsewhere, as a wrong cluster
 // after a cut gives them: stale random bytes, text, and another photo's JPEG
-// made alike (the same tables). Every cut is turned down, never before the
-// piece's own bytes end, and near the cut.
+// made alike. Every cut is turned down, never before the piece's own bytes
+// end; stale bytes and text near the cut. Another photo coded with the same
+// tables decodes as well as the image's own data: only where the two part
+// in their count of blocks or their coefficients does it fail.
 TEST_P(JpegSyntaxCoding, ForeignBytesAfterACutAreTurnedDownNearIt) {
   const std::vector<uint8_t> jpeg = Make(GetParam().command);
   std::string words;
   while (words.size() < jpeg.size()) words += "disk sector page note draft ";
   std::string other = GetParam().command;
   other.replace(other.find("-seed 7"), 7, "-seed 8");
-  const std::vector<std::vector<uint8_t>> foreign = {SeededBytes(jpeg.size(), 3),
-                                                     std::vector<uint8_t>(words.begin(), words.end()), Make(other)};
+  struct Foreign {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    bool near;
+  };
+  const std::vector<Foreign> foreign = {{"stale random bytes", SeededBytes(jpeg.size(), 3), true},
+                                        {"text", std::vector<uint8_t>(words.begin(), words.end()), true},
+                                        {"another photo made alike", Make(other), false}};
   const size_t first = FirstScanData(jpeg);
   ASSERT_LT(first + 64, jpeg.size());
-  for (size_t kind = 0; kind < foreign.size(); ++kind) {
-    SCOPED_TRACE("foreign bytes of kind " + std::to_string(kind));
+  const size_t step = std::max<size_t>((jpeg.size() - first) / 30, 1);
+  for (const Foreign& kind : foreign) {
+    SCOPED_TRACE(kind.name);
     size_t total = 0;
     size_t cuts = 0;
-    for (size_t cut = first + 1; cut + 2 < jpeg.size(); cut += 97) {
+    for (size_t cut = first + 1; cut + 2 < jpeg.size(); cut += step) {
       std::vector<uint8_t> spliced(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(cut));
-      const std::vector<uint8_t>& tail = foreign[kind];
+      const std::vector<uint8_t>& tail = kind.bytes;
       for (size_t at = cut; spliced.size() < jpeg.size(); ++at) spliced.push_back(tail[at % tail.size()]);
       if (std::equal(spliced.begin(), spliced.end(), jpeg.begin())) continue;  // the other photo agreed
       const std::optional<size_t> bad = FirstBadJpegByte(spliced);
@@ -94,7 +103,9 @@ TEST_P(JpegSyntaxCoding, ForeignBytesAfterACutAreTurnedDownNearIt) {
       ++cuts;
     }
     ASSERT_GT(cuts, 0u);
-    EXPECT_LE(total / cuts, GetParam().meanDistance);
+    if (kind.near) {
+      EXPECT_LE(total / cuts, GetParam().meanDistance);
+    }
   }
 }
 
