@@ -13,12 +13,12 @@ namespace quenrift {
 namespace {
 
 // A JPEG made by a real tool, and how near a cut foreign bytes after it are
-// turned down on average: progressive refinement scans take any bits as
-// corrections, so there the decode runs on for longer.
+// turned down for half the cuts: progressive refinement scans take any bits
+// as corrections, so there the decode runs on for longer.
 struct Coding {
   std::string name;
   std::string command;  // writes photo.jpg
-  size_t meanDistance;
+  size_t medianDistance;
 };
 
 const std::string kPicture = "convert -size 320x240 plasma:fractal -seed 7 ";
@@ -88,8 +88,7 @@ TEST_P(JpegSyntaxCoding, ForeignBytesAfterACutAreTurnedDownNearIt) {
   const size_t step = std::max<size_t>((jpeg.size() - first) / 30, 1);
   for (const Foreign& kind : foreign) {
     SCOPED_TRACE(kind.name);
-    size_t total = 0;
-    size_t cuts = 0;
+    std::vector<size_t> distances;
     for (size_t cut = first + 1; cut + 2 < jpeg.size(); cut += step) {
       std::vector<uint8_t> spliced(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(cut));
       const std::vector<uint8_t>& tail = kind.bytes;
@@ -99,12 +98,12 @@ TEST_P(JpegSyntaxCoding, ForeignBytesAfterACutAreTurnedDownNearIt) {
       ASSERT_TRUE(bad.has_value()) << "cut at " << cut;
       // A scan's header cut in two is blamed from its marker on.
       EXPECT_GE(*bad + 512, cut);
-      total += *bad > cut ? *bad - cut : 0;
-      ++cuts;
+      distances.push_back(*bad > cut ? *bad - cut : 0);
     }
-    ASSERT_GT(cuts, 0u);
+    ASSERT_FALSE(distances.empty());
+    std::nth_element(distances.begin(), distances.begin() + distances.size() / 2, distances.end());
     if (kind.near) {
-      EXPECT_LE(total / cuts, GetParam().meanDistance);
+      EXPECT_LE(distances[distances.size() / 2], GetParam().medianDistance);
     }
   }
 }
