@@ -583,15 +583,20 @@ Dealt OtherMiddleInTheHole(const PagePair& p, const std::vector<uint8_t>&) {
   return dealt;
 }
 
-// The next cluster after the first piece belongs to a file that checks out;
-// after it lies a free one, then the other page's middle right before the
-// rest. The page's own middle lies farther on.
-Dealt OtherMiddleAfterAClaimedFile(const PagePair& p, const std::vector<uint8_t>& claimed) {
-  RawImage image;
+// The page's first piece, and on the clusters after it a file that checks out.
+Dealt FirstPieceBeforeAClaimedFile(RawImage& image, const PagePair& p, const std::vector<uint8_t>& claimed) {
   image.AppendNoise(2, 62);
   Dealt dealt;
   dealt.header = image.Append(Slice(p.pdf, 0, p.a));
   image.Append(claimed);
+  return dealt;
+}
+
+// After the file that checks out lies a free cluster, then the other page's
+// middle right before the rest. The page's own middle lies farther on.
+Dealt OtherMiddleAfterAClaimedFile(const PagePair& p, const std::vector<uint8_t>& claimed) {
+  RawImage image;
+  Dealt dealt = FirstPieceBeforeAClaimedFile(image, p, claimed);
   image.AppendNoise(1, 63);
   image.Append(Slice(p.other, p.a, p.b));
   image.Append(Slice(p.pdf, p.b, p.pdf.size()));
@@ -607,10 +612,7 @@ Dealt OtherMiddleAfterAClaimedFile(const PagePair& p, const std::vector<uint8_t>
 // free cluster after its first piece, past a file that checks out.
 Dealt OwnMiddleAfterAClaimedFile(const PagePair& p, const std::vector<uint8_t>& claimed) {
   RawImage image;
-  image.AppendNoise(2, 66);
-  Dealt dealt;
-  dealt.header = image.Append(Slice(p.pdf, 0, p.a));
-  image.Append(claimed);
+  Dealt dealt = FirstPieceBeforeAClaimedFile(image, p, claimed);
   image.Append(Slice(p.pdf, p.a, p.pdf.size()));
   image.AppendNoise(3, 67);
   dealt.otherHeader = image.Append(p.other);
