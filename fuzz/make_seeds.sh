@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds the seed inputs of every fuzz target in OUT/<target>/ with the same
-# real tools the tests use (mkfs.vfat, mkntfs, convert, ffmpeg, sox, zip, 7z,
-# gcab, msibuild, Ghostscript, qpdf), plus a few hand-made headers for kinds
-# no free tool writes (RAR, X3F, RAF). Seeds are cut to the targets' largest
+# real tools the tests use (mkfs.vfat, mkntfs, convert, cjpeg, ffmpeg, sox,
+# zip, 7z, gcab, msibuild, Ghostscript, qpdf), plus a few hand-made headers for
+# kinds no free tool writes (RAR, X3F, RAF). Seeds are cut to the targets' largest
 # input, so nothing here grows large.
 set -eu
 
@@ -85,6 +85,18 @@ for file in files/*.pdf; do
   # third sector, as a file system lays a fragmented file.
   { printf '\000\000'; head -c 1024 "$file"; head -c 512 files/photo.jpg; tail -c +1025 "$file"; } |
     seed pdf_rebuild_fuzzer "fragmented-$name"
+done
+
+# JPEGs of every coding the syntax follower reads: baseline, progressive,
+# restart markers, grey, and an arithmetic-coded one it leaves unjudged.
+convert -size 64x48 plasma:fractal -seed 7 samples.ppm
+cjpeg -progressive samples.ppm > progressive.jpg
+cjpeg -restart 1B -sample 2x2,1x1,1x1 samples.ppm > restarts.jpg
+cjpeg -progressive -optimize -restart 1 samples.ppm > progressive-restarts.jpg
+cjpeg -grayscale samples.ppm > grey.jpg
+cjpeg -arithmetic samples.ppm > arithmetic.jpg
+for file in files/photo.jpg files/exif.jpg progressive.jpg restarts.jpg progressive-restarts.jpg grey.jpg arithmetic.jpg; do
+  seed jpeg_syntax_fuzzer "$(basename "$file")" < "$file"
 done
 
 # Boot sectors of real volumes, and a FAT directory sector for the classifier.

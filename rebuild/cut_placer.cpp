@@ -177,9 +177,55 @@ CutPlacer::GapOutcome CutPlacer::PlaceGap(const Gap& gap) {
       std::erase_if(cuts, [&](int64_t cut) { return !streamIsXml(cut); });
     }
     if (cuts.empty() || !SameBytes(gap, cuts)) return GapOutcome::Ambiguous;
+  } else if (RestsOnStreamAlone(gap, cuts.front())) {
+    // Nothing in the gap tells where it lies but the stream's own bytes,
+    // which any free cluster of a like stream (another document's copy of
+    // an image) holds as well: only the cut that leaves the file in the
+    // order a file system hands clusters out is taken, and none when that is
+    // not among those that check out.
+    std::erase_if(cuts, [&](int64_t cut) { return !KeepsFileOrder(gap, cut); });
+    if (cuts.empty()) return GapOutcome::Ambiguous;
   }
   Arrange(gap, cuts.front());
   return GapOutcome::Placed;
+}
+
+bool CutPlacer::RestsOnStreamAlone(const Gap& gap, int64_t cut) {
+  Arrange(gap, cut);
+  const int64_t at = plan_.ClusterBegin(cut);
+  auto it = std::upper_bound(objects_.begin(), objects_.end(), at,
+                             [](int64_t offset, const ObjectRef& object) { return offset < object.offset; });
+  if (it == objects_.begin()) return false;
+  --it;
+  PdfLexer lexer(file_, it->offset);
+  if (!TakeObjectHeader(lexer)) return false;
+  const std::optional<PdfValue> dictionary = lexer.TakeValue();
+  if (!dictionary || dictionary->kind != PdfValue::Kind::Dictionary) return false;
+  const std::optional<StreamSpan> span = LocateStreamData(file_, lexer.pos(), *dictionary, &resolver_);
+  if (!span || span->dataStart >= at || span->dataStart + span->length <= at) return false;
+  // Flate data inflates with a checksum, and XML metadata is checked as text.
+  const PdfValue* subtype = dictionary->Find("Subtype");
+  const bool checkedAsText = dictionary->Find("Filter") == nullptr && subtype != nullptr && subtype->IsName("XML");
+  return !FirstFilterIsFlate(*dictionary) && !checkedAsText;
+}
+
+bool CutPlacer::KeepsFileOrder(const Gap& gap, int64_t cut) {
+  Arrange(gap, cut);
+  // Each cluster is the first after the one before it that no file holds.
+  int64_t previous = context_.grid.StartOf(plan_.MediumPosition(gap.firstCluster, gap.firstDelta));
+  for (int64_t k = gap.firstCluster + 1; k < gap.lastCluster; ++k) {
+    const int64_t position = plan_.MediumPosition(k, *plan_.delta(k));
+    if (position <= previous) return false;
+    for (int64_t between = previous + context_.grid.unit; between < position; between += context_.grid.unit) {
+      if (budget_->Passed()) return false;
+      if (used_.count(between) == 0 &&
+          ClusterIsFree(claims_, context_.grid, between, context_.reader.size())) {
+        return false;
+      }
+    }
+    previous = position;
+  }
+  return true;
 }
 
 bool CutPlacer::SameBytes(const Gap& gap, const std::vector<int64_t>& cuts) {

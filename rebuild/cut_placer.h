@@ -27,10 +27,12 @@ struct PlacedAnchor {
 // different deltas, each cluster boundary is tried as the cut and kept when
 // the objects in between check out; when several cuts do and differ only
 // inside an unfiltered text stream, the one that keeps it text (and XML well
-// formed, in an XML stream) is taken. When no single cut works, a piece with
-// no object header sits inside a Flate stream: the free clusters nearest
-// after the run are tried as that piece, followed while the stream's syntax
-// holds, until the next run finishes the stream exactly.
+// formed, in an XML stream) is taken. A cut inside a stream no checksum
+// checks (an image's JPEG, or raw samples) is taken only where it keeps the
+// file's clusters in the order they were handed out. When no single cut
+// works, a piece with no object header sits inside a Flate stream: the free
+// clusters nearest after the run are tried as that piece, followed while the
+// stream's syntax holds, until the next run finishes the stream exactly.
 class CutPlacer {
  public:
   CutPlacer(const RebuildContext& context, const ClaimMap& claims, const std::map<int64_t, XrefEntry>& entries,
@@ -75,6 +77,13 @@ class CutPlacer {
   // so a piece with no object header lies inside a stream.
   enum class GapOutcome { Placed, Ambiguous, NoCut };
   GapOutcome PlaceGap(const Gap& gap);
+  // True when the cut lies inside the data of a stream that neither a
+  // checksum nor a text check confirms, so that nothing but the stream's
+  // bytes tells where the clusters on either side of it lie.
+  bool RestsOnStreamAlone(const Gap& gap, int64_t cut);
+  // True when, with the cut, each cluster of the gap is the first free one
+  // after the cluster before it, as a file system hands them out.
+  bool KeepsFileOrder(const Gap& gap, int64_t cut);
   // True when every cut gives the same bytes in the gap.
   bool SameBytes(const Gap& gap, const std::vector<int64_t>& cuts);
   // The unfiltered stream the clusters from firstCut to lastCut lie in, when

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "rebuild/flate.h"
+#include "rebuild/jpeg_syntax.h"
 #include "rebuild/stop_probe.h"
 #include "rebuild/xref_parser.h"
 
@@ -210,6 +211,13 @@ ObjectVerdict CheckObject(ByteView file, int64_t offset, int64_t number, int64_t
       const FlateCheck inflated = CheckFlate(data, 0);
       if (!inflated.good) {
         verdict.bad = span->dataStart + inflated.consumed;
+        return verdict;
+      }
+    }
+    // A JPEG has no checksum either, but its coded data must decode to its end.
+    if (FirstFilterIs(*value, "DCTDecode")) {
+      if (const std::optional<size_t> undecodable = FirstBadJpegByte(data)) {
+        verdict.bad = span->dataStart + static_cast<int64_t>(*undecodable);
         return verdict;
       }
     }

@@ -16,8 +16,9 @@ struct PdfVerdict {
 // Checks a whole document against its own cross-reference data: the last
 // trailer, every cross-reference section on its /Prev and /XRefStm chain,
 // every in-use object at its offset with its /Length, "endstream" and
-// "endobj", every Flate stream inflating to its end with a good Adler-32, and
-// every object-stream member at its place in its container.
+// "endobj", every Flate stream inflating to its end with a good Adler-32,
+// every JPEG decoding to its end, and every object-stream member at its place
+// in its container.
 PdfVerdict CheckPdf(ByteView file);
 
 // The check of one object that should start at offset with the given number

@@ -24,13 +24,15 @@ bool StreamFollows(ByteView bytes, int64_t pos) {
   return lexer.TakeKeyword("stream");
 }
 
-bool FirstFilterIsFlate(const PdfValue& dictionary) {
+bool FirstFilterIs(const PdfValue& dictionary, std::string_view name) {
   const PdfValue* filter = dictionary.Find("Filter");
   if (filter != nullptr && filter->kind == PdfValue::Kind::Array && !filter->items.empty()) {
     filter = &filter->items[0];
   }
-  return filter != nullptr && filter->IsName("FlateDecode");
+  return filter != nullptr && filter->IsName(name);
 }
+
+bool FirstFilterIsFlate(const PdfValue& dictionary) { return FirstFilterIs(dictionary, "FlateDecode"); }
 
 std::optional<int64_t> PngRowLength(const PdfValue& dictionary) {
   const PdfValue* filter = dictionary.Find("Filter");

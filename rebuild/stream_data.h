@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "rebuild/pdf_lexer.h"
 
@@ -34,6 +35,10 @@ bool StreamFollows(ByteView bytes, int64_t pos);
 }  // namespace quenrift
 
 namespace quenrift {
+
+// True when the stream's first filter is the one named: its data is in that
+// filter's format.
+bool FirstFilterIs(const PdfValue& dictionary, std::string_view name);
 
 // True when the stream's first filter is FlateDecode: its data must inflate.
 bool FirstFilterIsFlate(const PdfValue& dictionary);

@@ -539,5 +539,140 @@ TEST_F(PdfRebuild, CopyBesideAnIntactTwinIsRebuiltFromTheClustersLeft) {
   EXPECT_TRUE(Has(twin, "\"state\":\"intact\"")) << twin.entry;
 }
 
+
+// A scanned page as img2pdf makes it from a photo: the photo's JPEG as it is.
+std::vector<uint8_t> JpegPage(const ScratchDir& tools, const std::string& photo) {
+  tools.RunOrFail("img2pdf " + photo + ".jpg -o " + photo + ".pdf");
+  return tools.ReadFile(photo + ".pdf");
+}
+
+// The same page with its image as raw samples, which nothing checks.
+std::vector<uint8_t> RawSamplePage(const ScratchDir& tools, const std::string& photo) {
+  tools.RunOrFail("convert " + photo + ".jpg " + photo + ".png && img2pdf " + photo + ".png -o " + photo +
+                  "-flate.pdf && qpdf --stream-data=uncompress " + photo + "-flate.pdf " + photo + ".pdf");
+  return tools.ReadFile(photo + ".pdf");
+}
+
+// Two scanned pages whose photos differ in one corner, and where the middle
+// piece of each is cut from its image: from the first sector where the two
+// images differ, six sectors long.
+struct PagePair {
+  std::vector<uint8_t> pdf, other;
+  size_t a = 0, b = 0;
+};
+
+// Where the pieces of two pages lie on the medium, and each page's header.
+struct Dealt {
+  std::vector<uint8_t> image;
+  size_t header = 0;
+  size_t otherHeader = 0;
+};
+
+Dealt OtherMiddleInTheHole(const PagePair& p, const std::vector<uint8_t>&) {
+  RawImage image;
+  image.AppendNoise(2, 60);
+  Dealt dealt;
+  dealt.header = image.Append(Slice(p.pdf, 0, p.a));
+  image.Append(Slice(p.other, p.a, p.b));
+  image.Append(Slice(p.pdf, p.b, p.pdf.size()));
+  image.AppendNoise(3, 61);
+  dealt.otherHeader = image.Append(Slice(p.other, 0, p.a));
+  image.Append(Slice(p.pdf, p.a, p.b));
+  image.Append(Slice(p.other, p.b, p.other.size()));
+  dealt.image = image.Finish(4);
+  return dealt;
+}
+
+// The page's first piece, and on the clusters after it a file that checks out.
+Dealt FirstPieceBeforeAClaimedFile(RawImage& image, const PagePair& p, const std::vector<uint8_t>& claimed) {
+  image.AppendNoise(2, 62);
+  Dealt dealt;
+  dealt.header = image.Append(Slice(p.pdf, 0, p.a));
+  image.Append(claimed);
+  return dealt;
+}
+
+// After the file that checks out lies a free cluster, then the other page's
+// middle right before the rest. The page's own middle lies farther on.
+Dealt OtherMiddleAfterAClaimedFile(const PagePair& p, const std::vector<uint8_t>& claimed) {
+  RawImage image;
+  Dealt dealt = FirstPieceBeforeAClaimedFile(image, p, claimed);
+  image.AppendNoise(1, 63);
+  image.Append(Slice(p.other, p.a, p.b));
+  image.Append(Slice(p.pdf, p.b, p.pdf.size()));
+  image.AppendNoise(3, 64);
+  dealt.otherHeader = image.Append(p.other);
+  image.AppendNoise(2, 65);
+  image.Append(Slice(p.pdf, p.a, p.b));
+  dealt.image = image.Finish(4);
+  return dealt;
+}
+
+// As a file system hands clusters out: the page's own middle is the next
+// free cluster after its first piece, past a file that checks out.
+Dealt OwnMiddleAfterAClaimedFile(const PagePair& p, const std::vector<uint8_t>& claimed) {
+  RawImage image;
+  Dealt dealt = FirstPieceBeforeAClaimedFile(image, p, claimed);
+  image.Append(Slice(p.pdf, p.a, p.pdf.size()));
+  image.AppendNoise(3, 67);
+  dealt.otherHeader = image.Append(p.other);
+  dealt.image = image.Finish(4);
+  return dealt;
+}
+
+struct Dealing {
+  std::string name;
+  std::vector<uint8_t> (*page)(const ScratchDir& tools, const std::string& photo);
+  Dealt (*deal)(const PagePair& pair, const std::vector<uint8_t>& claimed);
+  bool ownComesBack;  // the page's own pieces lie as a file system left them
+};
+
+// An image stream has no checksum: a JPEG only decodes, and raw samples not
+// even that. Where another page's like sectors fit the gap, neither page is
+// ever reported intact or rebuilt with bytes not its own; where its own
+// middle lies as a file system hands clusters out, it comes back. (Raw
+// samples placed unbroken with another's in the middle are beyond any check,
+// and are not dealt.)
+TEST_F(PdfRebuild, ImageStreamIsNeverRebuiltWithAnotherPagesLikeSectors) {
+  tools.RunOrFail("convert -size 240x180 plasma:fractal -seed 11 -quality 85 one.jpg && "
+                  "convert one.jpg -fill white -draw 'rectangle 10,10 30,30' -quality 85 two.jpg");
+  const std::vector<uint8_t> claimed = MakeRealPdf(tools.path(), 12, 1, 1500);
+  const std::vector<Dealing> dealings = {
+      {"JPEG, the other's middle in the hole", JpegPage, OtherMiddleInTheHole, false},
+      {"JPEG, the other's middle after a claimed file", JpegPage, OtherMiddleAfterAClaimedFile, false},
+      {"JPEG, its own middle after a claimed file", JpegPage, OwnMiddleAfterAClaimedFile, true},
+      {"raw samples, the other's middle after a claimed file", RawSamplePage, OtherMiddleAfterAClaimedFile, false},
+      {"raw samples, its own middle after a claimed file", RawSamplePage, OwnMiddleAfterAClaimedFile, true},
+  };
+  for (const Dealing& dealing : dealings) {
+    SCOPED_TRACE(dealing.name);
+    PagePair pair{dealing.page(tools, "one"), dealing.page(tools, "two")};
+    const size_t data = StreamDataOf(pair.pdf, "/Subtype /Image").first;
+    size_t differ = data;
+    while (differ < pair.pdf.size() && differ < pair.other.size() && pair.pdf[differ] == pair.other[differ]) ++differ;
+    pair.a = RoundDown(differ, kSector) + kSector;
+    pair.b = pair.a + 6 * kSector;
+    ASSERT_LT(pair.b + kSector, StreamDataOf(pair.pdf, "/Subtype /Image").second);
+    ASSERT_NE(Slice(pair.pdf, pair.a, pair.b), Slice(pair.other, pair.a, pair.b));
+    const Dealt dealt = dealing.deal(pair, claimed);
+    Rescue(dealt.image);
+    const std::pair<size_t, std::vector<uint8_t>> pages[] = {{dealt.header, pair.pdf},
+                                                             {dealt.otherHeader, pair.other}};
+    for (const auto& [header, original] : pages) {
+      const Rescued rescued = RescuedAt(header);
+      ASSERT_FALSE(rescued.entry.empty());
+      if (!Has(rescued, "\"state\":\"damaged\"")) {
+        EXPECT_EQ(rescued.bytes, original) << rescued.entry;
+      }
+    }
+    if (dealing.ownComesBack) {
+      // The carve itself may read on past the file that checks out.
+      const Rescued rescued = RescuedAt(dealt.header);
+      EXPECT_EQ(rescued.bytes, pair.pdf);
+      EXPECT_FALSE(Has(rescued, "\"state\":\"damaged\"")) << rescued.entry;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quenrift

@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""Scanned PDFs on a fragmented FAT32 volume: how many come back byte for
+byte, and how many are reported intact or rebuilt with bytes not their own.
+
+    python3 bench/scanned_bench.py WORK CLI [CLI ...] [--pdfs N] [--seed N]
+
+Photos are made with convert (plasma fractals; every second one is the one
+before with a white square in a corner, so the volume holds like images whose
+JPEG tables agree), each put on a page by img2pdf. A FAT32 volume of 1 KiB
+clusters is filled with files of random bytes, every other one is deleted,
+the PDFs are written into the holes, and then the PDFs and the rest of the
+random files are deleted. Each CLI rescues the volume; a Markdown row for
+each.
+"""
+import argparse
+import hashlib
+import json
+import random
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from fat32 import Fat32Image  # noqa: E402
+from rebuild_bench import SECTOR, file_name  # noqa: E402
+from scenarios import copy_in, delete, make_volume, record_pdfs  # noqa: E402
+
+# The smallest size at which 1 KiB clusters are enough for FAT32 (65525 clusters).
+VOLUME_MIB = 72
+SECTORS_PER_CLUSTER = 2
+
+
+def run(*command, cwd=None):
+    subprocess.run([str(part) for part in command], cwd=cwd, check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+
+
+def scanned_pdfs(folder, count, rng):
+    pdfs = []
+    for index in range(count):
+        photo = folder / ("photo%d.jpg" % index)
+        if index % 2 == 0:
+            seed = rng.randrange(1 << 20)
+            run("convert", "-size", "480x360", "plasma:fractal", "-seed", seed, "-quality", "85", photo)
+        else:
+            run("convert", folder / ("photo%d.jpg" % (index - 1)), "-fill", "white", "-draw",
+                "rectangle 10,10 40,40", "-quality", "85", photo)
+        pdf = folder / ("P%04d.PDF" % (index + 1))
+        run("img2pdf", photo, "-o", pdf)
+        pdfs.append((pdf.name, pdf))
+    return pdfs
+
+
+def random_files(folder, volume, rng):
+    """Files of random bytes, 2 to 24 clusters each, until they leave a few hundred clusters free
+    (besides those the root directory takes for their names), so that the PDFs go into the holes."""
+    clusters = (volume.total_sectors - volume.first_data_sector) // volume.sectors_per_cluster - 1
+    names_per_cluster = volume.cluster_bytes // 32
+    files = []
+    used = 0
+    while True:
+        size = rng.randint(2, 24)
+        if used + size + (len(files) + 3) // names_per_cluster + 1 > clusters - 300:
+            return files
+        used += size
+        path = folder / ("F%05d.BIN" % (len(files) + 1))
+        path.write_bytes(rng.randbytes(size * volume.cluster_bytes))
+        files.append((path.name, path))
+
+
+def make_image(work, count, rng):
+    sources = work / "sources"
+    shutil.rmtree(sources, ignore_errors=True)
+    sources.mkdir(parents=True)
+    pdfs = scanned_pdfs(sources, count, rng)
+    image = work / "scanned.img"
+    make_volume(image, VOLUME_MIB, SECTORS_PER_CLUSTER, "0BE1C0D1")
+    filler = random_files(sources, Fat32Image(image), rng)
+    copy_in(image, filler)
+    delete(image, [name for name, _ in filler[1::2]])
+    rng.shuffle(pdfs)
+    copy_in(image, pdfs)
+    truth = record_pdfs(image, pdfs)
+    # The random files go too: the PDFs' pieces then lie among stale bytes,
+    # not around live files whose clusters the file system tells.
+    delete(image, [name for name, _ in pdfs] + [name for name, _ in filler[0::2]])
+    return image, truth
+
+
+def rescue(cli, work, image):
+    out = work / "out"
+    shutil.rmtree(out, ignore_errors=True)
+    out.mkdir()
+    report = work / "report.json"
+    report.unlink(missing_ok=True)
+    subprocess.run([cli, "rescue", str(image), "--out", str(out), "--quiet", "--report", str(report)], check=True,
+                   stdout=subprocess.DEVNULL)
+    return out, json.loads(report.read_text())
+
+
+def score(truth, out, report):
+    states = {entry["name"]: entry.get("state") for entry in report["files"]}
+    identical = wrong = 0
+    counts = {"intact": 0, "rebuilt": 0, "damaged": 0}
+    for pdf in truth:
+        name = file_name(pdf["runs"][0][0] * SECTOR)
+        state = states.get(name)
+        if state:
+            counts[state] += 1
+        path = out / name
+        same = path.exists() and hashlib.sha256(path.read_bytes()).hexdigest() == pdf["sha256"]
+        identical += same
+        wrong += state in ("intact", "rebuilt") and not same
+    return identical, wrong, counts
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("work")
+    parser.add_argument("clis", nargs="+")
+    parser.add_argument("--pdfs", type=int, default=40)
+    parser.add_argument("--seed", type=int, default=1)
+    arguments = parser.parse_args()
+    work = Path(arguments.work).resolve()
+    work.mkdir(parents=True, exist_ok=True)
+    image, truth = make_image(work, arguments.pdfs, random.Random(arguments.seed))
+    fragmented = sum(1 for pdf in truth if pdf["fragments"] > 1)
+    print("%d scanned PDFs, %d of them fragmented (up to %d pieces), on a %d MiB FAT32 volume of 1 KiB clusters"
+          % (len(truth), fragmented, max(pdf["fragments"] for pdf in truth), VOLUME_MIB))
+    print()
+    print("| CLI | byte-identical | reported intact or rebuilt but wrong | intact / rebuilt / damaged |")
+    print("|---|---|---|---|")
+    for cli in arguments.clis:
+        out, report = rescue(str(Path(cli).resolve()), work, image)
+        identical, wrong, counts = score(truth, out, report)
+        print("| %s | %d/%d | %d | %d / %d / %d |" % (cli, identical, len(truth), wrong, counts["intact"],
+                                                      counts["rebuilt"], counts["damaged"]))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
