@@ -10,8 +10,8 @@ mkdir -p "$work"
 cd "$work"
 
 g++ -std=c++20 -O2 -I"$here" "$here/bench/jpeg_cut_bench.cpp" "$here/rebuild/jpeg_syntax.cpp" -ljpeg -o jpeg_cut_bench
-convert -size 1024x768 plasma:fractal -seed 21 photo.ppm
-convert -size 1024x768 plasma:fractal -seed 22 -quality 85 other.jpg
+convert -seed 21 -size 1024x768 plasma:fractal photo.ppm
+convert -seed 22 -size 1024x768 plasma:fractal -quality 85 other.jpg
 cjpeg -quality 85 photo.ppm > baseline.jpg
 cjpeg -quality 85 -progressive photo.ppm > progressive.jpg
 cjpeg -quality 85 -restart 1 photo.ppm > restarts.jpg

@@ -42,7 +42,7 @@ def scanned_pdfs(folder, count, rng):
         photo = folder / ("photo%d.jpg" % index)
         if index % 2 == 0:
             seed = rng.randrange(1 << 20)
-            run("convert", "-size", "480x360", "plasma:fractal", "-seed", seed, "-quality", "85", photo)
+            run("convert", "-seed", seed, "-size", "480x360", "plasma:fractal", "-quality", "85", photo)
         else:
             run("convert", folder / ("photo%d.jpg" % (index - 1)), "-fill", "white", "-draw",
                 "rectangle 10,10 40,40", "-quality", "85", photo)

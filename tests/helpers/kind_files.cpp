@@ -75,7 +75,7 @@ using Maker = std::function<std::vector<uint8_t>(const ScratchDir&)>;
 
 const std::vector<std::pair<std::string, Maker>>& Makers() {
   static const std::vector<std::pair<std::string, Maker>> makers = {
-      {"jpeg", [](const ScratchDir& d) { return FromTool(d, "convert -size 160x120 plasma:fractal -seed 3 photo.jpg", "photo.jpg"); }},
+      {"jpeg", [](const ScratchDir& d) { return FromTool(d, "convert -seed 3 -size 160x120 plasma:fractal photo.jpg", "photo.jpg"); }},
       {"jpeg-exif-thumbnail",
        [](const ScratchDir& d) {
          return FromTool(d,

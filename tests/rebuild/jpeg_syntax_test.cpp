@@ -21,7 +21,7 @@ struct Coding {
   size_t medianDistance;
 };
 
-const std::string kPicture = "convert -size 320x240 plasma:fractal -seed 7 ";
+const std::string kPicture = "convert -seed 7 -size 320x240 plasma:fractal ";
 const std::string kSamples = kPicture + "picture.ppm && cjpeg ";
 
 std::vector<Coding> Codings() {

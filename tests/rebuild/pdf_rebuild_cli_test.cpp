@@ -634,7 +634,7 @@ struct Dealing {
 // samples placed unbroken with another's in the middle are beyond any check,
 // and are not dealt.)
 TEST_F(PdfRebuild, ImageStreamIsNeverRebuiltWithAnotherPagesLikeSectors) {
-  tools.RunOrFail("convert -size 240x180 plasma:fractal -seed 11 -quality 85 one.jpg && "
+  tools.RunOrFail("convert -seed 11 -size 240x180 plasma:fractal -quality 85 one.jpg && "
                   "convert one.jpg -fill white -draw 'rectangle 10,10 30,30' -quality 85 two.jpg");
   const std::vector<uint8_t> claimed = MakeRealPdf(tools.path(), 12, 1, 1500);
   const std::vector<Dealing> dealings = {
