@@ -3,36 +3,17 @@
 # next to other files, deleted, and brought back by quenrift-cli.
 set -eu
 bin=$(cd "$1" && pwd)
+tools=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# A PostScript document of a few pages of text, turned into a real PDF.
-make_pdf() {
-  name=$1 pages=$2
-  {
-    echo "%!PS"
-    echo "/Helvetica findfont 12 scalefont setfont"
-    page=1
-    while [ "$page" -le "$pages" ]; do
-      line=0
-      while [ "$line" -lt 50 ]; do
-        echo "60 $((760 - line * 14)) moveto ($name, page $page, line $line: quenrift demo text) show"
-        line=$((line + 1))
-      done
-      echo "showpage"
-      page=$((page + 1))
-    done
-  } > "$name.ps"
-  gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dCompressPages=false -o "$name.pdf" "$name.ps" >/dev/null
-}
-
 echo "== Making a 64 MiB FAT32 volume with three PDFs and other files"
 mkfs.vfat -F 32 -C sample.img 65536 >/dev/null
-make_pdf report 12
-make_pdf letter 1
-make_pdf manual 6
-convert -size 300x200 plasma:fractal -seed 7 photo.jpg
+sh "$tools/text_pdf.sh" report 12
+sh "$tools/text_pdf.sh" letter 1
+sh "$tools/text_pdf.sh" manual 6
+convert -seed 7 -size 300x200 plasma:fractal photo.jpg
 head -c 3000 /dev/urandom > filler1.bin
 head -c 40000 /dev/urandom > filler2.bin
 seq 1 5000 > numbers.txt

@@ -7,27 +7,14 @@
 set -eu
 emulator=$1
 program=$2
+tools=$(cd "$(dirname "$0")/../../tools" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-make_pdf() {
-  name=$1 pages=$2
-  {
-    echo "%!PS"
-    echo "/Helvetica findfont 12 scalefont setfont"
-    page=1
-    while [ "$page" -le "$pages" ]; do
-      echo "60 700 moveto ($name, page $page) show showpage"
-      page=$((page + 1))
-    done
-  } > "$name.ps"
-  gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -o "$name.pdf" "$name.ps" >/dev/null
-}
-
 mkfs.vfat -F 32 -C volume.img 40960 >/dev/null
-make_pdf report 40
-make_pdf letter 1
+sh "$tools/text_pdf.sh" report 40
+sh "$tools/text_pdf.sh" letter 1
 head -c 30000 /dev/urandom > filler.bin
 mcopy -i volume.img filler.bin report.pdf letter.pdf ::/
 mdel -i volume.img ::/report.pdf ::/letter.pdf
