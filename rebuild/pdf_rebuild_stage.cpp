@@ -91,13 +91,19 @@ void MarkClusters(CarvingRun& run, const std::vector<SectorRun>& runs, bool clai
   }
 }
 
-// The starts without an end whose first sector no file has taken, each once
-// and in order.
+// Starts without an end rebuilt at most, or as many as the pass wrote PDFs
+// when that is more: a medium strewn with bare headers costs the stage no more
+// than as many damaged PDFs would.
+constexpr size_t kStartsWithoutEndTried = 64;
+
+// The starts without an end whose first sector no file has taken, each once,
+// first sector first, as many as are tried.
 std::vector<SectorNumber> StartsWithoutEnd(const CarvingRun& run) {
   std::vector<SectorNumber> starts = run.pdfStartsWithoutEnd;
   std::sort(starts.begin(), starts.end());
   starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
   std::erase_if(starts, [&](SectorNumber first) { return run.claims.IsClaimed(first); });
+  starts.resize(std::min(starts.size(), std::max(kStartsWithoutEndTried, run.written.size())));
   return starts;
 }
 

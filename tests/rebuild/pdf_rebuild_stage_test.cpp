@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -244,6 +245,34 @@ TEST(RebuildStageStartWithoutEnd, AnEndBeforeTheHeaderIsFoundAndThePdfWrittenOnl
       EXPECT_FALSE(medium.claims().IsClaimed(header));
     }
   }
+}
+
+// A medium strewn with bare headers: each is a start without an end, yet only
+// a bounded number of them is rebuilt, so that such a medium costs the stage
+// no more than a few dozen damaged PDFs.
+TEST(RebuildStageStartWithoutEnd, OnlyABoundedNumberOfBareHeadersIsTried) {
+  class PdfsCounted : public CheckRecorder {
+   public:
+    void CheckProgress(uint32_t, uint32_t pdfs, SectorNumber) override { most = std::max(most, pdfs); }
+    uint32_t most = 0;
+  };
+  ScratchDir dir;
+  TestMedium medium(400);
+  std::vector<uint8_t> header = BytesOf("%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n");
+  header.resize(512, ' ');
+  PdfsCounted recorder;
+  CarvingRun run{medium.source(), medium.claims(), 0, recorder, dir.path() + "/", 0};
+  for (SectorNumber sector = 0; sector < 300; ++sector) medium.Place(sector, header);
+  for (SectorNumber sector = 299; sector >= 0; --sector) CarvePdf(run, sector * 512);
+  ASSERT_EQ(run.pdfStartsWithoutEnd.size(), 300u);
+
+  RunFlags flags;
+  PdfRebuildStage(true).Run(run, flags);
+
+  EXPECT_GT(recorder.most, 0u);
+  EXPECT_LE(recorder.most, 64u);
+  EXPECT_EQ(run.rescuedCount, 0u);
+  EXPECT_TRUE(recorder.checked.empty());
 }
 
 }  // namespace
