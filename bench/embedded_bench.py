@@ -16,15 +16,13 @@ for byte (all and of those), files reported intact or rebuilt that are not
 byte-identical (must be 0), and the run's seconds.
 """
 import argparse
-import json
 import random
 import re
-import shutil
 import subprocess
 import sys
 from pathlib import Path
 
-from rebuild_bench import SECTOR, file_name, padded
+from rebuild_bench import SECTOR, file_name, padded, rescue
 
 JPEG_START = b"stream\n\xff\xd8\xff"
 
@@ -93,14 +91,7 @@ def main():
     image += bytes(SECTOR * 64)
     (work / "photos.img").write_bytes(image)
 
-    out = work / "out"
-    shutil.rmtree(out, ignore_errors=True)
-    out.mkdir()
-    report_path = work / "report.json"
-    report_path.unlink(missing_ok=True)
-    subprocess.run([cli, "rescue", str(work / "photos.img"), "--out", str(out), "--quiet", "--report",
-                    str(report_path)], check=True, stdout=subprocess.DEVNULL)
-    report = json.loads(report_path.read_text())
+    out, report = rescue(cli, work, "photos")
     states = {f["name"]: f.get("state") for f in report["files"]}
     exposed = identical = exposedIdentical = wrong = 0
     for header, pdf in zip(headers, pdfs):

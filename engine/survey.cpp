@@ -111,8 +111,11 @@ void SurveySectors(SourceVolume& source, SectorNumber first, SectorNumber last, 
   uint8_t quietCount = 0;
   observer.Pump();
   flags.cancelRequested = false;
-  for (SectorNumber current = first; !flags.cancelRequested && current <= last; ++current) {
-    if (starts && !starts->IsClusterStart(current)) continue;
+  // Only cluster starts are read: the walk goes from one to the next.
+  SectorNumber current = first;
+  while (starts && !starts->IsClusterStart(current)) ++current;
+  const SectorNumber step = starts ? starts->SectorsPerCluster() : 1;
+  for (; !flags.cancelRequested && current <= last; current += step) {
     const uint8_t* bytes = ReadSurveyedSector(source, current, sector.data());
     if (bytes == nullptr) {
       faults.Add(current);
