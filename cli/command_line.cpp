@@ -68,6 +68,7 @@ std::string ReadArguments(ArgumentReader& reader, const ArgumentTable& table) {
   return "";
 }
 
+constexpr char kDefaultReportName[] = "quenrift-report.json";
 constexpr char kSourceNeeded[] = " needs a SOURCE (an image file or a block device)";
 
 std::string ParseProbe(ArgumentReader& reader, ProbeOptions& options) {
@@ -102,6 +103,8 @@ std::string ParseRescue(ArgumentReader& reader, RescueOptions& options) {
   if (options.source.empty()) return std::string("rescue") + kSourceNeeded;
   if (!outDir || outDir->empty()) return "rescue needs --out DIR, the folder to save PDFs to";
   options.outDir = *outDir;
+  // Without --report the report lies beside the PDFs it tells of.
+  if (!options.report) options.report = options.outDir + (options.outDir.ends_with('/') ? "" : "/") + kDefaultReportName;
   if (options.reason && *options.reason != "deleted" && *options.reason != "formatted" &&
       *options.reason != "repartitioned") {
     return "--reason must be deleted, formatted or repartitioned, not " + *options.reason;
@@ -207,8 +210,9 @@ std::string UsageText() {
          "were no file system.\n"
          "Beside a PDF that stays damaged goes TEST_xxxxxxx.salvaged.PDF, a new document of the\n"
          "pages whose objects all check out, when some do (--no-salvage: none).\n"
-         "--report writes what the run found as JSON, --dfxml as Digital Forensics XML (each file's\n"
-         "sector runs and SHA-256), both created new.\n"
+         "What the run found is written as JSON to DIR/quenrift-report.json or the FILE --report\n"
+         "names; --dfxml also writes it as Digital Forensics XML (each file's sector runs and\n"
+         "SHA-256); both are created new.\n"
          "rescue refuses to start while DIR holds rescued or salvaged PDFs or a report file exists;\n"
          "--overwrite removes each such name and writes a new file (a file never gets written into).\n"
          "view prints one sector as a hexadecimal and character dump.\n"

@@ -19,7 +19,7 @@ struct RescueOptions {
   std::optional<std::string> reason;   // deleted | formatted | repartitioned
   std::optional<std::string> fs;       // FAT | FAT32 | NTFS | OTHER
   std::optional<std::string> cluster;  // 512 | 1K | ... | 32K
-  std::optional<std::string> report;   // JSON report file
+  std::optional<std::string> report;   // JSON report file; in the target folder unless --report names one
   std::optional<std::string> dfxml;    // the same run as Digital Forensics XML
   std::optional<std::string> rebuildEffort;  // times the usual steps the search for one damaged PDF may take
   bool quiet = false;

@@ -118,6 +118,12 @@ bool ReportPathAllowsStart(const std::string& path, const SourceVolume& source) 
 // report files. False, after one line saying what is there, when the run must
 // not start.
 bool TargetsAllowStart(const RescueOptions& options, const SourceVolume& source) {
+  // Said first: the report's folder is the target folder unless --report names another.
+  if (!IsDirectory(options.outDir)) {
+    PrintError(IdentityOfName(options.outDir) ? "--out names a file, not a folder" : "the target folder does not exist",
+               options.outDir);
+    return false;
+  }
   if (const std::optional<std::string> why = WhyTargetWouldHarmSource(options.outDir, source)) {
     PrintError(Text(kTextTargetOnSource), *why);
     return false;

@@ -1,27 +1,13 @@
 #include "rebuild/document_facts.h"
 
+#include "rebuild/flate.h"
+#include "rebuild/stream_data.h"
+#include "rebuild/xmp_facts.h"
 #include "rebuild/xref_parser.h"
+#include "support/utf8_append.h"
 
 namespace quenrift {
 namespace {
-
-void AppendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | code >> 6);
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | code >> 12);
-    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | code >> 18);
-    out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 
 // The trailer dictionary of the section at offset: the one after a classic
 // table, or a cross-reference stream's own dictionary.
@@ -35,18 +21,64 @@ std::optional<PdfValue> TrailerAt(ByteView file, int64_t offset) {
   return trailer;
 }
 
-// The dictionary a reference names, when the object stands at the offset the
-// table gives it (not inside an object stream).
-std::optional<PdfValue> Resolve(ByteView file, const XrefTable& table, const PdfValue* reference) {
-  if (reference == nullptr || reference->kind != PdfValue::Kind::Reference) return std::nullopt;
-  const auto entry = table.entries.find(reference->integer);
+// The value of object number, when it stands at the offset the table gives
+// it (not inside an object stream); the lexer is left after the value.
+std::optional<PdfValue> ValueOfObject(PdfLexer& lexer, const XrefTable& table, int64_t number) {
+  const auto entry = table.entries.find(number);
   if (entry == table.entries.end() || entry->second.type != 1) return std::nullopt;
-  PdfLexer lexer(file, entry->second.field2);
+  lexer.set_pos(entry->second.field2);
   const std::optional<ObjectHeader> header = TakeObjectHeader(lexer);
-  if (!header || header->number != reference->integer) return std::nullopt;
-  std::optional<PdfValue> value = lexer.TakeValue();
+  if (!header || header->number != number) return std::nullopt;
+  return lexer.TakeValue();
+}
+
+// A dictionary object a reference names, and where the dictionary ends.
+struct ResolvedDictionary {
+  PdfValue dictionary;
+  int64_t end = 0;
+};
+std::optional<ResolvedDictionary> ResolveAt(ByteView file, const XrefTable& table, const PdfValue* reference) {
+  if (reference == nullptr || reference->kind != PdfValue::Kind::Reference) return std::nullopt;
+  PdfLexer lexer(file, 0);
+  std::optional<PdfValue> value = ValueOfObject(lexer, table, reference->integer);
   if (!value || value->kind != PdfValue::Kind::Dictionary) return std::nullopt;
-  return value;
+  return ResolvedDictionary{std::move(*value), lexer.pos()};
+}
+
+std::optional<PdfValue> Resolve(ByteView file, const XrefTable& table, const PdfValue* reference) {
+  std::optional<ResolvedDictionary> resolved = ResolveAt(file, table, reference);
+  if (!resolved) return std::nullopt;
+  return std::move(resolved->dictionary);
+}
+
+// Metadata packets are a few KiB; one inflated past this is not read.
+constexpr size_t kLargestMetadataPacket = 4 << 20;
+
+// The XMP packet the catalogue's /Metadata stream holds, unfiltered or
+// Flate-compressed; nothing when it cannot be read whole.
+std::optional<std::string> MetadataPacket(ByteView file, const XrefTable& table, const PdfValue& catalogue) {
+  const std::optional<ResolvedDictionary> metadata = ResolveAt(file, table, catalogue.Find("Metadata"));
+  if (!metadata) return std::nullopt;
+  const LengthResolver length = [&](int64_t number, int64_t) -> std::optional<int64_t> {
+    PdfLexer lexer(file, 0);
+    const std::optional<PdfValue> value = ValueOfObject(lexer, table, number);
+    if (!value || value->kind != PdfValue::Kind::Integer) return std::nullopt;
+    return value->integer;
+  };
+  const std::optional<StreamSpan> span = LocateStreamData(file, metadata->end, metadata->dictionary, &length);
+  if (!span) return std::nullopt;
+  const ByteView data = file.subspan(static_cast<size_t>(span->dataStart), static_cast<size_t>(span->length));
+  const PdfValue* filter = metadata->dictionary.Find("Filter");
+  if (filter == nullptr) {
+    if (data.size() > kLargestMetadataPacket) return std::nullopt;
+    return std::string(data.begin(), data.end());
+  }
+  if (!FirstFilterIsFlate(metadata->dictionary) || (filter->kind == PdfValue::Kind::Array && filter->items.size() != 1)) {
+    return std::nullopt;
+  }
+  const InflateOutcome inflated = InflateWhole(data, true, kLargestMetadataPacket);
+  if (!inflated.ended) return std::nullopt;
+  return std::string(inflated.output.begin(), inflated.output.end());
 }
 
 std::optional<std::string> TextAt(const PdfValue& dictionary, std::string_view key) {
@@ -93,6 +125,16 @@ DocumentFacts ReadDocumentFacts(ByteView file) {
   if (const std::optional<PdfValue> root = Resolve(file, *chain.table, trailer->Find("Root"))) {
     if (const std::optional<PdfValue> pages = Resolve(file, *chain.table, root->Find("Pages"))) {
       facts.pages = pages->IntegerAt("Count");
+    }
+    // What the information dictionary leaves out (PDF 2.0 may have none),
+    // the metadata packet may tell.
+    if (!facts.title || !facts.author || !facts.created) {
+      if (const std::optional<std::string> packet = MetadataPacket(file, *chain.table, *root)) {
+        XmpFacts xmp = ReadXmpFacts(*packet);
+        if (!facts.title) facts.title = std::move(xmp.title);
+        if (!facts.author) facts.author = std::move(xmp.author);
+        if (!facts.created) facts.created = std::move(xmp.created);
+      }
     }
   }
   return facts;

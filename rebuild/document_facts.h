@@ -8,8 +8,8 @@
 
 namespace quenrift {
 
-// What a document says of itself in its information dictionary and page
-// tree, as far as they can be read; text in UTF-8.
+// What a document says of itself in its information dictionary, metadata
+// packet and page tree, as far as they can be read; text in UTF-8.
 struct DocumentFacts {
   std::optional<std::string> title;
   std::optional<std::string> author;
@@ -17,8 +17,9 @@ struct DocumentFacts {
   std::optional<int64_t> pages;
 };
 
-// Reads them through the document's last trailer: /Info and /Root's page
-// tree /Count, each an object at its offset in the cross-reference data.
+// Reads them through the document's last trailer: /Info, /Root's page tree
+// /Count and, for what /Info does not give, the XMP packet of /Root's
+// /Metadata; each an object at its offset in the cross-reference data.
 // Whatever cannot be read stays unknown.
 DocumentFacts ReadDocumentFacts(ByteView file);
 

@@ -36,7 +36,7 @@ mdir -i sample.img ::/ | grep -i -E 'pdf|txt|jpg' || true
 echo "== Probing and rescuing"
 "$bin/quenrift-cli" probe sample.img
 mkdir rescued
-"$bin/quenrift-cli" rescue sample.img --out rescued --report report.json --quiet
+"$bin/quenrift-cli" rescue sample.img --out rescued --quiet
 ls -l rescued
 
 echo "== Comparing with the originals"

@@ -59,7 +59,7 @@ TEST(ClusterLayoutCli, RawMediumIsCarvedInTheLayoutItsFileStartsPointTo) {
   EXPECT_EQ(scratch.ReadFile("guessed/" + splitName), splitPdf);
 
   // The same files, byte for byte, as when the user knows the cluster size.
-  ASSERT_EQ(RunCli(scratch, "rescue raw.img --out chosen --cluster 4K --quiet").status, 0);
+  ASSERT_EQ(RunCli(scratch, "rescue raw.img --out chosen --cluster 4K --quiet --report chosen.json").status, 0);
   EXPECT_EQ(scratch.Run("diff -r guessed chosen"), 0);
 
   const CliResult probe = RunCli(scratch, "probe raw.img");

@@ -19,7 +19,7 @@ constexpr const char* kReportCheck = R"PY(
 import hashlib, json, os, re, sys
 import xml.etree.ElementTree as ET
 
-report = json.load(open("report.json"))
+report = json.load(open("out/quenrift-report.json"))
 image = open("volume.img", "rb").read()
 iso = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
 assert report["program"].startswith("quenrift-cli "), report["program"]
@@ -76,9 +76,9 @@ class ReportFiles : public ::testing::Test {
   ScratchDir scratch;
 };
 
+// Without --report the JSON report lies beside the files it tells of.
 TEST_F(ReportFiles, JsonAndDfxmlNameTheRunTheSourceAndEachFileByItsRunsAndDigest) {
-  const CliResult result =
-      RunCli(scratch, "rescue volume.img --out out --quiet --reason deleted --report report.json --dfxml report.dfxml");
+  const CliResult result = RunCli(scratch, "rescue volume.img --out out --quiet --reason deleted --dfxml report.dfxml");
   ASSERT_EQ(result.status, 0) << result.err;
   ASSERT_EQ(scratch.Run("python3 check.py >check.out 2>&1"), 0) << [&] {
     const auto out = scratch.ReadFile("check.out");

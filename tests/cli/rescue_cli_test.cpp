@@ -83,7 +83,11 @@ TEST(RescueCli, PdfRunningPastTheEndOfTheSourceLeavesNoFile) {
   const CliResult result = RunCli(scratch, "rescue cut.img --out out --quiet");
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "Rescued file 0\nIntact: 0, Rebuilt: 0, Damaged: 0\n");
-  EXPECT_TRUE(fs::is_empty(scratch / "out"));
+  std::vector<std::string> written;
+  for (const fs::directory_entry& entry : fs::directory_iterator(scratch / "out")) {
+    written.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(written, std::vector<std::string>{"quenrift-report.json"});
 }
 
 struct ErrorCase {
@@ -100,7 +104,9 @@ TEST(RescueCli, ErrorsAreOneClearLineWithTheirStatus) {
   fs::create_directory(scratch / "out");
   const ErrorCase cases[] = {
       {"missing source", "rescue nowhere.img --out out", 1, "Failed to open file! (nowhere.img: No such file"},
-      {"missing target folder", "rescue small.img --out no-such-folder", 1, "Please select folder to save file!"},
+      {"missing target folder", "rescue small.img --out no-such-folder", 1,
+       "the target folder does not exist (no-such-folder)"},
+      {"target folder a file", "rescue small.img --out small.img", 1, "--out names a file, not a folder (small.img)"},
       {"range past the end", "rescue small.img --out out --last 100", 1, "invalid sector range!"},
       {"range not a number", "rescue small.img --out out --first x", 1, "invalid sector range!"},
       {"range backwards", "rescue small.img --out out --first 9 --last 3", 1, "invalid sector range!"},

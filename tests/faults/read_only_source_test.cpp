@@ -72,7 +72,9 @@ class VolumeWithDeletedPdfs : public testing::Test {
     const CliResult result = RunCli(scratch_, "rescue volume.img --out first --quiet");
     EXPECT_EQ(result.status, 0) << result.err;
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(scratch_ / "first")) names.insert(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(scratch_ / "first")) {
+      if (entry.path().extension() == ".PDF") names.insert(entry.path().filename());
+    }
     return {names.begin(), names.end()};
   }
 
