@@ -48,6 +48,9 @@ msibuild files/setup.msi -s Quenrift && msibuild files/setup.msi -a payload word
 printf '%%!PS\n/Helvetica 12 selectfont 72 720 moveto (Quenrift) show showpage\n' > page.ps
 gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=pdfwrite -sOutputFile=files/paper.pdf page.ps
 qpdf --linearize files/paper.pdf files/linear.pdf
+# PDF/A: an XMP metadata packet beside /Info.
+gs -q -dBATCH -dNOPAUSE -dSAFER -dPDFA=2 -dPDFACompatibilityPolicy=1 -sColorConversionStrategy=RGB \
+  -sDEVICE=pdfwrite -sOutputFile=files/pdfa.pdf page.ps
 qpdf --object-streams=generate files/paper.pdf files/objstm.pdf
 cp files/paper.pdf updated.pdf && printf '%% appended\nxref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 1 >>\nstartxref\n0\n%%%%EOF\n' >> updated.pdf
 mv updated.pdf files/

@@ -1,11 +1,13 @@
-// The check of a rescued PDF against its own cross-reference data, on any
-// bytes: it reads nothing past them, ends, and places a damage inside them.
+// The check of a rescued PDF against its own cross-reference data, and the
+// reading of what the document says of itself, on any bytes: they read
+// nothing past them and end, and the check places a damage inside them.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
 #include "fuzz/fuzz_check.h"
+#include "rebuild/document_facts.h"
 #include "rebuild/pdf_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,5 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!verdict.intact) {
     Require(verdict.firstBad >= 0 && verdict.firstBad <= static_cast<int64_t>(size), "the damage lies in the file");
   }
+  ReadDocumentFacts(ByteView(file.get(), size));
   return 0;
 }
