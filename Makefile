@@ -1,5 +1,5 @@
 # The one entry point: deps, build, test, demo.
-.PHONY: all deps build test fuzz demo bench bench-adversarial clean deps-windows windows test-windows
+.PHONY: all deps build test fuzz demo screenshots bench bench-adversarial clean deps-windows windows test-windows
 
 # Seconds each fuzz target runs in `make fuzz`; `make test` gives each 20.
 FUZZ_SECONDS ?= 60
@@ -49,6 +49,11 @@ test-windows: windows
 
 demo: build
 	sh tools/demo.sh build/release/bin
+
+# The README's pictures of the window (docs/window-*.png).
+screenshots: build
+	cmake --build --preset release --target window_shots
+	sh tools/window_shots.sh build/release docs
 
 bench: build
 	sh bench/engine_bench.sh build/release/bin build/bench

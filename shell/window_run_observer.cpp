@@ -18,8 +18,6 @@ constexpr int kTextProgress = 65;
 constexpr int kTextSector = 41;
 constexpr int kTextSource = 77;
 constexpr int kTextStop = 54;
-// %1 the PDFs checked, %2 all of them: the word order is the language's.
-constexpr int kTextCheckingPdf = 32;
 
 QString SectorLine(SectorNumber sector) { return QText(kTextSector) + QString::number(sector); }
 
