@@ -147,6 +147,9 @@ std::vector<CheckedPdf> PdfRebuildStage::CheckAll(CarvingRun& run, RunFlags& fla
     }
     run.observer.Pump();
   }
+  // Checks the worker finished while the pass carved leave the loop nothing
+  // to tell; the front ends still hear that every PDF is checked.
+  if (count > 0) run.observer.CheckProgress(count, count, run.written.back().firstSector);
   return checks_.Take();
 }
 

@@ -13,6 +13,7 @@
 #include "helpers/scratch_dir.h"
 #include "helpers/seeded_bytes.h"
 #include "helpers/test_medium.h"
+#include "platform/sleep.h"
 
 namespace quenrift {
 namespace {
@@ -21,12 +22,14 @@ class CheckRecorder : public RunObserver {
  public:
   void PdfChecked(const CheckedPdf& pdf) override { checked.push_back(pdf); }
   void CheckEnds(const PdfStateCounts& counts) override { ended = counts; }
+  void CheckProgress(uint32_t done, uint32_t pdfs, SectorNumber) override { progress.emplace_back(done, pdfs); }
   void PdfWriteFailed(const std::string& path) override { failed.push_back(path); }
   void Pump() override { ++pumps; }
 
   std::vector<CheckedPdf> checked;
   std::vector<std::string> failed;
   std::optional<PdfStateCounts> ended;
+  std::vector<std::pair<uint32_t, uint32_t>> progress;  // PDFs checked of all, as told
   int pumps = 0;
 };
 
@@ -181,7 +184,11 @@ TEST(RebuildStageIntact, IntactCarveIsLeftAloneAndTheMediumUntouched) {
   ASSERT_EQ(stat(run.written[0].path.c_str(), &before), 0);
   const int64_t reads = medium.volume().Reads();
   RunFlags flags;
-  PdfRebuildStage(true).Run(run, flags);
+  PdfRebuildStage stage(true);
+  // Handed over as the pass does, and most likely checked by the worker before the stage runs.
+  stage.Carved(run);
+  SleepMilliseconds(200);
+  stage.Run(run, flags);
   struct stat after {};
   ASSERT_EQ(stat(run.written[0].path.c_str(), &after), 0);
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
@@ -191,6 +198,8 @@ TEST(RebuildStageIntact, IntactCarveIsLeftAloneAndTheMediumUntouched) {
   ASSERT_EQ(recorder.checked.size(), 1u);
   EXPECT_EQ(recorder.checked[0].state, PdfState::Intact);
   EXPECT_EQ(recorder.ended, (PdfStateCounts{1, 0, 0}));
+  ASSERT_FALSE(recorder.progress.empty()) << "the check told no progress";
+  EXPECT_EQ(recorder.progress.back(), std::make_pair(1u, 1u));
 }
 
 // A PDF whose end piece lies before its header on the medium: the carve finds
