@@ -72,7 +72,8 @@ TEST_P(TargetFolderFault, RunGoesOnAndCountsOnlyWholeFiles) {
   const SmallTmpfs tmpfs(scratch / "out", c.mountOptions);
   if (!tmpfs.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
 
-  const CliResult result = RunCli(scratch, "rescue disk.img --out out --quiet");
+  // The report beside the folder: the folder's room is for the PDFs.
+  const CliResult result = RunCli(scratch, "rescue disk.img --out out --quiet --report report.json");
 
   std::map<std::string, std::vector<uint8_t>> written;
   for (const auto& entry : fs::directory_iterator(scratch / "out")) {
