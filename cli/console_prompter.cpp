@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "textmodule/text_catalogue.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 

@@ -31,12 +31,12 @@
 #include "source/source_device.h"
 #include "support/file_streams.h"
 #include "textmodule/text_catalogue.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {
 
 constexpr uint32_t kFileKindPdf = 0x100000;
-constexpr int kTextRescuedFile = 27;
 
 std::string Upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "textmodule/text_catalogue.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 

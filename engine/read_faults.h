@@ -10,9 +10,6 @@
 
 namespace quenrift {
 
-// The catalogue's prefix for the count of unreadable sectors.
-inline constexpr int kTextUnreadableSectors = 57;
-
 // The sectors of the source a run could not read (bad sectors, a medium that
 // shrank or went away), each counted once however often it was tried, kept
 // as stretches so that the report can say where they lie.

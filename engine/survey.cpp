@@ -17,6 +17,7 @@
 #include "source/sector_number_text.h"
 #include "source/source_device.h"
 #include "support/percent.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {
@@ -52,7 +53,7 @@ std::optional<ScanRange> CheckSettings(SourceVolume& source, const SurveySetting
   // Found now, a folder that refuses files costs one message instead of a
   // failed write for every PDF.
   if (const int error = ProbeFolderWritable(settings.targetFolder); error != 0) {
-    ShowError(prompter, kTextTargetNotWritable, settings.targetFolder + ": " + SystemErrorText(error));
+    ShowError(prompter, kTextFailedToOpenFile, settings.targetFolder + ": " + SystemErrorText(error));
     return std::nullopt;
   }
   VolumeGeometry& geometry = source.activeGeometry;

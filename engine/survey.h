@@ -18,14 +18,6 @@
 
 namespace quenrift {
 
-// The messages of the settings checks, captioned kTextCaptionError.
-inline constexpr int kTextSelectFileType = 20;
-inline constexpr int kTextSelectTargetFolder = 21;
-inline constexpr int kTextTargetOnSource = 22;
-inline constexpr int kTextInvalidSectorRange = 23;
-// "Failed to open file!": no file can be created in the target folder.
-inline constexpr int kTextTargetNotWritable = 48;
-
 // What the user set on the main window for a rescue run, as typed.
 struct SurveySettings {
   uint32_t fileKindMask = 0;

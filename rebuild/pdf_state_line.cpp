@@ -1,6 +1,7 @@
 #include "rebuild/pdf_state_line.h"
 
 #include "textmodule/text_catalogue.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 

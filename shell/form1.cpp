@@ -11,6 +11,7 @@
 #include "shell/texts.h"
 #include "shell/window_placement.h"
 #include "textmodule/text_catalogue.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {
@@ -27,11 +28,6 @@ constexpr int kWebAddressClickX = 650;
 // for "FAT32" and "512" in any font.
 constexpr char kNarrowListStyle[] = "QComboBox { padding: 1px 1px 1px 3px; } QComboBox::drop-down { width: 13px; }";
 
-constexpr int kTextTitle = 1;
-constexpr int kTextVersion = 75;
-constexpr int kTextImageFilter = 26;
-constexpr int kTextAllFilesFilter = 28;
-constexpr int kTextTargetPickerTitle = 30;
 
 // A control of the form at its place; its parent widget owns it, as Qt's
 // widget tree owns every control.
@@ -212,23 +208,23 @@ void TForm1::FormCreate() {
 
 void TForm1::ApplyTexts() {
   setFont(CatalogueFont(kFontPixels));
-  Button1->setText(QText(2));
-  Button10->setText(QText(3));
-  Button2->setText(QText(4));
-  Label5->setText(QText(60));
-  Label1->setText(QText(5));
-  Button5->setText(QText(6));
-  Label9->setText(QText(7));
-  Label2->setText(QText(8));
-  Button6->setText(QText(9));
-  Label7->setText(QText(11));
-  Label6->setText(QText(12));
-  Label3->setText(QText(13));
-  Button12->setText(QText(14));
-  Button11->setText(QText(15));
-  SpeedButton1->setText(QText(62));
-  Label8->setText(QText(66));
-  Label12->setText(QText(78));
+  Button1->setText(QText(kTextOpenDrive));
+  Button10->setText(QText(kTextOpenImageFile));
+  Button2->setText(QText(kTextClose));
+  Label5->setText(QText(kTextSimpleSteps));
+  Label1->setText(QText(kTextViewerSector));
+  Button5->setText(QText(kTextGoto));
+  Label9->setText(QText(kTextFileType));
+  Label2->setText(QText(kTextSaveFilesTo));
+  Button6->setText(QText(kTextBrowse));
+  Label7->setText(QText(kTextPreviousFileSystem));
+  Label6->setText(QText(kTextClusterSize));
+  Label3->setText(QText(kTextScanRange));
+  Button12->setText(QText(kTextStartRescue));
+  Button11->setText(QText(kTextBackupToImage));
+  SpeedButton1->setText(QText(kTextMore));
+  Label8->setText(QText(kTextReason));
+  Label12->setText(QText(kTextLostDataOnDrive));
   SetChoiceEntries(ComboBox3, parameters_.reasonList.entries);
   svDlg->setNameFilter(QText(kTextImageFilter));
   OPD->setNameFilters({QText(kTextImageFilter), QText(kTextAllFilesFilter)});

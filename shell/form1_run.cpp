@@ -13,17 +13,11 @@
 #include "source/image_backup.h"
 #include "source/live_files.h"
 #include "textmodule/text_catalogue.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {
 
-constexpr int kTextRescuedFile = 27;
-constexpr int kTextFinishedCaption = 29;
-// There is no text of its own for a rescued file that could not be saved;
-// "Failed to open file!" with the names says it in every language.
-constexpr int kTextFileNotWritten = 48;
-constexpr int kTextReplaceEarlierResults = 56;
-constexpr int kTextOpenTargetFolder = 31;
 
 // Passes messages on. The texts that say a file could not be made name no
 // file, so the path and the system's reason follow them on a line of their
@@ -36,13 +30,13 @@ class RunChecksPrompter final : public Prompter {
 
   PromptAnswer Show(int textSlot, int captionSlot, PromptButtons buttons, const std::string& detail) override {
     PromptAnswer answer = PromptAnswer::Ok;
-    if (textSlot == kTextFileNotWritten) {
+    if (textSlot == kTextFailedToOpenFile) {
       prompter_.ShowWithSuffix(textSlot, "\n" + detail, captionSlot);
     } else {
       answer = prompter_.Show(textSlot, captionSlot, buttons, detail);
     }
     const bool aboutFolder = textSlot == kTextSelectTargetFolder || textSlot == kTextTargetOnSource ||
-                             textSlot == kTextTargetNotWritable;
+                             textSlot == kTextFailedToOpenFile;
     if (folderField_ != nullptr && aboutFolder) folderField_->setFocus();
     return answer;
   }
@@ -97,7 +91,7 @@ void TForm1::Button12Click() {
       kTextFinishedCaption, kTextOpenTargetFolder);
   // A carved document that could not be saved is not silently lost.
   if (!observer.failedWrites().empty()) {
-    prompter_.ShowWithSuffix(kTextFileNotWritten, FileList(observer.failedWrites()), kTextCaptionError);
+    prompter_.ShowWithSuffix(kTextFailedToOpenFile, FileList(observer.failedWrites()), kTextCaptionError);
   }
   StatusBar1->SetPanelText(0, QText(kTextRescuedFile) + QStr(count));
   show();

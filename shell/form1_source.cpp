@@ -2,6 +2,7 @@
 // close it, and the scan parameters that follow from it.
 #include "shell/form1.h"
 #include "shell/texts.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {

@@ -5,12 +5,11 @@
 #include <limits>
 
 #include "shell/texts.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {
 
-constexpr int kTextPause = 53;
-constexpr int kTextResume = 33;
 
 }  // namespace
 

@@ -3,12 +3,11 @@
 #include <QCloseEvent>
 
 #include "shell/texts.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {
 
-constexpr int kTextSource = 77;
-constexpr int kTextCancel = 55;
 
 }  // namespace
 

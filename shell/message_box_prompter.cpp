@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "shell/texts.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {

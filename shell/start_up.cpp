@@ -1,9 +1,9 @@
 #include "shell/start_up.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {
 
-constexpr int kTextBrandingFileError = 34;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "shell/texts.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 

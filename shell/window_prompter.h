@@ -6,9 +6,6 @@
 
 namespace quenrift {
 
-// Slot 0 is empty in every language: a caption of it gives a plain dialog.
-inline constexpr int kTextNoCaption = 0;
-
 // The window's message boxes. Beside the plain text slots of every prompter,
 // a few messages carry a value right after their text: the number of files
 // rescued, the names of files that could not be written.

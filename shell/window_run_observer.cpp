@@ -4,20 +4,11 @@
 #include <algorithm>
 
 #include "shell/texts.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {
 
-constexpr int kTextSearching = 49;
-constexpr int kTextSurveySector = 50;
-constexpr int kTextSurveyPercent = 51;
-constexpr int kTextFound = 52;
-constexpr int kTextRescuing = 24;
-constexpr int kTextSuccess = 25;
-constexpr int kTextProgress = 65;
-constexpr int kTextSector = 41;
-constexpr int kTextSource = 77;
-constexpr int kTextStop = 54;
 
 QString SectorLine(SectorNumber sector) { return QText(kTextSector) + QString::number(sector); }
 

@@ -11,10 +11,6 @@
 
 namespace quenrift {
 
-// The recovery dialog's line during the check: %1 the PDFs checked, %2 all of
-// them; the word order is the language's.
-inline constexpr int kTextCheckingPdf = 32;
-
 // The window's side of a rescue run: the main window hides when the survey
 // begins, the walk dialog shows the survey and the recovery dialog the
 // carving pass and the check of the written PDFs after it; pending input

@@ -16,6 +16,7 @@
 #include "support/os_error.h"
 #include "support/percent.h"
 #include "textmodule/text_catalogue.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {
@@ -192,7 +193,7 @@ BackupOutcome ReportCopy(const SectorCopy& copy, bool cancelRequested, TStream& 
 
 }  // namespace
 
-std::string BackupStatus::SectorLabel() const { return Text(kTextBackupSector) + std::to_string(current); }
+std::string BackupStatus::SectorLabel() const { return Text(kTextSector) + std::to_string(current); }
 
 std::string BackupStatus::PercentLabel() const { return Text(kTextBackupPercent) + percent; }
 
@@ -224,7 +225,7 @@ BackupOutcome RunImageBackup(SourceVolume& source, const SectorRange& range, con
     return {};
   }
   if (IdentityOfName(imagePath)) {
-    ShowError(prompter, kTextImageExists, imagePath + ": exists already; an image is only ever written to a new file");
+    ShowError(prompter, kTextFailedToOpenFile, imagePath + ": exists already; an image is only ever written to a new file");
     return {};
   }
 

@@ -6,29 +6,10 @@
 
 #include "source/source_volume.h"
 #include "support/prompter.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 
-// The messages of a backup. Refusals and failures are captioned
-// kTextCaptionError, the outcome of a copy kTextCaptionPrompt.
-inline constexpr int kTextBackupInvalidRange = 35;
-inline constexpr int kTextImageOnSource = 36;
-inline constexpr int kTextNoFreeSpace = 40;  // also: the image could not be created or written
-inline constexpr int kTextImageExists = 48;  // "Failed to open file!": a file is at the image's path already
-inline constexpr int kTextDeleteUnfinishedImage = 44;
-inline constexpr int kTextImageCut = 61;  // the unfinished image was cut to the sectors copied
-inline constexpr int kTextFinishedWithBadSectors = 46;
-inline constexpr int kTextFinished = 47;
-
-// The texts of the walk dialog during a backup.
-inline constexpr int kTextBackupCaption = 37;       // the dialog's caption
-inline constexpr int kTextCreatingImage = 38;       // Label1 while the file is made
-inline constexpr int kTextWaitAMoment = 39;         // Label2 while the file is made
-inline constexpr int kTextBackupSector = 41;        // Label1 while copying, followed by the sector
-inline constexpr int kTextBackupPercent = 42;       // Label2 while copying, followed by the percentage
-inline constexpr int kTextBackupUnreadable = 43;    // Label3 while copying, followed by the count
-inline constexpr int kTextBackupSourceLabel = 77;   // Label4, followed by the source's name
-inline constexpr int kTextBackupCancelButton = 55;  // Button1
 
 // The sectors to copy, both ends included.
 struct SectorRange {
@@ -56,8 +37,8 @@ class BackupObserver {
   virtual ~BackupObserver() = default;
 
   // The main window hides; the walk dialog shows with caption kTextBackupCaption,
-  // Label4 kTextBackupSourceLabel + sourceName, Label1 kTextCreatingImage,
-  // Label2 kTextWaitAMoment, Label3 empty and Button1 kTextBackupCancelButton.
+  // Label4 kTextSource + sourceName, Label1 kTextCreatingImage,
+  // Label2 kTextWaitAMoment, Label3 empty and Button1 kTextCancel.
   virtual void BackupBegins(const std::string& /*sourceName*/) {}
   // Before each batch; followed by one Pump().
   virtual void BackupProgress(const BackupStatus& /*status*/) {}

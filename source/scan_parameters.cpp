@@ -4,13 +4,11 @@
 
 #include "source/cluster_size.h"
 #include "textmodule/text_catalogue.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {
 
-constexpr int kTextTotalSectors = 18;
-constexpr int kTextReasonDeleted = 67;  // followed by "Formatted" and "Repartitioned"
-constexpr int kTextUnknownFileSystem = 70;
 
 bool HasItem(const ChoiceList& list) {
   return list.itemIndex >= 0 && list.itemIndex < static_cast<int>(list.entries.size());
@@ -19,7 +17,9 @@ bool HasItem(const ChoiceList& list) {
 }  // namespace
 
 ScanParameters::ScanParameters(SourceVolume& source, Prompter& prompter) : source_(source), prompter_(prompter) {
-  for (int slot = kTextReasonDeleted; slot < kTextReasonDeleted + 3; ++slot) reasonList.entries.push_back(Text(slot));
+  for (const TextSlot slot : {kTextReasonDeleted, kTextReasonFormatted, kTextReasonRepartitioned}) {
+    reasonList.entries.push_back(Text(slot));
+  }
   // The window starts with the first reason chosen.
   reasonList.itemIndex = kReasonDeleted;
   fileSystemList.entries = {"FAT", "FAT32", "NTFS", "OTHER"};

@@ -4,6 +4,7 @@
 
 #include "source/sector_dump.h"
 #include "source/sector_number_text.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {

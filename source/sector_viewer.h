@@ -8,9 +8,6 @@
 
 namespace quenrift {
 
-// "Invalid sector range!" after a Goto outside the source, captioned kTextCaptionError.
-inline constexpr int kTextInvalidGotoSector = 19;
-
 // The keys the sector field acts on; every other key is Other.
 enum class ViewerKey { Up, Down, PageUp, PageDown, Other };
 

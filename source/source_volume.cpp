@@ -6,13 +6,11 @@
 #include "platform/posix_volume.h"
 #include "platform/zero_padded_volume.h"
 #include "source/boot_probe.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {
 
-constexpr int kTextFailedToOpenDrive = 16;
-constexpr int kTextFailedToOpenFile = 48;
-constexpr int kTextFailedToGetParameters = 63;
 
 const char* KindName(NotADisk kind) {
   switch (kind) {

@@ -17,7 +17,5 @@ class Prompter {
   virtual PromptAnswer Show(int textSlot, int captionSlot, PromptButtons buttons, const std::string& detail) = 0;
 };
 
-inline constexpr int kTextCaptionError = 17;
-inline constexpr int kTextCaptionPrompt = 45;
 
 }  // namespace quenrift

@@ -20,6 +20,7 @@
 #include "shell/texts.h"
 #include "shell/window_run_observer.h"
 #include "textmodule/text_catalogue.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {

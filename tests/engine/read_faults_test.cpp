@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "textmodule/text_catalogue.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {

@@ -14,6 +14,7 @@
 #include "helpers/test_medium.h"
 #include "platform/posix_volume.h"
 #include "source/cluster_size.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {

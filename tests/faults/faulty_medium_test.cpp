@@ -20,6 +20,7 @@
 #include "helpers/scratch_dir.h"
 #include "helpers/test_medium.h"
 #include "source/image_backup.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {

@@ -9,6 +9,7 @@
 #include "fixtures/window_fixture.h"
 #include "platform/memory_volume.h"
 #include "textmodule/text_catalogue.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {

@@ -9,6 +9,7 @@
 #include "shell/start_up.h"
 #include "support/zlib_component.h"
 #include "textmodule/text_catalogue.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {

@@ -7,13 +7,10 @@
 
 #include "fixtures/window_fixture.h"
 #include "shell/message_box_prompter.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {
-
-constexpr int kTextRescuedFile = 27;
-constexpr int kTextFinished = 29;
-constexpr int kTextOpenTargetFolder = 31;
 
 QMessageBox* OpenBox() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
 
@@ -48,12 +45,12 @@ TEST(MessageBox, TheActionButtonSaysWhetherItWasPressed) {
                               box->button(QMessageBox::Ok)->click();
                             }
                           });
-    const bool pressed = prompter.ShowWithAction(kTextRescuedFile, "3", kTextFinished, kTextOpenTargetFolder);
+    const bool pressed = prompter.ShowWithAction(kTextRescuedFile, "3", kTextFinishedCaption, kTextOpenTargetFolder);
     ASSERT_TRUE(press.acted()) << c.what;
     EXPECT_TRUE(hadAction) << c.what;
     EXPECT_EQ(pressed, c.pressAction) << c.what;
     EXPECT_EQ(shownText, QText(kTextRescuedFile) + "3") << c.what;
-    EXPECT_EQ(shownTitle, QText(kTextFinished)) << c.what;
+    EXPECT_EQ(shownTitle, QText(kTextFinishedCaption)) << c.what;
   }
 }
 

@@ -17,6 +17,7 @@
 #include "helpers/raw_image.h"
 #include "rebuild/pdf_state_line.h"
 #include "textmodule/text_catalogue.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {

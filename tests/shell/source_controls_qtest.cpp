@@ -7,6 +7,7 @@
 #include "fixtures/window_fixture.h"
 #include "shell/drive_list.h"
 #include "textmodule/text_catalogue.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {

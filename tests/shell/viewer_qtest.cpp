@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "fixtures/window_fixture.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {

@@ -15,6 +15,7 @@
 #include "helpers/scratch_dir.h"
 #include "platform/memory_volume.h"
 #include "platform/unique_fd.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {
@@ -272,7 +273,7 @@ TEST_F(ImageBackup, ImagePathThatIsTakenIsRefused) {
   for (const std::string name : {"copy.img", "hard.img", "soft.img", "dangling.img"}) {
     prompter_.shown.clear();
     EXPECT_EQ(Backup(0, 19, name).end, BackupEnd::Refused) << name;
-    ASSERT_EQ(SlotsShown(), std::vector<int>{kTextImageExists}) << name;
+    ASSERT_EQ(SlotsShown(), std::vector<int>{kTextFailedToOpenFile}) << name;
     EXPECT_EQ(prompter_.shown[0].captionSlot, kTextCaptionError);
     EXPECT_NE(prompter_.shown[0].detail.find(name + ": exists already"), std::string::npos);
   }

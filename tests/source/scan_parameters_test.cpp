@@ -8,11 +8,11 @@
 #include "helpers/recording_prompter.h"
 #include "platform/memory_volume.h"
 #include "textmodule/text_catalogue.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {
 
-constexpr int kTextUnknownFileSystem = 70;
 constexpr int kItem512 = 0, kItem1K = 1, kItem2K = 2, kItem4K = 3, kItem16K = 5, kItem32K = 6;
 
 class ScanParametersTest : public testing::Test {

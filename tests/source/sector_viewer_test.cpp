@@ -9,6 +9,7 @@
 #include "helpers/recording_prompter.h"
 #include "platform/memory_volume.h"
 #include "source/sector_dump.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {

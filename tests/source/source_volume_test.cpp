@@ -11,13 +11,10 @@
 #include "helpers/scratch_dir.h"
 #include "platform/memory_volume.h"
 #include "platform/unique_fd.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {
-
-constexpr int kTextFailedToOpenDrive = 16;
-constexpr int kTextFailedToOpenFile = 48;
-constexpr int kTextFailedToGetParameters = 63;
 
 std::unique_ptr<MemoryVolume> Medium(std::vector<uint8_t> bytes) { return std::make_unique<MemoryVolume>(bytes); }
 
