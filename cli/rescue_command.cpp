@@ -43,14 +43,14 @@ std::string Upper(std::string text) {
   return text;
 }
 
-// Picks an entry of a list the way a user would, then runs its click
-// handler. Returns false when the list has no such entry or is locked.
-template <typename Click>
-bool Pick(ChoiceList& list, const std::string& entry, Click click) {
+// Picks an entry of a list the way a user would, then applies the list's
+// rule. Returns false when the list has no such entry or is locked.
+template <typename Rule>
+bool Pick(ChoiceList& list, const std::string& entry, Rule rule) {
   const auto found = std::find(list.entries.begin(), list.entries.end(), entry);
   if (found == list.entries.end() || !list.enabled) return false;
   list.itemIndex = static_cast<int>(found - list.entries.begin());
-  click();
+  rule();
   return true;
 }
 
@@ -62,15 +62,15 @@ std::string ApplyScanOptions(const RescueOptions& options, ScanParameters& param
                      : *options.reason == "formatted" ? kReasonFormatted
                                                       : kReasonRepartitioned;
     parameters.reasonList.itemIndex = item;
-    parameters.ComboBox3Click();
+    parameters.ChooseReason();
   }
   const std::string locked = " can only be chosen with --reason formatted or repartitioned";
-  if (options.fs && !Pick(parameters.fileSystemList, Upper(*options.fs), [&] { parameters.ComboBox2Click(); })) {
+  if (options.fs && !Pick(parameters.fileSystemList, Upper(*options.fs), [&] { parameters.ChooseFileSystem(); })) {
     return parameters.fileSystemList.enabled ? "--fs must be FAT, FAT32, NTFS or OTHER, not " + *options.fs
                                              : "--fs" + locked;
   }
   if (options.cluster &&
-      !Pick(parameters.clusterSizeList, Upper(*options.cluster), [&] { parameters.ComboBox1Click(true); })) {
+      !Pick(parameters.clusterSizeList, Upper(*options.cluster), [&] { parameters.ChooseClusterSize(true); })) {
     return parameters.clusterSizeList.enabled
                ? "--cluster must be 512, 1K, 2K, 4K, 8K, 16K or 32K, not " + *options.cluster
                : "--cluster" + locked;

@@ -16,7 +16,7 @@ int RunViewCommand(const ViewOptions& options) {
   SectorViewer viewer(source, prompter);
   // Typed into the sector field, then "Goto".
   viewer.sectorText = options.sector;
-  if (!viewer.Button5Click()) {
+  if (!viewer.GoToTypedSector()) {
     // The viewer says nothing about a sector it cannot read; here silence would look like success.
     if (!prompter.ShowedError()) PrintError("the sector cannot be read", options.source + ", sector " + options.sector);
     return 1;

@@ -76,17 +76,17 @@ void TForm1::SelectClusterSizeItem(uint32_t sectorsPerCluster) {
 }
 
 void TForm1::ComboBox1Click() {
-  parameters_.ComboBox1Click(true);
+  parameters_.ChooseClusterSize(true);
   ShowScanParameters();
 }
 
 void TForm1::ComboBox2Click() {
-  parameters_.ComboBox2Click();
+  parameters_.ChooseFileSystem();
   ShowScanParameters();
 }
 
 void TForm1::ComboBox3Click() {
-  parameters_.ComboBox3Click();
+  parameters_.ChooseReason();
   ShowScanParameters();
 }
 

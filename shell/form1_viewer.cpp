@@ -41,33 +41,33 @@ bool TForm1::ShowSector(SectorNumber sector) {
 }
 
 void TForm1::Button8Click() {
-  if (viewer_.Button8Click()) ShowViewer();
+  if (viewer_.ShowFirst()) ShowViewer();
 }
 
 void TForm1::Button3Click() {
-  if (viewer_.Button3Click()) ShowViewer();
+  if (viewer_.ShowPrevious()) ShowViewer();
 }
 
 void TForm1::Button4Click() {
-  if (viewer_.Button4Click()) ShowViewer();
+  if (viewer_.ShowNext()) ShowViewer();
 }
 
 void TForm1::Button9Click() {
-  if (viewer_.Button9Click()) ShowViewer();
+  if (viewer_.ShowLast()) ShowViewer();
 }
 
 void TForm1::Button5Click() {
   viewer_.sectorText = Edit1->text().toStdString();
-  if (viewer_.Button5Click()) ShowViewer();
+  if (viewer_.GoToTypedSector()) ShowViewer();
 }
 
 void TForm1::Edit1KeyPress(char key) {
   viewer_.sectorText = Edit1->text().toStdString();
-  if (viewer_.Edit1KeyPress(key)) ShowViewer();
+  if (viewer_.SectorFieldKeyPress(key)) ShowViewer();
 }
 
 void TForm1::Edit1KeyDown(int qtKey) {
-  if (viewer_.Edit1KeyDown(ViewerKeyOf(qtKey))) ShowViewer();
+  if (viewer_.SectorFieldKeyDown(ViewerKeyOf(qtKey))) ShowViewer();
 }
 
 }  // namespace quenrift

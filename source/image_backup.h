@@ -24,9 +24,10 @@ struct BackupStatus {
   int64_t unreadable = 0;  // sectors written as zeros so far
   std::string percent;     // of range done, as "12.34%"
 
-  std::string SectorLabel() const;      // Label1: "Sector: " and current
-  std::string PercentLabel() const;     // Label2: "Percent: " and percent
-  std::string UnreadableLabel() const;  // Label3: "Error: " and the count, empty while there is none
+  // The walk dialog's three lines.
+  std::string SectorLabel() const;      // "Sector: " and current
+  std::string PercentLabel() const;     // "Percent: " and percent
+  std::string UnreadableLabel() const;  // "Error: " and the count, empty while there is none
 };
 
 // What a backup tells the front end. The window turns it into the walk
@@ -37,8 +38,8 @@ class BackupObserver {
   virtual ~BackupObserver() = default;
 
   // The main window hides; the walk dialog shows with caption kTextBackupCaption,
-  // Label4 kTextSource + sourceName, Label1 kTextCreatingImage,
-  // Label2 kTextWaitAMoment, Label3 empty and Button1 kTextCancel.
+  // the source line kTextSource + sourceName, the lines kTextCreatingImage,
+  // kTextWaitAMoment and an empty one, and the button kTextCancel.
   virtual void BackupBegins(const std::string& /*sourceName*/) {}
   // Before each batch; followed by one Pump().
   virtual void BackupProgress(const BackupStatus& /*status*/) {}
@@ -62,7 +63,7 @@ struct BackupOutcome {
   bool imageCut = false;      // the image holds only the sectors copied before a Cancel or a failed write
 };
 
-// The range typed in the scan-range fields (Edit3, Edit4). Outside the
+// The range typed in the two scan-range fields. Outside the
 // source, or not numbers: text slot 35 and nothing. Nothing, silently, while
 // no source is open.
 std::optional<SectorRange> CheckBackupRange(const SourceVolume& source, const std::string& firstText,

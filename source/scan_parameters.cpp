@@ -47,14 +47,14 @@ void ScanParameters::SelectClusterSizeItem(uint32_t sectorsPerCluster) {
   clusterSizeList.itemIndex = quenrift::SelectClusterSizeItem(sectorsPerCluster, source_.activeGeometry.bytesPerSector);
 }
 
-void ScanParameters::ComboBox1Click(bool withSender) {
+void ScanParameters::ChooseClusterSize(bool byUser) {
   VolumeGeometry& geometry = source_.activeGeometry;
-  if (withSender) geometry.alignOffset = -1;
+  if (byUser) geometry.alignOffset = -1;
   if (!HasItem(clusterSizeList)) return;
   geometry.sectorsPerCluster = SectorsPerClusterForItem(clusterSizeList.itemIndex, geometry.bytesPerSector);
 }
 
-void ScanParameters::ComboBox2Click() {
+void ScanParameters::ChooseFileSystem() {
   VolumeGeometry& geometry = source_.activeGeometry;
   geometry.alignOffset = -1;
   std::optional<uint32_t> sectorsPerCluster;
@@ -70,7 +70,7 @@ void ScanParameters::ComboBox2Click() {
   SelectClusterSizeItem(geometry.sectorsPerCluster);
 }
 
-void ScanParameters::ComboBox3Click() {
+void ScanParameters::ChooseReason() {
   if (!HasItem(reasonList)) return;
   if (reasonList.itemIndex == kReasonDeleted) {
     if (source_.detectedGeometry.fsKind != kFsOther) {
@@ -86,7 +86,7 @@ void ScanParameters::ComboBox3Click() {
   }
   SetListsEnabled(true);
   ShowFileSystem(source_.activeGeometry.fsKind);
-  ComboBox2Click();
+  ChooseFileSystem();
 }
 
 void ScanParameters::ShowFileSystem(uint8_t fsKind) { fileSystemList.itemIndex = std::min<int>(fsKind, kFsOther); }

@@ -11,7 +11,7 @@ namespace quenrift {
 
 // One drop-down list of the scan parameters: its entries, the chosen one (-1
 // for none) and whether the user may change it. Setting itemIndex from code
-// never runs the list's click handler.
+// never applies the list's rule.
 struct ChoiceList {
   std::vector<std::string> entries;
   int itemIndex = -1;
@@ -24,7 +24,8 @@ enum ReasonItem : int { kReasonDeleted = 0, kReasonFormatted = 1, kReasonReparti
 // The scan parameters of the main window without the window: why the data
 // was lost, the file system and cluster size it lived on, and the sector
 // range to scan. The Qt window and the command line bind to the same lists;
-// a user's pick sets itemIndex and then calls the list's click handler.
+// a user's pick sets itemIndex and then applies the list's rule
+// (ChooseReason, ChooseFileSystem, ChooseClusterSize).
 // Works on the geometries of the source it is given.
 class ScanParameters {
  public:
@@ -32,11 +33,11 @@ class ScanParameters {
   ScanParameters(const ScanParameters&) = delete;
   ScanParameters& operator=(const ScanParameters&) = delete;
 
-  ChoiceList reasonList;         // ComboBox3
-  ChoiceList fileSystemList;     // ComboBox2: entry i stands for fsKind i
-  ChoiceList clusterSizeList;    // ComboBox1: entry i stands for 512 << i bytes
-  std::string scanFirstText;     // Edit3: first sector of the scan range
-  std::string scanLastText;      // Edit4: last sector of the scan range
+  ChoiceList reasonList;         // why the files were lost: ReasonItem
+  ChoiceList fileSystemList;     // entry i stands for fsKind i
+  ChoiceList clusterSizeList;    // entry i stands for 512 << i bytes
+  std::string scanFirstText;     // first sector of the scan range, as typed
+  std::string scanLastText;      // last sector of the scan range, as typed
   std::string totalSectorsText;  // panel 1 of the status bar
 
   // Fills everything from the source just opened. A recognised file system
@@ -47,12 +48,12 @@ class ScanParameters {
   void SelectClusterSizeItem(uint32_t sectorsPerCluster);
 
   // The cluster-size list: the cluster size shown becomes the one in force.
-  // A user's pick (withSender) also makes the alignment unknown.
-  void ComboBox1Click(bool withSender);
+  // A user's pick (byUser) also makes the alignment unknown.
+  void ChooseClusterSize(bool byUser);
   // The file-system list: its default cluster size, alignment unknown.
-  void ComboBox2Click();
+  void ChooseFileSystem();
   // The reason list: probed values locked in, or the lists opened to the user.
-  void ComboBox3Click();
+  void ChooseReason();
 
  private:
   void ShowFileSystem(uint8_t fsKind);

@@ -35,15 +35,15 @@ void SectorViewer::Clear() {
   nextEnabled_ = false;
 }
 
-bool SectorViewer::Button8Click() { return ShowSector(0); }
+bool SectorViewer::ShowFirst() { return ShowSector(0); }
 
-bool SectorViewer::Button3Click() { return viewedSector_ > 0 && ShowSector(viewedSector_ - 1); }
+bool SectorViewer::ShowPrevious() { return viewedSector_ > 0 && ShowSector(viewedSector_ - 1); }
 
-bool SectorViewer::Button4Click() { return viewedSector_ < lastSector() && ShowSector(viewedSector_ + 1); }
+bool SectorViewer::ShowNext() { return viewedSector_ < lastSector() && ShowSector(viewedSector_ + 1); }
 
-bool SectorViewer::Button9Click() { return ShowSector(lastSector()); }
+bool SectorViewer::ShowLast() { return ShowSector(lastSector()); }
 
-bool SectorViewer::Button5Click() {
+bool SectorViewer::GoToTypedSector() {
   if (!source_.IsOpen()) return false;
   const SectorNumber sector = ParseSectorNumber(sectorText);
   if (sector < 0 || sector > lastSector()) {
@@ -54,14 +54,14 @@ bool SectorViewer::Button5Click() {
   return ShowSector(sector);
 }
 
-bool SectorViewer::Edit1KeyPress(char key) { return key == kEnter && Button5Click(); }
+bool SectorViewer::SectorFieldKeyPress(char key) { return key == kEnter && GoToTypedSector(); }
 
-bool SectorViewer::Edit1KeyDown(ViewerKey key) {
+bool SectorViewer::SectorFieldKeyDown(ViewerKey key) {
   switch (key) {
     case ViewerKey::Up:
-      return Button3Click();
+      return ShowPrevious();
     case ViewerKey::Down:
-      return Button4Click();
+      return ShowNext();
     case ViewerKey::PageDown:
       return viewedSector_ < lastSector() && ShowSector(std::min(viewedSector_ + kPageSectors, lastSector()));
     case ViewerKey::PageUp:

@@ -25,15 +25,15 @@ class ScanParametersTest : public testing::Test {
   }
   void PickReason(int item) {
     parameters_.reasonList.itemIndex = item;
-    parameters_.ComboBox3Click();
+    parameters_.ChooseReason();
   }
   void PickFileSystem(int item) {
     parameters_.fileSystemList.itemIndex = item;
-    parameters_.ComboBox2Click();
+    parameters_.ChooseFileSystem();
   }
   void PickClusterSize(int item) {
     parameters_.clusterSizeList.itemIndex = item;
-    parameters_.ComboBox1Click(true);
+    parameters_.ChooseClusterSize(true);
   }
   const VolumeGeometry& active() const { return source_.activeGeometry; }
   bool ListsEnabled() const { return parameters_.fileSystemList.enabled && parameters_.clusterSizeList.enabled; }
@@ -178,10 +178,10 @@ INSTANTIATE_TEST_SUITE_P(Defaults, FileSystemPick, testing::ValuesIn(kFileSystem
 TEST_F(ScanParametersTest, UsersClusterPickForgetsTheAlignmentButARunsReReadDoesNot) {
   Open(MediumWithBootSector(ExampleFat16(), 1 << 20));
   parameters_.clusterSizeList.itemIndex = kItem1K;
-  parameters_.ComboBox1Click(false);
+  parameters_.ChooseClusterSize(false);
   EXPECT_EQ(active().sectorsPerCluster, 2u);
   EXPECT_EQ(active().alignOffset, 24);
-  parameters_.ComboBox1Click(true);
+  parameters_.ChooseClusterSize(true);
   EXPECT_EQ(active().sectorsPerCluster, 2u);
   EXPECT_EQ(active().alignOffset, -1);
 }
@@ -200,7 +200,7 @@ TEST_F(ScanParametersTest, SettingAnEntryFromCodeChangesNothing) {
 TEST_F(ScanParametersTest, SixtyFourKiBClustersShowAs32KAndRunWith64Sectors) {
   Open(MediumWithBootSector(Ntfs(512, 128), 1 << 20));
   EXPECT_EQ(parameters_.clusterSizeList.itemIndex, kItem32K);
-  parameters_.ComboBox1Click(false);  // as a rescue run starts
+  parameters_.ChooseClusterSize(false);  // as a rescue run starts
   EXPECT_EQ(active().sectorsPerCluster, 64u);
   EXPECT_EQ(active().alignOffset, 0);
 }
@@ -211,7 +211,7 @@ TEST_F(ScanParametersTest, FourKiBSectorsNeverGiveLessThanOneSectorPerCluster) {
   fields.sectorsPerCluster = 1;
   Open(MediumWithBootSector(fields, 64 * 4096));
   EXPECT_EQ(parameters_.clusterSizeList.itemIndex, kItem4K);
-  parameters_.ComboBox1Click(false);
+  parameters_.ChooseClusterSize(false);
   EXPECT_EQ(active().sectorsPerCluster, 1u);
 
   PickReason(kReasonFormatted);

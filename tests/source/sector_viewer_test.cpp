@@ -37,7 +37,7 @@ class Viewer : public testing::Test {
     ASSERT_TRUE(viewer_.ShowSector(0));
   }
 
-  // The sector whose dump Memo1 holds, read back from its characters.
+  // The sector whose dump the viewer holds, read back from its characters.
   std::string Shown() const {
     const std::string& line = viewer_.memoLines().at(1);
     const std::string characters = line.substr(85);
@@ -67,18 +67,18 @@ TEST_F(Viewer, OpeningShowsSectorZeroWithBackwardButtonsDisabled) {
 
 TEST_F(Viewer, LastSectorDisablesForwardButtonsAndShowsItsBytes) {
   Open(50);
-  ASSERT_TRUE(viewer_.Button9Click());
+  ASSERT_TRUE(viewer_.ShowLast());
   EXPECT_EQ(Shown(), "sector 49");
   EXPECT_EQ(viewer_.viewedSector(), 49);
   EXPECT_EQ(viewer_.sectorText, "49");
   EXPECT_EQ(viewer_.memoLines(), DumpSector(medium_->Bytes().data() + 49 * kSectorBytes, kSectorBytes));
   EXPECT_EQ(Buttons(), (std::vector<bool>{true, true, false, false}));
-  EXPECT_FALSE(viewer_.Button4Click()) << "no sector after the last";
-  EXPECT_FALSE(viewer_.Edit1KeyDown(ViewerKey::Down));
-  ASSERT_TRUE(viewer_.Button3Click());
+  EXPECT_FALSE(viewer_.ShowNext()) << "no sector after the last";
+  EXPECT_FALSE(viewer_.SectorFieldKeyDown(ViewerKey::Down));
+  ASSERT_TRUE(viewer_.ShowPrevious());
   EXPECT_EQ(Shown(), "sector 48");
   EXPECT_EQ(Buttons(), (std::vector<bool>{true, true, true, true}));
-  ASSERT_TRUE(viewer_.Button8Click());
+  ASSERT_TRUE(viewer_.ShowFirst());
   EXPECT_EQ(Shown(), "sector 0");
 }
 
@@ -105,15 +105,15 @@ TEST_F(Viewer, KeysStepAndPageWithinTheSource) {
       {ViewerKey::Up, true, 10},
   };
   for (const Step& step : steps) {
-    EXPECT_EQ(viewer_.Edit1KeyDown(step.key), step.shows) << "to sector " << step.sector;
+    EXPECT_EQ(viewer_.SectorFieldKeyDown(step.key), step.shows) << "to sector " << step.sector;
     EXPECT_EQ(viewer_.viewedSector(), step.sector);
   }
   viewer_.ShowSector(46);
-  EXPECT_TRUE(viewer_.Edit1KeyDown(ViewerKey::PageDown));
+  EXPECT_TRUE(viewer_.SectorFieldKeyDown(ViewerKey::PageDown));
   EXPECT_EQ(viewer_.viewedSector(), 49) << "Page Down from lastSector - 3 stops at the last sector";
-  EXPECT_FALSE(viewer_.Edit1KeyDown(ViewerKey::PageDown));
+  EXPECT_FALSE(viewer_.SectorFieldKeyDown(ViewerKey::PageDown));
   viewer_.ShowSector(4);
-  EXPECT_TRUE(viewer_.Edit1KeyDown(ViewerKey::PageUp));
+  EXPECT_TRUE(viewer_.SectorFieldKeyDown(ViewerKey::PageUp));
   EXPECT_EQ(viewer_.viewedSector(), 0) << "Page Up from sector 4 stops at sector 0";
   EXPECT_EQ(Shown(), "sector 0");
   EXPECT_TRUE(prompter_.shown.empty());
@@ -131,7 +131,7 @@ TEST_F(Viewer, GotoShowsTheTypedSectorOrRefusesTextOutsideTheSource) {
     viewer_.ShowSector(3);
     prompter_.shown.clear();
     viewer_.sectorText = c.typed;
-    EXPECT_EQ(viewer_.Button5Click(), c.shows) << c.typed;
+    EXPECT_EQ(viewer_.GoToTypedSector(), c.shows) << c.typed;
     if (c.shows) {
       EXPECT_EQ(Shown(), "sector " + c.typed);
       EXPECT_TRUE(prompter_.shown.empty());
@@ -148,8 +148,8 @@ TEST_F(Viewer, GotoShowsTheTypedSectorOrRefusesTextOutsideTheSource) {
 TEST_F(Viewer, EnterInTheSectorFieldIsGoto) {
   Open(50);
   viewer_.sectorText = "12";
-  EXPECT_FALSE(viewer_.Edit1KeyPress('1'));
-  EXPECT_TRUE(viewer_.Edit1KeyPress(13));
+  EXPECT_FALSE(viewer_.SectorFieldKeyPress('1'));
+  EXPECT_TRUE(viewer_.SectorFieldKeyPress(13));
   EXPECT_EQ(Shown(), "sector 12");
 }
 
@@ -159,14 +159,14 @@ TEST_F(Viewer, UnreadableSectorLeavesTheDisplayAsItWas) {
   viewer_.ShowSector(10);
   const std::vector<std::string> before = viewer_.memoLines();
   viewer_.sectorText = "200";
-  EXPECT_FALSE(viewer_.Button5Click());
+  EXPECT_FALSE(viewer_.GoToTypedSector());
   EXPECT_TRUE(prompter_.shown.empty()) << "a bad sector shows no message";
   EXPECT_EQ(viewer_.memoLines(), before);
   EXPECT_EQ(viewer_.viewedSector(), 10);
   EXPECT_EQ(viewer_.sectorText, "200");
   // The sector is read alone, so a bad neighbour does not hide it.
   viewer_.sectorText = "201";
-  EXPECT_TRUE(viewer_.Button5Click());
+  EXPECT_TRUE(viewer_.GoToTypedSector());
   EXPECT_EQ(Shown(), "sector 201");
 }
 
@@ -179,10 +179,10 @@ TEST_F(Viewer, ClosedSourceEmptiesTheDumpAndIgnoresEveryHandler) {
   EXPECT_EQ(Buttons(), (std::vector<bool>{false, false, false, false}));
   EXPECT_FALSE(viewer_.controlsEnabled());
   viewer_.sectorText = "abc";
-  EXPECT_FALSE(viewer_.Button5Click());
-  EXPECT_FALSE(viewer_.Button8Click());
-  EXPECT_FALSE(viewer_.Button9Click());
-  EXPECT_FALSE(viewer_.Edit1KeyDown(ViewerKey::PageUp));
+  EXPECT_FALSE(viewer_.GoToTypedSector());
+  EXPECT_FALSE(viewer_.ShowFirst());
+  EXPECT_FALSE(viewer_.ShowLast());
+  EXPECT_FALSE(viewer_.SectorFieldKeyDown(ViewerKey::PageUp));
   EXPECT_TRUE(prompter_.shown.empty());
   EXPECT_TRUE(viewer_.memoLines().empty());
 }
