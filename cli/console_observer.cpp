@@ -107,10 +107,28 @@ void ConsoleObserver::CheckBegins(uint32_t) {
 }
 
 void ConsoleObserver::CheckProgress(uint32_t done, uint32_t pdfs, SectorNumber sector) {
-  char line[160];
-  std::snprintf(line, sizeof line, "check   PDF %u of %u  sector %lld  %s", done, pdfs, static_cast<long long>(sector),
-                TimeLeftText(Since(checkStart_), pdfs > 0 ? static_cast<double>(done) / pdfs : 0.0).c_str());
+  ShowCheckLine("PDF " + std::to_string(done) + " of " + std::to_string(pdfs) + "  sector " + std::to_string(sector),
+                pdfs > 0 ? static_cast<double>(done) / pdfs : 0.0);
+}
+
+void ConsoleObserver::ShowCheckLine(const std::string& what, double fraction) {
+  const std::string line = (rebuildRan_ ? "rebuild " : "check   ") + what + "  " +
+                           TimeLeftText(Since(rebuildRan_ ? rebuildStart_ : checkStart_), fraction);
   progress_.Show(line, false);
+}
+
+void ConsoleObserver::RebuildBegins() {
+  EndPhase(PhaseDoneText("check", Since(checkStart_), "PDFs " + std::to_string(written_.size())));
+  rebuildStart_ = Clock::now();
+  rebuildRan_ = true;
+  phase_ = "rebuild";
+}
+
+// The medium around the damaged PDFs is read once before any is rebuilt.
+void ConsoleObserver::RebuildReading(int64_t bytesRead, int64_t bytesToRead, SectorNumber sector) {
+  ShowCheckLine("reading around the damaged PDFs  sector " + std::to_string(sector) + "  " +
+                    RateText(static_cast<double>(bytesRead), Since(rebuildStart_)),
+                bytesToRead > 0 ? static_cast<double>(bytesRead) / static_cast<double>(bytesToRead) : 0.0);
 }
 
 void ConsoleObserver::PdfChecked(const CheckedPdf& pdf) {
@@ -131,7 +149,11 @@ void ConsoleObserver::PdfChecked(const CheckedPdf& pdf) {
 void ConsoleObserver::CheckEnds(const PdfStateCounts& counts) {
   checkSeconds_ = Since(checkStart_);
   stateCounts_ = counts;
-  EndPhase(PhaseDoneText("check", checkSeconds_, "PDFs " + std::to_string(written_.size())));
+  if (rebuildRan_) {
+    EndPhase(PhaseDoneText("rebuild", Since(rebuildStart_), "rebuilt " + std::to_string(counts.rebuilt)));
+  } else {
+    EndPhase(PhaseDoneText("check", checkSeconds_, "PDFs " + std::to_string(written_.size())));
+  }
 }
 
 void ConsoleObserver::RunEnds(uint32_t rescuedCount) {

@@ -45,6 +45,8 @@ class ConsoleObserver final : public RunObserver {
   void CheckBegins(uint32_t pdfs) override;
   void CheckProgress(uint32_t done, uint32_t pdfs, SectorNumber sector) override;
   void PdfChecked(const CheckedPdf& pdf) override;
+  void RebuildBegins() override;
+  void RebuildReading(int64_t bytesRead, int64_t bytesToRead, SectorNumber sector) override;
   void CheckEnds(const PdfStateCounts& counts) override;
   void SourceReadFaults(const ReadFaults& faults) override { readFaults_ = faults; }
   void RunEnds(uint32_t rescuedCount) override;
@@ -69,6 +71,9 @@ class ConsoleObserver final : public RunObserver {
   void EndPhase(const std::string& line);
   void ShowCarving(const std::string& where);
   void EndCarving();
+  // The PDF check and the rebuild after it: their progress line and the
+  // line each leaves.
+  void ShowCheckLine(const std::string& what, double fraction);
 
   RunFlags& flags_;
   ProgressLine progress_;
@@ -85,6 +90,8 @@ class ConsoleObserver final : public RunObserver {
   double carveSeconds_ = 0;
   Clock::time_point checkStart_{};
   bool checkRan_ = false;
+  Clock::time_point rebuildStart_{};
+  bool rebuildRan_ = false;
   double checkSeconds_ = 0;
   PdfStateCounts stateCounts_;
   bool interrupted_ = false;

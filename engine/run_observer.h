@@ -86,6 +86,11 @@ class RunObserver {
   virtual void CheckBegins(uint32_t /*pdfs*/) {}
   virtual void CheckProgress(uint32_t /*done*/, uint32_t /*pdfs*/, SectorNumber /*sector*/) {}
   virtual void PdfChecked(const CheckedPdf& /*pdf*/) {}
+  // The rebuild of the PDFs the check found damaged begins, after the check
+  // of them all. The medium around them is read once for their objects,
+  // told as bytes read of all to read; CheckProgress then tells the PDFs done.
+  virtual void RebuildBegins() {}
+  virtual void RebuildReading(int64_t /*bytesRead*/, int64_t /*bytesToRead*/, SectorNumber /*sector*/) {}
   virtual void CheckEnds(const PdfStateCounts& /*counts*/) {}
   // The sectors the run could not read, told once just before it ends.
   virtual void SourceReadFaults(const ReadFaults& /*faults*/) {}

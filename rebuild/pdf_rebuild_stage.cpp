@@ -255,11 +255,22 @@ void PdfRebuildStage::RebuildDamaged(CarvingRun& run, RunFlags& flags, std::vect
     checked.push_back({run.targetFolder + PdfFileName(first * bytesPerSector), first, 0, PdfState::Damaged, {}, {}, {}});
     windows.push_back(SearchWindow(checked.back(), bytesPerSector));
   }
-  const uint32_t count = static_cast<uint32_t>(checked.size());
+  run.observer.RebuildBegins();
   try {
     ObjectIndex index;
-    const bool indexed = BuildIndex(reader, MergeRanges(windows, reader.size()), index, [&](int64_t reached) {
-      run.observer.CheckProgress(0, count, reached / bytesPerSector);
+    const std::vector<std::pair<int64_t, int64_t>> ranges = MergeRanges(windows, reader.size());
+    int64_t toRead = 0;
+    for (const auto& [first, last] : ranges) toRead += last - first;
+    // The ranges are read in order: those passed count whole.
+    size_t passed = 0;
+    int64_t readBefore = 0;
+    const bool indexed = BuildIndex(reader, ranges, index, [&](int64_t reached) {
+      while (passed < ranges.size() && ranges[passed].second <= reached) {
+        readBefore += ranges[passed].second - ranges[passed].first;
+        ++passed;
+      }
+      const int64_t inRange = passed < ranges.size() ? std::max<int64_t>(0, reached - ranges[passed].first) : 0;
+      run.observer.RebuildReading(readBefore + inRange, toRead, reached / bytesPerSector);
       run.observer.Pump();
       return Proceed(run, flags);
     });

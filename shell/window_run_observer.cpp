@@ -67,6 +67,14 @@ void WindowRunObserver::CheckProgress(uint32_t done, uint32_t pdfs, SectorNumber
   recoveryDialog_.Label3->setText(SectorLine(sector));
 }
 
+// Before the damaged PDFs are rebuilt the medium around them is read: the
+// bar and the sector line follow the reading.
+void WindowRunObserver::RebuildReading(int64_t bytesRead, int64_t bytesToRead, SectorNumber sector) {
+  constexpr int64_t kSteps = 1000;
+  recoveryDialog_.ShowShareDone(static_cast<uint32_t>(bytesToRead > 0 ? bytesRead * kSteps / bytesToRead : 0), kSteps);
+  recoveryDialog_.Label3->setText(SectorLine(sector));
+}
+
 // The checks made on the second thread while the pass carved may leave no
 // progress to tell after CheckBegins: the end says how far the check got.
 void WindowRunObserver::CheckEnds(const PdfStateCounts& counts) {

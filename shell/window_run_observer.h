@@ -28,6 +28,7 @@ class WindowRunObserver final : public RunObserver {
   void PdfWriteFailed(const std::string& path) override;
   void CheckBegins(uint32_t pdfs) override;
   void CheckProgress(uint32_t done, uint32_t pdfs, SectorNumber sector) override;
+  void RebuildReading(int64_t bytesRead, int64_t bytesToRead, SectorNumber sector) override;
   void CheckEnds(const PdfStateCounts& counts) override;
   void SourceReadFaults(const ReadFaults& faults) override { readFaults_ = faults; }
   void RunEnds(uint32_t rescuedCount) override;

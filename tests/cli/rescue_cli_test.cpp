@@ -7,6 +7,7 @@
 #include "helpers/cli_runner.h"
 #include "helpers/pdf_maker.h"
 #include "helpers/scratch_dir.h"
+#include "helpers/split_pdf_volume.h"
 
 namespace quenrift {
 namespace {
@@ -88,6 +89,24 @@ TEST(RescueCli, PdfRunningPastTheEndOfTheSourceLeavesNoFile) {
     written.push_back(entry.path().filename().string());
   }
   EXPECT_EQ(written, std::vector<std::string>{"quenrift-report.json"});
+}
+
+// A PDF the check finds damaged is rebuilt in a phase of its own, which
+// leaves its line after the check's.
+TEST(RescueCli, TheRebuildIsAPhaseOfItsOwn) {
+  ScratchDir scratch;
+  const SplitPdfVolume volume = MakeSplitPdfVolume(scratch, MakeRealPdf(scratch.path(), 3, 2, 30000));
+  fs::create_directory(scratch / "out");
+  // Without the file system the carve takes the live file in; the rebuild steps over it.
+  const CliResult result = RunCli(scratch, "rescue " + volume.image + " --out out --no-fs");
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "Rescued file 1\nIntact: 0, Rebuilt: 1, Damaged: 0\n");
+  const size_t check = result.err.find("check   done in ");
+  const size_t rebuild = result.err.find("rebuild done in ");
+  ASSERT_NE(check, std::string::npos) << result.err;
+  ASSERT_NE(rebuild, std::string::npos) << result.err;
+  EXPECT_LT(check, rebuild);
+  EXPECT_NE(result.err.find("rebuilt 1\n", rebuild), std::string::npos) << result.err;
 }
 
 struct ErrorCase {
