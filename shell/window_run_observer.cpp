@@ -68,10 +68,11 @@ void WindowRunObserver::CheckProgress(uint32_t done, uint32_t pdfs, SectorNumber
 }
 
 // Before the damaged PDFs are rebuilt the medium around them is read: the
-// bar and the sector line follow the reading.
+// progress line, the bar and the sector line follow the reading.
 void WindowRunObserver::RebuildReading(int64_t bytesRead, int64_t bytesToRead, SectorNumber sector) {
-  constexpr int64_t kSteps = 1000;
-  recoveryDialog_.ShowShareDone(static_cast<uint32_t>(bytesToRead > 0 ? bytesRead * kSteps / bytesToRead : 0), kSteps);
+  const int percent = static_cast<int>(bytesToRead > 0 ? bytesRead * 100 / bytesToRead : 0);
+  recoveryDialog_.Label2->setText(QText(kTextProgress) + QString::number(percent) + "%");
+  recoveryDialog_.ShowShareDone(static_cast<uint32_t>(percent), 100);
   recoveryDialog_.Label3->setText(SectorLine(sector));
 }
 

@@ -11,6 +11,7 @@
 #include "fixtures/window_fixture.h"
 #include "shell/window_run_observer.h"
 #include "textmodule/text_catalogue.h"
+#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {
@@ -237,6 +238,16 @@ TEST(Captions, TheRecoveryDialogTellsTheCheckAndThePauseInTheLocalesLanguage) {
   observer.CheckEnds({.intact = 40, .damaged = 8});
   EXPECT_EQ(dialog.Label2->text().toStdString(), QText(32).arg(48).arg(48).toStdString());
   EXPECT_EQ(dialog.ProgressBar1->value(), 48);
+  // Before a rebuild the medium around the damaged PDFs is read, then they are rebuilt one by one.
+  observer.RebuildBegins();
+  observer.RebuildReading(3 << 20, 4 << 20, 6144);
+  EXPECT_EQ(dialog.Label2->text().toStdString(), Text(kTextProgress) + "75%");
+  EXPECT_EQ(dialog.Label3->text().toStdString(), Text(kTextSector) + "6144");
+  EXPECT_EQ(dialog.ProgressBar1->value(), 75);
+  EXPECT_EQ(dialog.ProgressBar1->maximum(), 100);
+  observer.CheckProgress(41, 48, 7000);
+  EXPECT_EQ(dialog.Label2->text().toStdString(), QText(kTextCheckingPdf).arg(41).arg(48).toStdString());
+  EXPECT_EQ(dialog.ProgressBar1->value(), 41);
 
   QTest::mouseClick(dialog.SpeedButton1, Qt::LeftButton);
   EXPECT_EQ(form.flags().recoveryControl, kRecoveryPause);
