@@ -59,7 +59,20 @@ TEST_F(FileSystemMapTest, LiveFileAndTablesOfARealFat32VolumeAreTakenAndTheDelet
   EXPECT_TRUE(std::is_sorted(map.taken.begin(), map.taken.end(),
                              [](const SectorRun& a, const SectorRun& b) { return a.last < b.first; }));
   // Deleting a FAT entry overwrites its first letter, which the library shows as "_".
-  EXPECT_EQ(map.deletedNames, (std::vector<DeletedName>{{volume.pdfSector, "/_aper.pdf"}}));
+  ASSERT_EQ(map.deletedNames.size(), 1u);
+  const DeletedName& deleted = map.deletedNames.front();
+  EXPECT_EQ(deleted.firstSector, volume.pdfSector);
+  EXPECT_EQ(deleted.name, "/_aper.pdf");
+  EXPECT_EQ(deleted.bytes, static_cast<int64_t>(volume.pdf.size()));
+  // The chain is gone; the library reads on over the free clusters, which
+  // here step over the live file.
+  std::vector<uint8_t> alongRuns;
+  for (const SectorRun& run : deleted.runs) {
+    alongRuns.insert(alongRuns.end(), image.begin() + run.first * 512, image.begin() + (run.last + 1) * 512);
+  }
+  ASSERT_GE(alongRuns.size(), volume.pdf.size());
+  alongRuns.resize(volume.pdf.size());
+  EXPECT_EQ(alongRuns, volume.pdf);
 }
 
 // Whatever in the file system disagrees with the boot probe or with itself,
