@@ -63,6 +63,9 @@ def peer_tools(scalpel_config):
         Tool("photorec freespace", lambda image, out, scenario:
              ["photorec", "/log", "/d", f"{out}/recup", "/cmd", image, PHOTOREC_PDF_ONLY + ",freespace,search"],
              "recup*/*.pdf"),
+        # The file system's deleted entries, read back by their first cluster and size.
+        Tool("tsk_recover", lambda image, out, scenario: ["tsk_recover", image, f"{out}/recovered"],
+             "recovered/**/*.[pP][dD][fF]"),
         Tool("foremost", lambda image, out, scenario: ["foremost", "-t", "pdf", "-i", image, "-o", f"{out}/found"],
              "found/pdf/*.pdf"),
         Tool("scalpel", lambda image, out, scenario: ["scalpel", "-c", scalpel_config, "-o", f"{out}/found", image],
@@ -209,7 +212,8 @@ def report(rows, speed, scenarios, cli):
         ("quenrift-cli", [cli, "--version"], r"quenrift-cli (\S+)"),
         ("PhotoRec", ["photorec", "/version"], NUMBER),
         ("foremost", ["foremost", "-V"], NUMBER),
-        ("scalpel", ["scalpel", "-V"], NUMBER)))
+        ("scalpel", ["scalpel", "-V"], NUMBER),
+        ("tsk_recover", ["tsk_recover", "-V"], NUMBER)))
     load = os.getloadavg()[0]
     lines = [f"Run on {datetime.date.today()} on {os.cpu_count()} cores, {platform.machine()} (load average "
              f"{load:.1f} at the end: other work on the machine lengthens wall times); {versions}.", ""]
