@@ -183,16 +183,17 @@ class Collector {
   }
 
  private:
-  // Runs first..end of the list in sectors, while they lie on the medium and
-  // hold data; nothing when one does not.
+  // The list's runs in sectors, up to the first that holds no data or leaves
+  // the medium: the runs then say less than the size, and the name stays.
+  // Nothing once the budget is spent.
   std::optional<std::vector<SectorRun>> RunsOf(const TSK_FS_ATTR_RUN* run) {
     std::vector<SectorRun> runs;
     for (; run != nullptr; run = run->next) {
       if (!Step()) return std::nullopt;
       if (run->len == 0) continue;
-      if ((run->flags & (TSK_FS_ATTR_RUN_FLAG_FILLER | TSK_FS_ATTR_RUN_FLAG_SPARSE)) != 0) return std::nullopt;
+      if ((run->flags & (TSK_FS_ATTR_RUN_FLAG_FILLER | TSK_FS_ATTR_RUN_FLAG_SPARSE)) != 0) break;
       const std::optional<SectorRun> sectors = SectorsOf(run->addr, run->len);
-      if (!sectors) return std::nullopt;
+      if (!sectors) break;
       runs.push_back(*sectors);
     }
     if (runs.empty()) return std::nullopt;
