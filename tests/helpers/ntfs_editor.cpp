@@ -15,7 +15,6 @@ constexpr uint32_t kDataAttribute = 0x80;
 constexpr uint32_t kEndOfAttributes = 0xFFFFFFFF;
 constexpr int64_t kRecordsSearched = 256;
 
-
 std::vector<uint8_t> Utf16(const std::string& text) {
   std::vector<uint8_t> bytes;
   for (const char letter : text) bytes.insert(bytes.end(), {static_cast<uint8_t>(letter), 0});
@@ -26,7 +25,8 @@ std::vector<uint8_t> Utf16(const std::string& text) {
 // it is on the medium: Unprotect puts the real bytes back, Protect swaps them out again.
 void Unprotect(uint8_t* record, int64_t length) {
   const uint8_t* array = record + ReadLe16(record + 4);
-  for (int64_t sector = 1; sector * 512 <= length; ++sector) std::memcpy(record + sector * 512 - 2, array + 2 * sector, 2);
+  for (int64_t sector = 1; sector * 512 <= length; ++sector)
+    std::memcpy(record + sector * 512 - 2, array + 2 * sector, 2);
 }
 void Protect(uint8_t* record, int64_t length) {
   uint8_t* array = record + ReadLe16(record + 4);
@@ -94,13 +94,11 @@ void NtfsEditor::SwapHalves(const std::string& name) {
   ASSERT_EQ(pairs[1 + lengthBytes + startBytes], 0) << "a file of one run";
   ASSERT_GE(clusters, 2);
 
-  const int64_t first = clusters / 2;        // clusters of the first half
-  const int64_t second = clusters - first;   // of the second, which now comes first on the medium
-  std::vector<uint8_t> content(image_.begin() + ClusterOffset(start),
-                               image_.begin() + ClusterOffset(start + clusters));
+  const int64_t first = clusters / 2;       // clusters of the first half
+  const int64_t second = clusters - first;  // of the second, which now comes first on the medium
+  std::vector<uint8_t> content(image_.begin() + ClusterOffset(start), image_.begin() + ClusterOffset(start + clusters));
   std::copy(content.begin() + first * clusterBytes_, content.end(), image_.begin() + ClusterOffset(start));
-  std::copy(content.begin(), content.begin() + first * clusterBytes_,
-            image_.begin() + ClusterOffset(start + second));
+  std::copy(content.begin(), content.begin() + first * clusterBytes_, image_.begin() + ClusterOffset(start + second));
   std::vector<uint8_t> runs;
   AppendRun(runs, first, start + second);
   AppendRun(runs, second, -second);
