@@ -36,7 +36,8 @@ bool AnyClaimed(const ClaimMap& claims, const std::vector<SectorRun>& runs) {
 std::optional<RebuildOutcome> PlaceByRuns(const DeletedName& entry, MediumReader& reader, const ClaimMap& claims,
                                           int64_t bytesPerSector,
                                           const std::function<PdfVerdict(ByteView)>& check) {
-  if (entry.bytes <= 0 || entry.bytes > kLargestCarvedFile) return std::nullopt;
+  // The size is the file system's word: bounded by what a carve follows and by the medium.
+  if (entry.bytes <= 0 || entry.bytes > std::min(kLargestCarvedFile, reader.size())) return std::nullopt;
   const std::optional<std::vector<SectorRun>> runs = RunsHolding(entry.runs, entry.bytes, bytesPerSector);
   if (!runs || AnyClaimed(claims, *runs)) return std::nullopt;
   std::vector<uint8_t> bytes;
