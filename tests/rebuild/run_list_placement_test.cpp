@@ -67,7 +67,8 @@ TEST_F(RunListPlacement, RunsThatDoNotHoldTheCheckedDocumentGiveNothing) {
       {"runs hold fewer bytes than the size", [](DeletedName& e, ClaimMap&) { e.runs.pop_back(); }},
       {"a sector another file claimed", [](DeletedName&, ClaimMap& c) { c.SetClaim(12); }},
       {"a size that cuts the document short", [](DeletedName& e, ClaimMap&) { e.bytes -= 100; }},
-      {"a size past the medium and the largest file followed", [](DeletedName& e, ClaimMap&) { e.bytes = kLargestCarvedFile + 1; }},
+      {"a size past the medium and the largest file followed",
+       [](DeletedName& e, ClaimMap&) { e.bytes = kLargestCarvedFile + 1; }},
       {"a run past the medium",
        [](DeletedName& e, ClaimMap&) {
          e.runs[1] = {kMediumSectors - 2, kMediumSectors + 40};
