@@ -186,12 +186,13 @@ def table(rows):
 
 def speed_lines(rows, speed):
     """Quenrift's time on the 2 GiB image against the fastest peer, and against the fastest
-    peer that reads the whole image (PhotoRec's freespace mode reads only unallocated clusters)."""
+    peer that reads the whole image (PhotoRec's freespace mode reads only unallocated clusters,
+    tsk_recover only the clusters of the deleted files the file system lists)."""
     lines = []
     large = [row for row in rows if row["scenario"] == "large-2g"]
     ours = [row for row in large if row["tool"] in ("quenrift", "quenrift --no-rebuild")]
     peers = [row for row in large if not row["tool"].startswith("quenrift")]
-    whole = [row for row in peers if "freespace" not in row["tool"]]
+    whole = [row for row in peers if "freespace" not in row["tool"] and row["tool"] != "tsk_recover"]
     for label, group in (("fastest peer", peers), ("fastest peer reading the whole image", whole)):
         if not ours or not group:
             continue
