@@ -9,7 +9,7 @@ export PYTHONDONTWRITEBYTECODE=1
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$1
 work=${2:-build/bench/peers}
-sh "$here/../tools/install-deps.sh" testdisk foremost scalpel
+sh "$here/../tools/install-deps.sh" testdisk foremost scalpel sleuthkit
 mkdir -p "$work"
 python3 "$here/scenarios.py" "$work"
 python3 "$here/peers.py" "$bin" "$work" --results "$here/RESULTS.md"

@@ -63,6 +63,9 @@ def peer_tools(scalpel_config):
         Tool("photorec freespace", lambda image, out, scenario:
              ["photorec", "/log", "/d", f"{out}/recup", "/cmd", image, PHOTOREC_PDF_ONLY + ",freespace,search"],
              "recup*/*.pdf"),
+        # The file system's deleted entries, read back by their first cluster and size.
+        Tool("tsk_recover", lambda image, out, scenario: ["tsk_recover", image, f"{out}/recovered"],
+             "recovered/**/*.[pP][dD][fF]"),
         Tool("foremost", lambda image, out, scenario: ["foremost", "-t", "pdf", "-i", image, "-o", f"{out}/found"],
              "found/pdf/*.pdf"),
         Tool("scalpel", lambda image, out, scenario: ["scalpel", "-c", scalpel_config, "-o", f"{out}/found", image],
@@ -183,12 +186,13 @@ def table(rows):
 
 def speed_lines(rows, speed):
     """Quenrift's time on the 2 GiB image against the fastest peer, and against the fastest
-    peer that reads the whole image (PhotoRec's freespace mode reads only unallocated clusters)."""
+    peer that reads the whole image (PhotoRec's freespace mode reads only unallocated clusters,
+    tsk_recover only the clusters of the deleted files the file system lists)."""
     lines = []
     large = [row for row in rows if row["scenario"] == "large-2g"]
     ours = [row for row in large if row["tool"] in ("quenrift", "quenrift --no-rebuild")]
     peers = [row for row in large if not row["tool"].startswith("quenrift")]
-    whole = [row for row in peers if "freespace" not in row["tool"]]
+    whole = [row for row in peers if "freespace" not in row["tool"] and row["tool"] != "tsk_recover"]
     for label, group in (("fastest peer", peers), ("fastest peer reading the whole image", whole)):
         if not ours or not group:
             continue
@@ -209,7 +213,8 @@ def report(rows, speed, scenarios, cli):
         ("quenrift-cli", [cli, "--version"], r"quenrift-cli (\S+)"),
         ("PhotoRec", ["photorec", "/version"], NUMBER),
         ("foremost", ["foremost", "-V"], NUMBER),
-        ("scalpel", ["scalpel", "-V"], NUMBER)))
+        ("scalpel", ["scalpel", "-V"], NUMBER),
+        ("tsk_recover", ["tsk_recover", "-V"], NUMBER)))
     load = os.getloadavg()[0]
     lines = [f"Run on {datetime.date.today()} on {os.cpu_count()} cores, {platform.machine()} (load average "
              f"{load:.1f} at the end: other work on the machine lengthens wall times); {versions}.", ""]

@@ -202,6 +202,49 @@ def large(image, pdfs, pool, rng):
     return truth
 
 
+def unknown_pool(folder, largest=256 * 1024):
+    """Files of random bytes under made-up extensions, of 4 KiB up to `largest`: kinds no
+    carver follows. The same every time, so that every scenario built on them is too."""
+    folder.mkdir(parents=True, exist_ok=True)
+    rng = random.Random(f"unknown-kinds-{largest}")
+    pool = []
+    for index in range(240):
+        path = folder / f"U{index:04d}.{rng.choice(['XQZ', 'DAT', 'BIN', 'K7R', 'MDL'])}"
+        size = rng.randrange(4096, largest)
+        content = rng.randbytes(size)
+        if not path.exists() or path.stat().st_size != size:
+            path.write_bytes(content)
+        pool.append(path)
+    return pool
+
+
+def in_use_unknown(image, pdfs, pool, rng):
+    """Fragmented like above, the files that stay being of kinds no carver follows."""
+    return fragmented(image, pdfs, unknown_pool(image.parent / "unknown-pool"), rng, volume_id="0BE1C006")
+
+
+def in_use_unknown_gaps(image, pdfs, pool, rng):
+    """As in-use-unknown, but the holes the PDFs went into were cut again by small files of
+    unknown kinds, which were deleted after the PDFs were written: between a PDF's pieces
+    the free clusters hold unknown data as well as the files that stay."""
+    make_volume(image, VOLUME_MIB, 8, "0BE1C007")
+    volume = Fat32Image(image)
+    filler = fill_list(volume, unknown_pool(image.parent / "unknown-pool"), rng, 0.995)
+    copy_in(image, filler)
+    delete(image, [name for name, _ in filler[1::2]])
+    small = fill_list(Fat32Image(image), unknown_pool(image.parent / "unknown-small", 32 * 1024), rng, 0.45)
+    small = [(f"S{index:05d}{Path(name).suffix}", path) for index, (name, path) in enumerate(small, 1)]
+    copy_in(image, small)
+    delete(image, [name for name, _ in small[1::2]])
+    shuffled = list(pdfs)
+    rng.shuffle(shuffled)
+    placed = [(pdf_name(index), pdf) for index, pdf in enumerate(shuffled, 1)]
+    copy_in(image, placed)
+    truth = record_pdfs(image, placed)
+    delete(image, [name for name, _ in placed] + [name for name, _ in small[::2]])
+    return truth
+
+
 # Name, builder, the name whose seed lays out the files, what it shows, and
 # the options a user would give quenrift for it.
 SCENARIOS = [
@@ -213,6 +256,11 @@ SCENARIOS = [
     ("raw-unaligned", raw_unaligned, "raw-unaligned", "fragmented, no file system left (all sectors before the "
      "data area zeroed), 4 KiB clusters starting at sector 8k+5", ["--cluster", "4K"]),
     ("large-2g", large, "large-2g", "FAT32 2 GiB, 90 % full, deleted PDFs between folders of other files", []),
+    ("in-use-unknown", in_use_unknown, "in-use-unknown", "FAT32 272 MiB still in use: full of files of kinds no "
+     "carver follows (random bytes, made-up extensions), every other one deleted, PDFs written into the holes "
+     "around the ones that stay, then deleted", []),
+    ("in-use-unknown-gaps", in_use_unknown_gaps, "in-use-unknown-gaps", "as in-use-unknown, each PDF written between "
+     "files of unknown kinds that were deleted with it, so the holes hold unknown data too", []),
 ]
 
 

@@ -205,7 +205,7 @@ std::string UsageText() {
          "(--no-rebuild: check only, every PDF stays as carved; --no-check: no check either;\n"
          "--rebuild-effort: the search for one damaged PDF may take N times the usual steps, 1 by\n"
          "default; steps, not time, so the same SOURCE always gives the same files).\n"
-         "With --reason deleted (the default on a FAT or NTFS volume) the sectors its file system\n"
+         "With --reason deleted (the default on FAT, exFAT, NTFS, ext) the sectors its file system\n"
          "still gives to live files are kept out of the rescued PDFs; --no-fs carves as if there\n"
          "were no file system.\n"
          "Beside a PDF that stays damaged goes TEST_xxxxxxx.salvaged.PDF, a new document of the\n"

@@ -21,6 +21,10 @@ std::string FileSystemName(uint8_t fsKind) {
       return "FAT32";
     case kFsNtfs:
       return "NTFS";
+    case kFsExfat:
+      return "exFAT";
+    case kFsExt:
+      return "ext2/3/4";
     default:
       return "OTHER";
   }

@@ -270,6 +270,7 @@ int RunRescueCommand(const RescueOptions& options) {
   std::optional<PdfRebuildStage> check;
   if (!options.noCheck) check.emplace(!options.noRebuild, limits);
   if (check && !options.noSalvage) SalvageDamagedPdfs(*check, options);
+  if (check && fileSystem && fileSystem->map) check->PlaceByRunsFirst(fileSystem->map->deletedNames);
   std::optional<uint32_t> rescued;
   try {
     rescued = RunRescue(source, settings, hits, flags, observer, prompter,

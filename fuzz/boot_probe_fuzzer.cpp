@@ -34,7 +34,9 @@ void ProbeFirstSector(const uint8_t* data, size_t size) {
   Require(detected.sectorsPerCluster >= 1, "a cluster of at least one sector");
   Require(detected.alignOffset >= 0 && static_cast<uint32_t>(detected.alignOffset) < detected.sectorsPerCluster,
           "the alignment lies inside a cluster");
-  Require(detected.fsKind == kFsFat || detected.fsKind == kFsFat32 || detected.fsKind == kFsNtfs, "a file system");
+  Require(detected.fsKind == kFsFat || detected.fsKind == kFsFat32 || detected.fsKind == kFsNtfs ||
+              detected.fsKind == kFsExfat,
+          "a file system");
 }
 
 void OpenAsMedium(const uint8_t* data, size_t size) {

@@ -31,6 +31,10 @@ void CheckMap(const FileSystemMap& map, const VolumeGeometry& geometry) {
   for (const DeletedName& name : map.deletedNames) {
     Require(name.firstSector > previousName, "one name a sector, ascending");
     Require(name.firstSector >= 0 && name.firstSector <= geometry.lastSector, "names point onto the medium");
+    Require(!name.runs.empty() && name.runs.front().first == name.firstSector, "runs begin at the first sector");
+    for (const SectorRun& run : name.runs) {
+      Require(run.first <= run.last && run.first >= 0 && run.last <= geometry.lastSector, "runs lie on the medium");
+    }
     previousName = name.firstSector;
   }
 }

@@ -10,6 +10,7 @@
 #include "rebuild/index_pass.h"
 #include "rebuild/pdf_check.h"
 #include "rebuild/pdf_rebuilder.h"
+#include "rebuild/run_list_placement.h"
 #include "rebuild/stop_probe.h"
 #include "support/file_streams.h"
 
@@ -117,6 +118,10 @@ PdfRebuildStage::PdfRebuildStage(bool rebuild, RebuildLimits limits, PdfChecker 
         return CheckWritten(written, checker_, [this] { return stopping_.load(); });
       }) {}
 
+void PdfRebuildStage::PlaceByRunsFirst(const std::vector<DeletedName>& entries) {
+  for (const DeletedName& entry : entries) deletedEntries_.emplace(entry.firstSector, entry);
+}
+
 void PdfRebuildStage::Carved(const CarvingRun& run) {
   for (size_t i = checks_.added(); i < run.written.size(); ++i) checks_.Add(run.written[i]);
 }
@@ -201,7 +206,12 @@ bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& p
   try {
     // A stop abandons a stream being inflated as well as the search.
     const StopProbe probe([&] { return !frontEnd(); });
-    outcome = RebuildPdf(context, run.claims, budget);
+    const auto entry = deletedEntries_.find(pdf.firstSector);
+    std::optional<RebuildOutcome> placed;
+    if (entry != deletedEntries_.end()) {
+      placed = PlaceByRuns(entry->second, reader, run.claims, bytesPerSector, checker_);
+    }
+    outcome = placed ? std::move(*placed) : RebuildPdf(context, run.claims, budget);
   } catch (const RunStopped&) {
     spent = true;
     return false;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "rebuild/trailer_pairing.h"
 #include "rebuild/pdf_check.h"
 #include "rebuild/search_budget.h"
+#include "source/file_system_map.h"
 
 namespace quenrift {
 
@@ -52,6 +54,9 @@ class PdfRebuildStage final : public PostCarveStage {
   void Run(CarvingRun& run, RunFlags& flags) override;
   // From now on every PDF that stays damaged is given to salvager.
   void SalvageWith(PdfSalvager salvager) { salvager_ = std::move(salvager); }
+  // The runs of deleted entries are the first place a damaged PDF that began
+  // where one of them did is rebuilt from.
+  void PlaceByRunsFirst(const std::vector<DeletedName>& entries);
 
  private:
   std::vector<CheckedPdf> CheckAll(CarvingRun& run, RunFlags& flags);
@@ -71,6 +76,7 @@ class PdfRebuildStage final : public PostCarveStage {
   RebuildLimits limits_;
   PdfChecker checker_;
   PdfSalvager salvager_;
+  std::map<SectorNumber, DeletedName> deletedEntries_;  // by first sector
   std::atomic<bool> stopping_{false};  // the run was stopped: checks not yet made are left unchecked
   CheckWorker checks_;
 };

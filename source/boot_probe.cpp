@@ -18,9 +18,26 @@ bool IsSectorSizeOfAVolume(uint32_t bytesPerSector) {
   return bytesPerSector >= 512 && (bytesPerSector & (bytesPerSector - 1)) == 0;
 }
 
+// exFAT keeps its sizes as powers of two, and the start of its clusters in
+// sectors; the fields FAT uses for them are zero there.
+bool ProbeExfatBootSector(const uint8_t* sector, VolumeGeometry& detected) {
+  const uint32_t sectorShift = sector[108];
+  const uint32_t clusterShift = sector[109];
+  // Sectors of 512 to 4096 bytes, clusters of at most 32 MiB, as the format allows.
+  if (sectorShift < 9 || sectorShift > 12 || sectorShift + clusterShift > 25) return false;
+  const uint32_t sectorsPerCluster = uint32_t{1} << clusterShift;
+  const uint32_t clusterHeap = ReadLe32(sector + 88);
+  detected.bytesPerSector = uint32_t{1} << sectorShift;
+  detected.sectorsPerCluster = sectorsPerCluster;
+  detected.alignOffset = static_cast<int32_t>(clusterHeap % sectorsPerCluster);
+  detected.fsKind = kFsExfat;
+  return true;
+}
+
 }  // namespace
 
 bool ProbeBootSectorBytes(const uint8_t* sector, VolumeGeometry& detected) {
+  if (HasText(sector, 3, "EXFAT   ")) return ProbeExfatBootSector(sector, detected);
   uint8_t fsKind = 0;
   uint32_t fatSize = 0;
   if (HasText(sector, 54, "FAT12   ") || HasText(sector, 54, "FAT16   ")) {

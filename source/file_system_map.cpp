@@ -70,6 +70,8 @@ TSK_FS_TYPE_ENUM FamilyOf(uint8_t fsKind) {
     case kFsFat:
     case kFsFat32: return TSK_FS_TYPE_FAT_DETECT;
     case kFsNtfs: return TSK_FS_TYPE_NTFS_DETECT;
+    case kFsExfat: return TSK_FS_TYPE_EXFAT;
+    case kFsExt: return TSK_FS_TYPE_EXT_DETECT;
     default: return TSK_FS_TYPE_UNSUPP;
   }
 }
@@ -79,12 +81,14 @@ bool IsKindNamed(TSK_FS_TYPE_ENUM type, uint8_t fsKind) {
     case kFsFat: return type == TSK_FS_TYPE_FAT12 || type == TSK_FS_TYPE_FAT16;
     case kFsFat32: return type == TSK_FS_TYPE_FAT32;
     case kFsNtfs: return type == TSK_FS_TYPE_NTFS;
+    case kFsExfat: return type == TSK_FS_TYPE_EXFAT;
+    case kFsExt: return TSK_FS_TYPE_ISEXT(type);
     default: return false;
   }
 }
 
-// A FAT block is a sector; an NTFS block is a cluster. Either way it must be
-// what the boot probe read.
+// A FAT or exFAT block is a sector; an NTFS or ext block is a cluster. Either
+// way it must be what the probe read.
 bool BlocksFitGeometry(const TSK_FS_INFO& fs, const VolumeGeometry& geometry) {
   const uint64_t expected = TSK_FS_TYPE_ISFAT(fs.ftype)
                                 ? geometry.bytesPerSector
@@ -134,17 +138,20 @@ class Collector {
     return true;
   }
 
-  // A deleted file's name and first sector; a sector named twice keeps no name.
-  void AddDeletedName(TSK_FS_FILE* file, const char* path) {
+  // A deleted file's name, size and runs; a sector named twice keeps no name.
+  // False once the budget is spent.
+  bool AddDeletedName(TSK_FS_FILE* file, const char* path) {
     const TSK_FS_ATTR* attribute = tsk_fs_file_attr_get(file);
-    if (attribute == nullptr || (attribute->flags & TSK_FS_ATTR_NONRES) == 0) return;
+    if (attribute == nullptr || (attribute->flags & TSK_FS_ATTR_NONRES) == 0) return true;
     const TSK_FS_ATTR_RUN* run = attribute->nrd.run;
-    if (run == nullptr || run->len == 0 || (run->flags & TSK_FS_ATTR_RUN_FLAG_FILLER) != 0) return;
-    const std::optional<SectorRun> sectors = SectorsOf(run->addr, 1);
-    if (!sectors) return;
-    const std::string name = "/" + std::string(path) + file->name->name;
-    const auto [place, added] = deletedNames_.try_emplace(sectors->first, name);
-    if (!added && place->second != name) place->second.clear();
+    if (run == nullptr || run->len == 0 || (run->flags & TSK_FS_ATTR_RUN_FLAG_FILLER) != 0) return true;
+    std::optional<std::vector<SectorRun>> runs = RunsOf(run);
+    if (!runs) return !exhausted_;
+    DeletedName entry{runs->front().first, "/" + std::string(path) + file->name->name, file->meta->size,
+                      std::move(*runs)};
+    const auto [place, added] = deletedNames_.try_emplace(entry.firstSector, entry);
+    if (!added && place->second.name != entry.name) place->second.name.clear();
+    return true;
   }
 
   void AddAllocatedBlock(TSK_DADDR_T block) {
@@ -169,13 +176,30 @@ class Collector {
   }
   std::vector<DeletedName> DeletedNames() const {
     std::vector<DeletedName> names;
-    for (const auto& [sector, name] : deletedNames_) {
-      if (!name.empty()) names.push_back({sector, name});
+    for (const auto& [sector, entry] : deletedNames_) {
+      if (!entry.name.empty()) names.push_back(entry);
     }
     return names;
   }
 
  private:
+  // The list's runs in sectors, up to the first that holds no data or leaves
+  // the medium: the runs then say less than the size, and the name stays.
+  // Nothing once the budget is spent.
+  std::optional<std::vector<SectorRun>> RunsOf(const TSK_FS_ATTR_RUN* run) {
+    std::vector<SectorRun> runs;
+    for (; run != nullptr; run = run->next) {
+      if (!Step()) return std::nullopt;
+      if (run->len == 0) continue;
+      if ((run->flags & (TSK_FS_ATTR_RUN_FLAG_FILLER | TSK_FS_ATTR_RUN_FLAG_SPARSE)) != 0) break;
+      const std::optional<SectorRun> sectors = SectorsOf(run->addr, run->len);
+      if (!sectors) break;
+      runs.push_back(*sectors);
+    }
+    if (runs.empty()) return std::nullopt;
+    return runs;
+  }
+
   // Blocks first..first+count-1 in sectors, when they lie on the medium.
   std::optional<SectorRun> SectorsOf(TSK_DADDR_T first, TSK_DADDR_T count) const {
     if (first > lastBlock_ || count - 1 > lastBlock_ - first) return std::nullopt;
@@ -192,7 +216,7 @@ class Collector {
   std::unordered_set<TSK_INUM_T> seen_;
   std::vector<SectorRun> taken_;
   std::vector<SectorRun> allocated_;  // in blocks, ascending
-  std::map<SectorNumber, std::string> deletedNames_;
+  std::map<SectorNumber, DeletedName> deletedNames_;
 };
 
 bool IsLive(const TSK_FS_FILE& file) {
@@ -221,7 +245,7 @@ TSK_WALK_RET_ENUM VisitName(TSK_FS_FILE* file, const char* path, void* context) 
     if (!collector.Step()) return TSK_WALK_STOP;
     if (file->name == nullptr || TSK_FS_ISDOT(file->name->name)) return TSK_WALK_CONT;
     if (IsLive(*file)) return collector.AddLiveFile(file) ? TSK_WALK_CONT : TSK_WALK_STOP;
-    if (IsDeletedFile(*file)) collector.AddDeletedName(file, path);
+    if (IsDeletedFile(*file) && !collector.AddDeletedName(file, path)) return TSK_WALK_STOP;
     return TSK_WALK_CONT;
   });
 }
@@ -235,10 +259,26 @@ TSK_WALK_RET_ENUM VisitAllocatedBlock(const TSK_FS_BLOCK* block, void* context) 
   });
 }
 
+// ext keeps its journal and its other records in the inodes below the first
+// one a file may have; no folder lists them.
+constexpr TSK_INUM_T kExtFirstFileInode = 11;
+
+bool AddExtOwnRecords(TSK_FS_INFO* fs, Collector& collector) {
+  if (!TSK_FS_TYPE_ISEXT(fs->ftype)) return true;
+  for (TSK_INUM_T inode = fs->first_inum; inode < kExtFirstFileInode && inode <= fs->last_inum; ++inode) {
+    if (!collector.Step()) return false;
+    const OpenedFile file(tsk_fs_file_open_meta(fs, nullptr, inode));
+    if (file == nullptr || file->meta == nullptr || (file->meta->flags & TSK_FS_META_FLAG_ALLOC) == 0) continue;
+    if (!collector.AddLiveFile(file.get())) return false;
+  }
+  return true;
+}
+
 // Every name from the root down, and the root folder itself, which no name lists.
 bool WalkNames(TSK_FS_INFO* fs, Collector& collector) {
   const OpenedFile root(tsk_fs_file_open_meta(fs, nullptr, fs->root_inum));
   if (root != nullptr && root->meta != nullptr && !collector.AddLiveFile(root.get())) return false;
+  if (!AddExtOwnRecords(fs, collector)) return false;
   const auto flags = static_cast<TSK_FS_DIR_WALK_FLAG_ENUM>(TSK_FS_DIR_WALK_FLAG_ALLOC | TSK_FS_DIR_WALK_FLAG_UNALLOC |
                                                             TSK_FS_DIR_WALK_FLAG_RECURSE |
                                                             TSK_FS_DIR_WALK_FLAG_NOORPHAN);

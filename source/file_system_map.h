@@ -12,17 +12,22 @@
 namespace quenrift {
 
 // A name the file system still lists for a deleted file, with the sector its
-// data began at.
+// data began at, its size and where the entry says its data lay. NTFS and ext
+// keep a deleted file's whole run list; a FAT entry keeps its first cluster
+// only, and the runs are the free clusters that follow it, as the library
+// reads them.
 struct DeletedName {
   SectorNumber firstSector = 0;
   std::string name;  // with its folders, as "/papers/report.pdf"
+  int64_t bytes = 0;
+  std::vector<SectorRun> runs;  // in file order; the first begins at firstSector
   bool operator==(const DeletedName&) const = default;
 };
 
 // What the file system still on a medium says is in use: the sectors of live
 // files and of the file system's own records, which no lost file can hold.
 struct FileSystemMap {
-  std::string kind;              // as the library names it: "fat16", "fat32", "ntfs"
+  std::string kind;              // as the library names it: "fat16", "fat32", "exfat", "ntfs", "ext4"
   std::vector<SectorRun> taken;  // ascending, disjoint
   int64_t liveFiles = 0;         // files and folders whose sectors are taken
   int64_t takenSectors = 0;

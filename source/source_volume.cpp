@@ -6,6 +6,7 @@
 #include "platform/posix_volume.h"
 #include "platform/zero_padded_volume.h"
 #include "source/boot_probe.h"
+#include "source/ext_superblock.h"
 #include "textmodule/text_slots.h"
 
 namespace quenrift {
@@ -82,10 +83,11 @@ OpenOutcome SourceVolume::Adopt(std::unique_ptr<Volume> volume, const std::strin
   // Probed into a copy: a refused medium leaves the geometries of the last open alone.
   VolumeGeometry geometry;
   OpenOutcome outcome;
-  outcome.recognised = ProbeBootSector(*volume, geometry);
+  const uint32_t sectorSize = systemSectorSize != 0 ? systemSectorSize : 512;
+  outcome.recognised = ProbeBootSector(*volume, geometry) || ProbeExtSuperblock(*volume, sectorSize, geometry);
   if (!outcome.recognised) {
     geometry.fsKind = kFsOther;
-    geometry.bytesPerSector = systemSectorSize != 0 ? systemSectorSize : 512;
+    geometry.bytesPerSector = sectorSize;
     geometry.sectorsPerCluster = 1;
     geometry.alignOffset = -1;
   }

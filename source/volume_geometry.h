@@ -6,7 +6,9 @@ namespace quenrift {
 
 using SectorNumber = int64_t;
 
-enum FsKind : uint8_t { kFsFat = 0, kFsFat32 = 1, kFsNtfs = 2, kFsOther = 3 };
+// The first four are the entries of the file-system list; the file systems
+// after them are found by the probe but show as "OTHER" there.
+enum FsKind : uint8_t { kFsFat = 0, kFsFat32 = 1, kFsNtfs = 2, kFsOther = 3, kFsExfat = 4, kFsExt = 5 };
 
 struct VolumeGeometry {
   uint32_t bytesPerSector = 512;

@@ -26,42 +26,70 @@ std::map<std::string, std::vector<uint8_t>> FilesIn(const ScratchDir& dir, const
 
 std::string TextOf(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
-class LiveFilesRescue : public ::testing::Test {
- protected:
-  LiveFilesRescue() : volume(MakeSplitPdfVolume(dir, MakeRealPdf(dir.path(), 3, 2, 30000))) {}
+// Rescues the volume in the scratch folder into a new folder with the options given.
+CliResult Rescue(const ScratchDir& dir, const std::string& folder, const std::string& options) {
+  fs::create_directory(dir / folder);
+  return RunCli(dir, "rescue volume.img --out " + folder + " --report " + folder + ".json " + options);
+}
 
-  // Rescues the volume into a new folder with the options given.
-  CliResult Rescue(const std::string& folder, const std::string& options) {
-    fs::create_directory(dir / folder);
-    return RunCli(dir, "rescue volume.img --out " + folder + " --report " + folder + ".json " + options);
-  }
-  std::string RescuedName() const { return PdfFileName(volume.pdfSector * 512); }
-
-  ScratchDir dir;
-  SplitPdfVolume volume;
+struct SplitVolumeCase {
+  const char* kind;  // as the report names the file system
+  SplitPdfVolume (*make)(const ScratchDir&, const std::vector<uint8_t>&);
+  const char* originalName;  // what the report gives, or nothing when no single name is left
 };
+
+class SplitAroundLiveFile : public ::testing::TestWithParam<SplitVolumeCase> {};
 
 // Without the file system the carve takes the live file's random bytes into
 // the PDF; with it, they are claimed before the carve and the PDF comes back
 // whole, under the name the file system still keeps for it.
-TEST_F(LiveFilesRescue, PdfSplitAroundALiveFileComesBackIdenticalOnlyWithTheFileSystem) {
+TEST_P(SplitAroundLiveFile, PdfComesBackIdenticalOnlyWithTheFileSystem) {
+  const SplitVolumeCase& volumeCase = GetParam();
+  ScratchDir dir;
+  const SplitPdfVolume volume = volumeCase.make(dir, MakeRealPdf(dir.path(), 3, 2, 30000));
+  ASSERT_GT(volume.pdfSector, 0);
   ASSERT_GT(volume.liveFileSector, volume.pdfSector);
-  const CliResult alone = Rescue("alone", "--no-fs --no-check --quiet");
+  const std::string rescuedName = PdfFileName(volume.pdfSector * 512);
+
+  const CliResult alone = Rescue(dir, "alone", "--no-fs --no-check --quiet");
   ASSERT_EQ(alone.status, 0) << alone.err;
   const auto carved = FilesIn(dir, "alone");
-  ASSERT_EQ(carved.count(RescuedName()), 1u);
-  EXPECT_NE(carved.at(RescuedName()), volume.pdf);
+  ASSERT_EQ(carved.count(rescuedName), 1u);
+  EXPECT_NE(carved.at(rescuedName), volume.pdf);
   EXPECT_EQ(TextOf(dir.ReadFile("alone.json")).find("fileSystem"), std::string::npos);
 
-  const CliResult withFs = Rescue("with", "--no-check");
+  const CliResult withFs = Rescue(dir, "with", "--no-check");
   ASSERT_EQ(withFs.status, 0) << withFs.err;
-  EXPECT_EQ(FilesIn(dir, "with"), (std::map<std::string, std::vector<uint8_t>>{{RescuedName(), volume.pdf}}));
-  EXPECT_NE(withFs.err.find("file system fat32: "), std::string::npos) << withFs.err;
+  EXPECT_EQ(FilesIn(dir, "with"), (std::map<std::string, std::vector<uint8_t>>{{rescuedName, volume.pdf}}));
+  EXPECT_NE(withFs.err.find(std::string("file system ") + volumeCase.kind + ": "), std::string::npos) << withFs.err;
   const std::string report = TextOf(dir.ReadFile("with.json"));
-  EXPECT_NE(report.find("\"fileSystem\":{\"kind\":\"fat32\",\"liveFiles\":"), std::string::npos) << report;
+  EXPECT_NE(report.find(std::string("\"fileSystem\":{\"kind\":\"") + volumeCase.kind + "\",\"liveFiles\":"),
+            std::string::npos)
+      << report;
   EXPECT_NE(report.find("\"claimedSectors\":"), std::string::npos) << report;
-  EXPECT_NE(report.find("\"originalName\":\"/_aper.pdf\""), std::string::npos) << report;
+  const std::string name = std::string("\"originalName\":\"") + volumeCase.originalName + "\"";
+  EXPECT_EQ(report.find(name) != std::string::npos, *volumeCase.originalName != 0) << report;
 }
+
+// FAT gives deleted names with their first letter lost; ext4 gave the deleted
+// PDF's inode to an earlier deleted file too, so no name is sure.
+INSTANTIATE_TEST_SUITE_P(FileSystems, SplitAroundLiveFile,
+                         ::testing::Values(SplitVolumeCase{"fat32", MakeSplitPdfVolume, "/_aper.pdf"},
+                                           SplitVolumeCase{"ext4", MakeSplitPdfExt4Volume, ""},
+                                           SplitVolumeCase{"exfat", MakeSplitPdfExfatVolume, "/paper.pdf"}),
+                         [](const auto& info) { return std::string(info.param.kind); });
+
+class LiveFilesRescue : public ::testing::Test {
+ protected:
+  LiveFilesRescue() : volume(MakeSplitPdfVolume(dir, MakeRealPdf(dir.path(), 3, 2, 30000))) {}
+
+  CliResult Rescue(const std::string& folder, const std::string& options) {
+    return quenrift::Rescue(dir, folder, options);
+  }
+
+  ScratchDir dir;
+  SplitPdfVolume volume;
+};
 
 // Tables overwritten with random bytes: the file system is not used, and the
 // run rescues exactly what the carve alone does.

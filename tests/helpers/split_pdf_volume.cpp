@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "helpers/exfat_writer.h"
 #include "helpers/seeded_bytes.h"
 #include "support/endian.h"
 
@@ -18,6 +19,17 @@ SectorNumber SectorHolding(const std::vector<uint8_t>& image, const std::vector<
   return -1;
 }
 
+namespace {
+
+// Where the PDF and the live file landed.
+void FindPlaces(const ScratchDir& dir, SplitPdfVolume& volume) {
+  const std::vector<uint8_t> image = dir.ReadFile(volume.image);
+  volume.pdfSector = SectorHolding(image, volume.pdf);
+  volume.liveFileSector = SectorHolding(image, volume.liveFile);
+}
+
+}  // namespace
+
 SplitPdfVolume MakeSplitPdfVolume(const ScratchDir& dir, const std::vector<uint8_t>& pdf) {
   SplitPdfVolume volume{"volume.img", pdf, SeededBytes(20000, 77)};
   dir.WriteFile("hole.bin", SeededBytes(4096, 78));
@@ -30,13 +42,47 @@ SplitPdfVolume MakeSplitPdfVolume(const ScratchDir& dir, const std::vector<uint8
   dir.RunOrFail("printf '\\377\\377\\377\\377' | dd of=volume.img bs=1 seek=1004 conv=notrunc status=none");
   dir.RunOrFail("mcopy -i volume.img paper.pdf ::/ && mdel -i volume.img ::/paper.pdf");
 
+  FindPlaces(dir, volume);
   const std::vector<uint8_t> image = dir.ReadFile(volume.image);
-  volume.pdfSector = SectorHolding(image, pdf);
-  volume.liveFileSector = SectorHolding(image, volume.liveFile);
   const SectorNumber reserved = ReadLe16(image.data() + 14);
   const SectorNumber fatSectors = ReadLe32(image.data() + 36);
   volume.firstFatSector = reserved;
   volume.lastFatSector = reserved + image[16] * fatSectors - 1;
+  return volume;
+}
+
+SplitPdfVolume MakeSplitPdfExt4Volume(const ScratchDir& dir, const std::vector<uint8_t>& pdf) {
+  SplitPdfVolume volume{"volume.img", pdf, SeededBytes(20000, 77)};
+  dir.WriteFile("hole.bin", SeededBytes(8192, 78));
+  dir.WriteFile("blob.xyz", volume.liveFile);
+  dir.WriteFile("paper.pdf", pdf);
+  dir.RunOrFail("truncate -s 32M volume.img && mkfs.ext4 -q -b 4096 volume.img");
+  // The allocator fills the hole the first file left, then goes on past the live file.
+  for (const char* command : {"write hole.bin hole.bin", "write blob.xyz blob.xyz", "rm hole.bin",
+                              "write paper.pdf paper.pdf", "rm paper.pdf"}) {
+    dir.RunOrFail(std::string("debugfs -w -R '") + command + "' volume.img 2>/dev/null");
+  }
+  FindPlaces(dir, volume);
+  return volume;
+}
+
+SplitPdfVolume MakeSplitPdfExfatVolume(const ScratchDir& dir, const std::vector<uint8_t>& pdf) {
+  SplitPdfVolume volume{"volume.img", pdf, SeededBytes(20000, 77)};
+  dir.RunOrFail("truncate -s 16M volume.img && mkfs.exfat -c 4096 volume.img >/dev/null");
+  ExfatWriter writer(dir, volume.image);
+  const uint32_t clusterSize = writer.bytesPerCluster();
+  const auto clustersOf = [&](size_t bytes) { return static_cast<uint32_t>((bytes + clusterSize - 1) / clusterSize); };
+  const uint32_t hole = writer.firstFreeCluster();
+  constexpr uint32_t kHoleClusters = 2;
+  std::vector<uint32_t> liveClusters, pdfClusters;
+  for (uint32_t i = 0; i < clustersOf(volume.liveFile.size()); ++i) liveClusters.push_back(hole + kHoleClusters + i);
+  for (uint32_t i = 0; i < clustersOf(pdf.size()); ++i) {
+    pdfClusters.push_back(i < kHoleClusters ? hole + i : liveClusters.back() + 1 + i - kHoleClusters);
+  }
+  writer.AddFile("blob.xyz", volume.liveFile, liveClusters, false);
+  writer.AddFile("paper.pdf", pdf, pdfClusters, true);
+  writer.Save();
+  FindPlaces(dir, volume);
   return volume;
 }
 

@@ -19,11 +19,18 @@ struct SplitPdfVolume {
   std::vector<uint8_t> liveFile;     // "/blob.xyz", random bytes
   SectorNumber pdfSector = 0;        // where the PDF began
   SectorNumber liveFileSector = 0;   // where the live file begins
-  SectorNumber firstFatSector = 0;   // the file allocation tables, both copies
+  SectorNumber firstFatSector = 0;   // the file allocation tables, both copies (FAT32 only)
   SectorNumber lastFatSector = 0;
 };
 
 SplitPdfVolume MakeSplitPdfVolume(const ScratchDir& dir, const std::vector<uint8_t>& pdf);
+
+// The same on ext4, blocks of 4 KiB, files written and deleted by debugfs.
+SplitPdfVolume MakeSplitPdfExt4Volume(const ScratchDir& dir, const std::vector<uint8_t>& pdf);
+
+// The same on exFAT, clusters of 4 KiB: the PDF's first clusters lie before
+// the live file, the rest after it.
+SplitPdfVolume MakeSplitPdfExfatVolume(const ScratchDir& dir, const std::vector<uint8_t>& pdf);
 
 // The sector at which bytes begin on the image, or -1.
 SectorNumber SectorHolding(const std::vector<uint8_t>& image, const std::vector<uint8_t>& bytes);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "helpers/boot_sector.h"
 #include "platform/memory_volume.h"
 
@@ -143,6 +146,57 @@ TEST(ProbeBootSector, ReadsOnly512BytesWhateverTheSectorSize) {
   EXPECT_EQ(detected.bytesPerSector, 4096u);
   EXPECT_EQ(detected.alignOffset, 0);
 }
+
+// An exFAT boot sector: sizes as powers of two, the start of the clusters in sectors.
+std::vector<uint8_t> ExfatBootSector(uint8_t sectorShift, uint8_t clusterShift, uint32_t clusterHeap) {
+  std::vector<uint8_t> sector(512);
+  const char name[] = "EXFAT   ";
+  std::copy(name, name + 8, sector.begin() + 3);
+  for (int i = 0; i < 4; ++i) sector[88 + i] = static_cast<uint8_t>(clusterHeap >> (8 * i));
+  sector[108] = sectorShift;
+  sector[109] = clusterShift;
+  sector[510] = 0x55;
+  sector[511] = 0xAA;
+  return sector;
+}
+
+struct ExfatCase {
+  const char* name;
+  uint8_t sectorShift;
+  uint8_t clusterShift;
+  uint32_t clusterHeap;
+  int32_t alignOffset;  // -1: refused
+};
+
+const ExfatCase kExfatCases[] = {
+    {"ClustersAligned", 9, 3, 2048, 0},
+    {"ClustersBeginPartWay", 9, 4, 40, 8},
+    {"OneSectorClusters4096ByteSectors", 12, 0, 77, 0},
+    {"Clusters32MiB", 9, 16, 65536 + 3, 3},
+    {"SectorBelow512Bytes", 8, 3, 2048, -1},
+    {"SectorAbove4096Bytes", 13, 0, 2048, -1},
+    {"ClusterAbove32MiB", 9, 17, 2048, -1},
+};
+
+class ExfatProbe : public testing::TestWithParam<ExfatCase> {};
+
+TEST_P(ExfatProbe, TakesItsSizesFromThePowersOfTwo) {
+  const ExfatCase& c = GetParam();
+  const std::vector<uint8_t> sector = ExfatBootSector(c.sectorShift, c.clusterShift, c.clusterHeap);
+  VolumeGeometry detected;
+  ASSERT_EQ(ProbeBootSectorBytes(sector.data(), detected), c.alignOffset >= 0);
+  if (c.alignOffset < 0) {
+    EXPECT_EQ(detected, VolumeGeometry{});
+    return;
+  }
+  EXPECT_EQ(detected.bytesPerSector, uint32_t{1} << c.sectorShift);
+  EXPECT_EQ(detected.sectorsPerCluster, uint32_t{1} << c.clusterShift);
+  EXPECT_EQ(detected.alignOffset, c.alignOffset);
+  EXPECT_EQ(detected.fsKind, kFsExfat);
+}
+
+INSTANTIATE_TEST_SUITE_P(BootSectors, ExfatProbe, testing::ValuesIn(kExfatCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quenrift

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "helpers/pdf_maker.h"
 #include "helpers/scratch_dir.h"
@@ -59,7 +60,20 @@ TEST_F(FileSystemMapTest, LiveFileAndTablesOfARealFat32VolumeAreTakenAndTheDelet
   EXPECT_TRUE(std::is_sorted(map.taken.begin(), map.taken.end(),
                              [](const SectorRun& a, const SectorRun& b) { return a.last < b.first; }));
   // Deleting a FAT entry overwrites its first letter, which the library shows as "_".
-  EXPECT_EQ(map.deletedNames, (std::vector<DeletedName>{{volume.pdfSector, "/_aper.pdf"}}));
+  ASSERT_EQ(map.deletedNames.size(), 1u);
+  const DeletedName& deleted = map.deletedNames.front();
+  EXPECT_EQ(deleted.firstSector, volume.pdfSector);
+  EXPECT_EQ(deleted.name, "/_aper.pdf");
+  EXPECT_EQ(deleted.bytes, static_cast<int64_t>(volume.pdf.size()));
+  // The chain is gone; the library reads on over the free clusters, which
+  // here step over the live file.
+  std::vector<uint8_t> alongRuns;
+  for (const SectorRun& run : deleted.runs) {
+    alongRuns.insert(alongRuns.end(), image.begin() + run.first * 512, image.begin() + (run.last + 1) * 512);
+  }
+  ASSERT_GE(alongRuns.size(), volume.pdf.size());
+  alongRuns.resize(volume.pdf.size());
+  EXPECT_EQ(alongRuns, volume.pdf);
 }
 
 // Whatever in the file system disagrees with the boot probe or with itself,
@@ -147,6 +161,40 @@ TEST(FileSystemMapNtfs, LiveFileOfARealNtfsVolumeIsTakenAndAFreedFilesSectorsAre
   EXPECT_TRUE(Taken(*reading.map, liveSector + 39));
   EXPECT_FALSE(Taken(*reading.map, freedSector));
   EXPECT_EQ(reading.map->takenClusters * 8, reading.map->takenSectors);  // whole clusters of 4 KiB
+}
+
+// No folder lists ext's journal; it is the file system's own and is taken,
+// with the live file, while the blocks a deleted file left are not.
+TEST(FileSystemMapExt, JournalAndLiveFileOfARealExt4VolumeAreTakenAndADeletedFilesBlocksAreNot) {
+  ScratchDir dir;
+  dir.WriteFile("blob.xyz", SeededBytes(20000, 41));
+  dir.WriteFile("gone.bin", SeededBytes(30000, 42));
+  dir.RunOrFail("truncate -s 32M volume.img && mkfs.ext4 -q -b 4096 volume.img");
+  dir.RunOrFail("debugfs -w -R 'write blob.xyz blob.xyz' volume.img && debugfs -w -R 'write gone.bin gone.bin' "
+                "volume.img && debugfs -R 'blocks <8>' volume.img >journal.txt && debugfs -w -R 'rm gone.bin' "
+                "volume.img");
+  const std::vector<uint8_t> image = dir.ReadFile("volume.img");
+  const std::vector<uint8_t> journalText = dir.ReadFile("journal.txt");
+  const SectorNumber journalBlock = std::stoll(std::string(journalText.begin(), journalText.end()));
+
+  SourceVolume source;
+  ASSERT_TRUE(source.OpenMedium(std::make_unique<MemoryVolume>(image), "volume").ok());
+  const VolumeGeometry& geometry = source.detectedGeometry;
+  const FileSystemReading reading = ReadFileSystemMap(*source.medium(), geometry, {0, geometry.lastSector});
+  ASSERT_TRUE(reading.map.has_value()) << RefusalText(reading.refusal);
+  const FileSystemMap& map = *reading.map;
+  EXPECT_EQ(map.kind, "ext4");
+  const SectorNumber liveSector = SectorHolding(image, SeededBytes(20000, 41));
+  const SectorNumber goneSector = SectorHolding(image, SeededBytes(30000, 42));
+  ASSERT_GT(liveSector, 0);
+  ASSERT_GT(goneSector, 0);
+  EXPECT_TRUE(Taken(map, journalBlock * 8));
+  EXPECT_TRUE(Taken(map, liveSector));
+  EXPECT_FALSE(Taken(map, goneSector));
+  ASSERT_EQ(map.deletedNames.size(), 1u);
+  EXPECT_EQ(map.deletedNames.front().name, "/gone.bin");
+  EXPECT_EQ(map.deletedNames.front().firstSector, goneSector);
+  EXPECT_EQ(map.deletedNames.front().bytes, 30000);
 }
 
 }  // namespace

@@ -154,5 +154,83 @@ INSTANTIATE_TEST_SUITE_P(Mkntfs, RealNtfsVolume, testing::ValuesIn(kNtfsCases), 
   return "Sector" + std::to_string(info.param.bytesPerSector) + "Cluster" + std::to_string(info.param.clusterBytes);
 });
 
+struct ExfatCase {
+  const char* name;
+  const char* options;  // for mkfs.exfat
+};
+
+// Aligned to the default boundary, and packed so close that the clusters
+// begin part-way into the cluster grid counted from the first sector.
+const ExfatCase kExfatCases[] = {
+    {"Clusters4KAligned", "-c 4096"},
+    {"Clusters8KUnaligned", "-c 8192 -b 1024"},
+    {"Clusters128K", "-c 131072"},
+};
+
+class RealExfatVolume : public testing::TestWithParam<ExfatCase> {};
+
+TEST_P(RealExfatVolume, OpensWithTheLayoutTheToolReports) {
+  ScratchDir dir;
+  dir.RunOrFail(std::string("truncate -s 32M volume.img && mkfs.exfat ") + GetParam().options +
+                " volume.img >/dev/null && dump.exfat volume.img >report.txt 2>&1");
+  const std::string report = ReadText(dir / "report.txt");
+  const uint32_t heap = Number(report, R"(Cluster Heap Offset \(sector offset\):\s+(\d+))");
+  const uint32_t sectorsPerCluster = uint32_t{1} << Number(report, R"(Sector per Cluster bits:\s+(\d+))");
+
+  SourceVolume source;
+  const OpenOutcome outcome = source.OpenImage(dir / "volume.img");
+  ASSERT_TRUE(outcome.ok()) << outcome.detail;
+  EXPECT_TRUE(outcome.recognised);
+  const VolumeGeometry& detected = source.detectedGeometry;
+  EXPECT_EQ(detected.fsKind, kFsExfat);
+  EXPECT_EQ(detected.bytesPerSector, 512u);
+  EXPECT_EQ(detected.sectorsPerCluster, sectorsPerCluster);
+  EXPECT_EQ(detected.alignOffset, static_cast<int32_t>(heap % sectorsPerCluster));
+}
+
+INSTANTIATE_TEST_SUITE_P(MkfsExfat, RealExfatVolume, testing::ValuesIn(kExfatCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RealExfatVolume, TheUnalignedCaseIsUnaligned) {
+  // Guards the table above: both kinds of alignment are exercised.
+  ScratchDir dir;
+  dir.RunOrFail("truncate -s 32M volume.img && mkfs.exfat -c 8192 -b 1024 volume.img >/dev/null");
+  SourceVolume source;
+  ASSERT_TRUE(source.OpenImage(dir / "volume.img").recognised);
+  EXPECT_NE(source.detectedGeometry.alignOffset, 0);
+}
+
+struct ExtCase {
+  const char* tool;
+  uint32_t blockSize;
+};
+
+const ExtCase kExtCases[] = {{"mkfs.ext2", 1024}, {"mkfs.ext3", 2048}, {"mkfs.ext4", 4096}, {"mkfs.ext4", 1024}};
+
+class RealExtVolume : public testing::TestWithParam<ExtCase> {};
+
+// An ext volume has no boot sector; its superblock gives the block size, and
+// blocks are counted from the first byte.
+TEST_P(RealExtVolume, OpensWithOneClusterABlock) {
+  const ExtCase& c = GetParam();
+  ScratchDir dir;
+  dir.RunOrFail("truncate -s 16M volume.img && " + std::string(c.tool) + " -q -b " + std::to_string(c.blockSize) +
+                " volume.img");
+  SourceVolume source;
+  const OpenOutcome outcome = source.OpenImage(dir / "volume.img");
+  ASSERT_TRUE(outcome.ok()) << outcome.detail;
+  EXPECT_TRUE(outcome.recognised);
+  const VolumeGeometry& detected = source.detectedGeometry;
+  EXPECT_EQ(detected.fsKind, kFsExt);
+  EXPECT_EQ(detected.bytesPerSector, 512u);
+  EXPECT_EQ(detected.sectorsPerCluster, c.blockSize / 512);
+  EXPECT_EQ(detected.alignOffset, 0);
+  EXPECT_EQ(detected.lastSector, 16 * 2048 - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mke2fs, RealExtVolume, testing::ValuesIn(kExtCases), [](const auto& info) {
+  return std::string(info.param.tool).substr(5) + "Blocks" + std::to_string(info.param.blockSize);
+});
+
 }  // namespace
 }  // namespace quenrift
