@@ -1,0 +1,162 @@
+#include <algorithm>
+
+#include "rebuild/cut_placer.h"
+
+namespace quenrift {
+namespace {
+
+// Bounds on the search: how many pieces one JPEG stream is split into, and
+// how many of the free clusters on which it decodes on are followed from one
+// place. A search that meets either takes no chain out of the medium's order.
+constexpr size_t kMostJpegPieces = 12;
+constexpr size_t kJpegContinuationsFollowed = 16;
+
+}  // namespace
+
+JpegFollower::Status CutPlacer::FollowJpeg(JpegFollower& follower, bool final) const {
+  const size_t from = follower.Resumed();
+  const int64_t copied = follower.CopiedBytes();
+  const JpegFollower::Status status = follower.Follow(work_, final);
+  const size_t to = status == JpegFollower::Status::Bad ? follower.BadAt() : follower.Resumed();
+  budget_->Step();
+  budget_->Charge(static_cast<int64_t>(to > from ? to - from : 0));
+  budget_->Charge((follower.CopiedBytes() - copied) / SearchBudget::kCopiesPerCheck);
+  return status;
+}
+
+bool CutPlacer::SearchJpeg(const Gap& gap, const Stream& stream) {
+  const int64_t firstDataCluster = plan_.ClusterOf(stream.dataStart);
+  if (firstDataCluster >= gap.lastCluster || stream.dataEnd > plan_.fileLength()) return false;
+  JpegSearch search{stream, {}, false, false};
+  JpegFollower follower(static_cast<size_t>(stream.dataEnd - stream.dataStart));
+  // Run A's part as far as the JPEG decodes on it: the next piece may begin
+  // at any cluster boundary on the way.
+  std::vector<std::pair<int64_t, JpegFollower>> ends;
+  work_.clear();
+  for (int64_t k = firstDataCluster; k < gap.lastCluster && plan_.ClusterBegin(k) < stream.dataEnd; ++k) {
+    const std::optional<int64_t> delta = k <= gap.firstCluster ? plan_.delta(k) : gap.firstDelta;
+    if (!delta || !AppendCluster(k, *delta, stream)) break;
+    const JpegFollower::Status status = FollowJpeg(follower, false);
+    if (status == JpegFollower::Status::NotJudged) return false;
+    if (status != JpegFollower::Status::NeedsMore) break;
+    if (k >= gap.firstCluster) ends.emplace_back(k + 1, follower);
+  }
+  std::vector<Piece> pieces = {{gap.firstCluster + 1, gap.firstDelta}};
+  // The last place first: bytes that are not the stream's seldom decode for long.
+  for (auto it = ends.rbegin(); it != ends.rend() && !search.Done(); ++it) {
+    TruncateTo(it->first, stream);
+    ExploreJpeg(gap, search, it->first, it->second, pieces);
+  }
+  if (!search.inOrder && (search.chains.size() != 1 || search.cutShort)) return false;
+  Arrange(gap, search.chains.front().pieces, search.chains.front().runB);
+  return true;
+}
+
+void CutPlacer::ExploreJpeg(const Gap& gap, JpegSearch& search, int64_t next, const JpegFollower& follower,
+                            std::vector<Piece>& pieces) {
+  if (search.Done()) return;
+  TryJpegRunB(gap, search, next, follower, pieces);
+  const Stream& stream = search.stream;
+  if (search.Done() || next >= gap.lastCluster || plan_.ClusterBegin(next) >= stream.dataEnd) return;
+  if (pieces.size() >= kMostJpegPieces) {
+    search.cutShort = true;
+    return;
+  }
+  // The free clusters nearest after the piece before first, those before it
+  // counted four times as far. The piece before going on is one of its own
+  // later ends, tried apart.
+  const int64_t after = context_.grid.StartOf(plan_.MediumPosition(next - 1, pieces.back().delta)) + context_.grid.unit;
+  size_t forward = static_cast<size_t>(std::lower_bound(pieceStarts_.begin(), pieceStarts_.end(), after) -
+                                       pieceStarts_.begin());
+  size_t backward = forward;
+  size_t followed = 0;
+  while (!search.Done() && (forward < pieceStarts_.size() || backward > 0)) {
+    if (budget_->Passed()) {
+      search.cutShort = true;
+      return;
+    }
+    const bool ahead = backward == 0 || (forward < pieceStarts_.size() &&
+                                         pieceStarts_[forward] - after <= 4 * (after - pieceStarts_[backward - 1]));
+    const int64_t position = ahead ? pieceStarts_[forward++] : pieceStarts_[--backward];
+    // A cluster of one byte over and over decodes as one short code again
+    // and again; no coded image holds one.
+    if (position == after || uniformStarts_.count(position) != 0 || InPieces(pieces, next, position)) continue;
+    const Piece piece{next, position - plan_.header() - plan_.ClusterBegin(next)};
+    TruncateTo(next, stream);
+    if (!AppendCluster(next, piece.delta, stream)) continue;
+    JpegFollower probe = follower;
+    if (FollowJpeg(probe, false) != JpegFollower::Status::NeedsMore) continue;
+    if (++followed > kJpegContinuationsFollowed) {
+      search.cutShort = true;
+      return;
+    }
+    FollowJpegPiece(gap, search, piece, probe, pieces);
+  }
+}
+
+void CutPlacer::FollowJpegPiece(const Gap& gap, JpegSearch& search, const Piece& piece, const JpegFollower& follower,
+                                std::vector<Piece>& pieces) {
+  const Stream& stream = search.stream;
+  std::vector<std::pair<int64_t, JpegFollower>> ends;
+  JpegFollower followed = follower;
+  for (int64_t end = piece.first + 1;; ++end) {
+    ends.emplace_back(end, followed);
+    if (end >= gap.lastCluster || plan_.ClusterBegin(end) >= stream.dataEnd) break;
+    const int64_t position = plan_.MediumPosition(end, piece.delta);
+    if (position >= context_.reader.size() || used_.count(context_.grid.StartOf(position)) != 0 ||
+        !ClusterIsFree(claims_, context_.grid, position, context_.reader.size()) ||
+        InPieces(pieces, piece.first, position) || !AppendCluster(end, piece.delta, stream) ||
+        FollowJpeg(followed, false) != JpegFollower::Status::NeedsMore) {
+      break;
+    }
+  }
+  pieces.push_back(piece);
+  for (auto it = ends.rbegin(); it != ends.rend() && !search.Done(); ++it) {
+    TruncateTo(it->first, stream);
+    ExploreJpeg(gap, search, it->first, it->second, pieces);
+  }
+  pieces.pop_back();
+}
+
+void CutPlacer::TryJpegRunB(const Gap& gap, JpegSearch& search, int64_t runB, const JpegFollower& follower,
+                            const std::vector<Piece>& pieces) {
+  const Stream& stream = search.stream;
+  if (runB > gap.lastCluster) return;
+  TruncateTo(runB, stream);
+  bool read = true;
+  for (int64_t k = runB; read && plan_.ClusterBegin(k) < stream.dataEnd; ++k) read = AppendCluster(k, gap.lastDelta, stream);
+  JpegFollower probe = follower;
+  const bool decodes = read && FollowJpeg(probe, true) == JpegFollower::Status::Good;
+  TruncateTo(runB, stream);
+  if (!decodes) return;
+  Arrange(gap, pieces, runB);
+  if (!GapIsFree(gap) || FirstBadObject(gap.firstOffset, gap.lastOffset)) return;
+  const auto from = static_cast<std::ptrdiff_t>(plan_.ClusterBegin(gap.firstCluster + 1));
+  const auto to = static_cast<std::ptrdiff_t>(plan_.ClusterBegin(gap.lastCluster));
+  JpegChain chain{pieces, runB, std::vector<uint8_t>(file_.begin() + from, file_.begin() + to)};
+  if (InMediumOrder(gap, pieces, runB)) {
+    search.chains = {std::move(chain)};
+    search.inOrder = true;
+    return;
+  }
+  // Another chain with the same bytes makes the same file.
+  for (const JpegChain& found : search.chains) {
+    if (found.bytes == chain.bytes) return;
+  }
+  search.chains.push_back(std::move(chain));
+}
+
+bool CutPlacer::InMediumOrder(const Gap& gap, const std::vector<Piece>& pieces, int64_t runB) const {
+  std::vector<Piece> starts(pieces.begin() + 1, pieces.end());
+  starts.push_back({runB, gap.lastDelta});
+  int64_t previousDelta = pieces.front().delta;
+  for (const Piece& piece : starts) {
+    if (plan_.MediumPosition(piece.first, piece.delta) <= plan_.MediumPosition(piece.first - 1, previousDelta)) {
+      return false;
+    }
+    previousDelta = piece.delta;
+  }
+  return true;
+}
+
+}  // namespace quenrift
