@@ -118,9 +118,9 @@ class CutPlacer {
   struct JpegSearch {
     const Stream& stream;
     std::vector<JpegChain> chains;  // that check out, with bytes that differ
-    bool inOrder = false;           // chains holds one whose pieces lie in the medium's order
-    bool cutShort = false;          // by the budget, or a bound on the search
-    bool Done() const { return inOrder || chains.size() > 1; }
+    size_t mostPieces = 0;          // in the chains tried now, run A's part and run B counted
+    bool cutShort = false;          // by the budget
+    bool Done() const { return chains.size() > 1; }
   };
   bool SearchJpeg(const Gap& gap, const Stream& stream);
   // From file cluster next on, where the follower stands at its first byte.
@@ -135,8 +135,6 @@ class CutPlacer {
   // and the objects check out.
   void TryJpegRunB(const Gap& gap, JpegSearch& search, int64_t runB, const JpegFollower& follower,
                    const std::vector<Piece>& pieces);
-  // True when each piece, and run B, begins on the medium after the one before ends.
-  bool InMediumOrder(const Gap& gap, const std::vector<Piece>& pieces, int64_t runB) const;
   // Follows work_ on, counting the work in the budget.
   JpegFollower::Status FollowJpeg(JpegFollower& follower, bool final) const;
   // Searches the pieces that follow the first ones (run A's part, and the

@@ -5,11 +5,20 @@
 namespace quenrift {
 namespace {
 
-// Bounds on the search: how many pieces one JPEG stream is split into, and
-// how many of the free clusters on which it decodes on are followed from one
-// place. A search that meets either takes no chain out of the medium's order.
-constexpr size_t kMostJpegPieces = 12;
-constexpr size_t kJpegContinuationsFollowed = 16;
+// Bytes that are not a stream's own seldom decode on for long, and each
+// piece tried is another chance for such bytes to pass: a piece may end only
+// at the last few cluster boundaries before its decoding broke, only the
+// free clusters nearest after the piece before that decode on are followed,
+// and chains of fewer pieces are tried before longer ones, up to a bound.
+constexpr size_t kJpegEndsKept = 2;
+constexpr size_t kJpegContinuationsFollowed = 2;
+constexpr size_t kMostJpegPieces = 6;
+
+// The last few of the places where a piece may end, the last first.
+template <typename Ends>
+auto LastEnds(const Ends& ends) {
+  return std::vector(ends.rbegin(), ends.rbegin() + static_cast<std::ptrdiff_t>(std::min(ends.size(), kJpegEndsKept)));
+}
 
 }  // namespace
 
@@ -27,7 +36,7 @@ JpegFollower::Status CutPlacer::FollowJpeg(JpegFollower& follower, bool final) c
 bool CutPlacer::SearchJpeg(const Gap& gap, const Stream& stream) {
   const int64_t firstDataCluster = plan_.ClusterOf(stream.dataStart);
   if (firstDataCluster >= gap.lastCluster || stream.dataEnd > plan_.fileLength()) return false;
-  JpegSearch search{stream, {}, false, false};
+  JpegSearch search{stream, {}, 0, false};
   JpegFollower follower(static_cast<size_t>(stream.dataEnd - stream.dataStart));
   // Run A's part as far as the JPEG decodes on it: the next piece may begin
   // at any cluster boundary on the way.
@@ -41,13 +50,19 @@ bool CutPlacer::SearchJpeg(const Gap& gap, const Stream& stream) {
     if (status != JpegFollower::Status::NeedsMore) break;
     if (k >= gap.firstCluster) ends.emplace_back(k + 1, follower);
   }
+  const std::vector<uint8_t> runA = work_;
   std::vector<Piece> pieces = {{gap.firstCluster + 1, gap.firstDelta}};
-  // The last place first: bytes that are not the stream's seldom decode for long.
-  for (auto it = ends.rbegin(); it != ends.rend() && !search.Done(); ++it) {
-    TruncateTo(it->first, stream);
-    ExploreJpeg(gap, search, it->first, it->second, pieces);
+  for (search.mostPieces = 2; search.mostPieces <= kMostJpegPieces && search.chains.empty() && !search.cutShort;
+       ++search.mostPieces) {
+    for (const auto& [end, place] : LastEnds(ends)) {
+      work_ = runA;
+      TruncateTo(end, stream);
+      ExploreJpeg(gap, search, end, place, pieces);
+    }
   }
-  if (!search.inOrder && (search.chains.size() != 1 || search.cutShort)) return false;
+  // Two chains that decode to the end with different bytes: nothing tells
+  // which is the file's.
+  if (search.chains.size() != 1 || search.cutShort) return false;
   Arrange(gap, search.chains.front().pieces, search.chains.front().runB);
   return true;
 }
@@ -57,40 +72,33 @@ void CutPlacer::ExploreJpeg(const Gap& gap, JpegSearch& search, int64_t next, co
   if (search.Done()) return;
   TryJpegRunB(gap, search, next, follower, pieces);
   const Stream& stream = search.stream;
-  if (search.Done() || next >= gap.lastCluster || plan_.ClusterBegin(next) >= stream.dataEnd) return;
-  if (pieces.size() >= kMostJpegPieces) {
-    search.cutShort = true;
+  if (search.Done() || next >= gap.lastCluster || plan_.ClusterBegin(next) >= stream.dataEnd ||
+      pieces.size() + 2 > search.mostPieces) {
     return;
   }
-  // The free clusters nearest after the piece before first, those before it
-  // counted four times as far. The piece before going on is one of its own
-  // later ends, tried apart.
+  // Only the free clusters after the piece before, nearest first, as a file
+  // system hands them out: a chain that goes back and forth has more places
+  // for foreign bytes to fall back into step. The piece before going on is
+  // one of its own later ends, tried apart.
   const int64_t after = context_.grid.StartOf(plan_.MediumPosition(next - 1, pieces.back().delta)) + context_.grid.unit;
-  size_t forward = static_cast<size_t>(std::lower_bound(pieceStarts_.begin(), pieceStarts_.end(), after) -
-                                       pieceStarts_.begin());
-  size_t backward = forward;
   size_t followed = 0;
-  while (!search.Done() && (forward < pieceStarts_.size() || backward > 0)) {
+  for (auto it = std::upper_bound(pieceStarts_.begin(), pieceStarts_.end(), after); it != pieceStarts_.end(); ++it) {
+    if (search.Done()) return;
     if (budget_->Passed()) {
       search.cutShort = true;
       return;
     }
-    const bool ahead = backward == 0 || (forward < pieceStarts_.size() &&
-                                         pieceStarts_[forward] - after <= 4 * (after - pieceStarts_[backward - 1]));
-    const int64_t position = ahead ? pieceStarts_[forward++] : pieceStarts_[--backward];
+    const int64_t position = *it;
     // A cluster of one byte over and over decodes as one short code again
     // and again; no coded image holds one.
-    if (position == after || uniformStarts_.count(position) != 0 || InPieces(pieces, next, position)) continue;
+    if (uniformStarts_.count(position) != 0 || InPieces(pieces, next, position)) continue;
     const Piece piece{next, position - plan_.header() - plan_.ClusterBegin(next)};
     TruncateTo(next, stream);
     if (!AppendCluster(next, piece.delta, stream)) continue;
     JpegFollower probe = follower;
     if (FollowJpeg(probe, false) != JpegFollower::Status::NeedsMore) continue;
-    if (++followed > kJpegContinuationsFollowed) {
-      search.cutShort = true;
-      return;
-    }
     FollowJpegPiece(gap, search, piece, probe, pieces);
+    if (++followed == kJpegContinuationsFollowed) return;
   }
 }
 
@@ -111,9 +119,9 @@ void CutPlacer::FollowJpegPiece(const Gap& gap, JpegSearch& search, const Piece&
     }
   }
   pieces.push_back(piece);
-  for (auto it = ends.rbegin(); it != ends.rend() && !search.Done(); ++it) {
-    TruncateTo(it->first, stream);
-    ExploreJpeg(gap, search, it->first, it->second, pieces);
+  for (const auto& [end, place] : LastEnds(ends)) {
+    TruncateTo(end, stream);
+    ExploreJpeg(gap, search, end, place, pieces);
   }
   pieces.pop_back();
 }
@@ -134,29 +142,11 @@ void CutPlacer::TryJpegRunB(const Gap& gap, JpegSearch& search, int64_t runB, co
   const auto from = static_cast<std::ptrdiff_t>(plan_.ClusterBegin(gap.firstCluster + 1));
   const auto to = static_cast<std::ptrdiff_t>(plan_.ClusterBegin(gap.lastCluster));
   JpegChain chain{pieces, runB, std::vector<uint8_t>(file_.begin() + from, file_.begin() + to)};
-  if (InMediumOrder(gap, pieces, runB)) {
-    search.chains = {std::move(chain)};
-    search.inOrder = true;
-    return;
-  }
   // Another chain with the same bytes makes the same file.
   for (const JpegChain& found : search.chains) {
     if (found.bytes == chain.bytes) return;
   }
   search.chains.push_back(std::move(chain));
-}
-
-bool CutPlacer::InMediumOrder(const Gap& gap, const std::vector<Piece>& pieces, int64_t runB) const {
-  std::vector<Piece> starts(pieces.begin() + 1, pieces.end());
-  starts.push_back({runB, gap.lastDelta});
-  int64_t previousDelta = pieces.front().delta;
-  for (const Piece& piece : starts) {
-    if (plan_.MediumPosition(piece.first, piece.delta) <= plan_.MediumPosition(piece.first - 1, previousDelta)) {
-      return false;
-    }
-    previousDelta = piece.delta;
-  }
-  return true;
 }
 
 }  // namespace quenrift
