@@ -13,6 +13,9 @@ namespace {
 constexpr size_t kJpegEndsKept = 2;
 constexpr size_t kJpegContinuationsFollowed = 2;
 constexpr size_t kMostJpegPieces = 6;
+// How many free clusters after the piece before are tried as the next piece:
+// "nearest" has a reach, or every place a chain may take would try them all.
+constexpr int64_t kJpegReach = 4096;
 
 // The last few of the places where a piece may end, the last first.
 template <typename Ends>
@@ -82,7 +85,9 @@ void CutPlacer::ExploreJpeg(const Gap& gap, JpegSearch& search, int64_t next, co
   // one of its own later ends, tried apart.
   const int64_t after = context_.grid.StartOf(plan_.MediumPosition(next - 1, pieces.back().delta)) + context_.grid.unit;
   size_t followed = 0;
-  for (auto it = std::upper_bound(pieceStarts_.begin(), pieceStarts_.end(), after); it != pieceStarts_.end(); ++it) {
+  const auto first = std::upper_bound(pieceStarts_.begin(), pieceStarts_.end(), after);
+  const auto last = pieceStarts_.end() - first > kJpegReach ? first + kJpegReach : pieceStarts_.end();
+  for (auto it = first; it != last; ++it) {
     if (search.Done()) return;
     if (budget_->Passed()) {
       search.cutShort = true;
