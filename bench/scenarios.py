@@ -243,7 +243,9 @@ def scanned_fillers(folder, rng, per_kind=6):
 
 def scanned(image, pdfs, pool, rng):
     """Scanned pages among GIF, 7z, MP3 and streamed zip files on a FAT32 volume of 1 KiB clusters:
-    full, every other file deleted, the pages written into the holes, then deleted."""
+    full, every other file deleted, the pages written into the holes, then the pages and the other
+    files deleted too; then every sector before the data area is zeroed, so that no file system
+    tells where the pages' pieces lie."""
     folder = image.parent / f"{image.stem}-files"
     shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir()
@@ -255,7 +257,10 @@ def scanned(image, pdfs, pool, rng):
     placed = [(pdf_name(index), page) for index, page in enumerate(pages, 1)]
     copy_in(image, placed)
     truth = record_pdfs(image, placed)
-    delete(image, [name for name, _ in placed])
+    delete(image, [name for name, _ in placed] + [name for name, _ in filler[0::2]])
+    first_data = Fat32Image(image).first_data_sector
+    with open(image, "r+b") as target:
+        target.write(bytes(first_data * 512))
     return truth
 
 
@@ -271,7 +276,8 @@ SCENARIOS = [
      "data area zeroed), 4 KiB clusters starting at sector 8k+5", ["--cluster", "4K"]),
     ("large-2g", large, "large-2g", "FAT32 2 GiB, 90 % full, deleted PDFs between folders of other files", []),
     ("scanned", scanned, "scanned", "FAT32 72 MiB, 1 KiB clusters: 30 scanned pages (one JPEG each) written into "
-     "the holes between GIF, 7z, MP3 and streamed zip files, then deleted", []),
+     "the holes between GIF, 7z, MP3 and streamed zip files, then all deleted; no file system left (all sectors "
+     "before the data area zeroed)", ["--cluster", "1K"]),
 ]
 
 
