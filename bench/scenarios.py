@@ -13,6 +13,7 @@ import hashlib
 import json
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -245,6 +246,67 @@ def in_use_unknown_gaps(image, pdfs, pool, rng):
     return truth
 
 
+def scanned_pages(folder, count, rng):
+    """Pages as a scanner's software makes them: one photo's JPEG each, put on a page by img2pdf."""
+    pages = []
+    for index in range(count):
+        photo = folder / f"scan{index}.jpg"
+        # convert draws the fractal from -seed only when the seed comes before the image.
+        tool("convert", "-seed", rng.randrange(1 << 20), "-size", f"{rng.randrange(400, 640)}x{rng.randrange(300, 480)}",
+             "plasma:fractal", "-quality", "85", photo)
+        pages.append(folder / f"scan{index}.pdf")
+        tool("img2pdf", photo, "-o", pages[-1])
+    return pages
+
+
+def scanned_fillers(folder, rng, per_kind=6):
+    """Files no PDF carver follows: GIF pictures, 7z archives, MP3s with ID3 tags, and zip
+    archives written as a stream (from standard input, with data descriptors)."""
+    fillers = []
+    for index in range(per_kind):
+        gif = folder / f"picture{index}.gif"
+        tool("convert", "-seed", rng.randrange(1 << 20), "-size", f"{rng.randrange(60, 200)}x{rng.randrange(40, 150)}",
+             "plasma:fractal", gif)
+        notes = folder / f"notes{index}.txt"
+        notes.write_text(" ".join(rng.choice(["disk", "sector", "page", "draft", "ledger", "scan"]) + str(rng.randrange(999))
+                                  for _ in range(rng.randrange(2000, 12000))))
+        archive = folder / f"archive{index}.7z"
+        tool("7z", "a", "-bd", "-mx=5", archive, notes)
+        song = folder / f"song{index}.mp3"
+        tool("ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
+             f"sine=frequency={rng.randrange(200, 900)}:duration={rng.randrange(1, 5)}", "-c:a", "libmp3lame",
+             "-id3v2_version", "3", "-metadata", f"title=Take {index}", "-metadata", "artist=Quenrift bench", song)
+        streamed = folder / f"stream{index}.zip"
+        with open(streamed, "wb") as out:
+            subprocess.run(["zip", "-q", "-", "-"], input=rng.randbytes(rng.randrange(2000, 40000)), stdout=out,
+                           check=True)
+        fillers += [gif, archive, song, streamed]
+    return fillers
+
+
+def scanned(image, pdfs, pool, rng):
+    """Scanned pages among GIF, 7z, MP3 and streamed zip files on a FAT32 volume of 1 KiB clusters:
+    full, every other file deleted, the pages written into the holes, then the pages and the other
+    files deleted too; then every sector before the data area is zeroed, so that no file system
+    tells where the pages' pieces lie."""
+    folder = image.parent / f"{image.stem}-files"
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir()
+    pages = scanned_pages(folder, 30, rng)
+    make_volume(image, 72, 2, "0BE1C008")
+    filler = fill_list(Fat32Image(image), scanned_fillers(folder, rng), rng, 0.995)
+    copy_in(image, filler)
+    delete(image, [name for name, _ in filler[1::2]])
+    placed = [(pdf_name(index), page) for index, page in enumerate(pages, 1)]
+    copy_in(image, placed)
+    truth = record_pdfs(image, placed)
+    delete(image, [name for name, _ in placed] + [name for name, _ in filler[0::2]])
+    first_data = Fat32Image(image).first_data_sector
+    with open(image, "r+b") as target:
+        target.write(bytes(first_data * 512))
+    return truth
+
+
 # Name, builder, the name whose seed lays out the files, what it shows, and
 # the options a user would give quenrift for it.
 SCENARIOS = [
@@ -261,6 +323,9 @@ SCENARIOS = [
      "around the ones that stay, then deleted", []),
     ("in-use-unknown-gaps", in_use_unknown_gaps, "in-use-unknown-gaps", "as in-use-unknown, each PDF written between "
      "files of unknown kinds that were deleted with it, so the holes hold unknown data too", []),
+    ("scanned", scanned, "scanned", "FAT32 72 MiB, 1 KiB clusters: 30 scanned pages (one JPEG each) written into "
+     "the holes between GIF, 7z, MP3 and streamed zip files, then all deleted; no file system left (all sectors "
+     "before the data area zeroed)", ["--cluster", "1K"]),
 ]
 
 

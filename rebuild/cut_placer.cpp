@@ -177,36 +177,42 @@ CutPlacer::GapOutcome CutPlacer::PlaceGap(const Gap& gap) {
       std::erase_if(cuts, [&](int64_t cut) { return !streamIsXml(cut); });
     }
     if (cuts.empty() || !SameBytes(gap, cuts)) return GapOutcome::Ambiguous;
-  } else if (RestsOnStreamAlone(gap, cuts.front())) {
+  } else if (const std::optional<PdfValue> stream = StreamAround(gap, cuts.front());
+             stream && RestsOnStreamAlone(*stream)) {
     // Nothing in the gap tells where it lies but the stream's own bytes,
     // which any free cluster of a like stream (another document's copy of
     // an image) holds as well: only the cut that leaves the file in the
     // order a file system hands clusters out is taken, and none when that is
-    // not among those that check out.
+    // not among those that check out. A JPEG's pieces are then weighed
+    // against every other chain of free clusters its data decodes on.
     std::erase_if(cuts, [&](int64_t cut) { return !KeepsFileOrder(gap, cut); });
-    if (cuts.empty()) return GapOutcome::Ambiguous;
+    if (cuts.empty()) return FirstFilterIs(*stream, "DCTDecode") ? GapOutcome::NoCut : GapOutcome::Ambiguous;
   }
   Arrange(gap, cuts.front());
   return GapOutcome::Placed;
 }
 
-bool CutPlacer::RestsOnStreamAlone(const Gap& gap, int64_t cut) {
+std::optional<PdfValue> CutPlacer::StreamAround(const Gap& gap, int64_t cut) {
   Arrange(gap, cut);
   const int64_t at = plan_.ClusterBegin(cut);
   auto it = std::upper_bound(objects_.begin(), objects_.end(), at,
                              [](int64_t offset, const ObjectRef& object) { return offset < object.offset; });
-  if (it == objects_.begin()) return false;
+  if (it == objects_.begin()) return std::nullopt;
   --it;
   PdfLexer lexer(file_, it->offset);
-  if (!TakeObjectHeader(lexer)) return false;
-  const std::optional<PdfValue> dictionary = lexer.TakeValue();
-  if (!dictionary || dictionary->kind != PdfValue::Kind::Dictionary) return false;
+  if (!TakeObjectHeader(lexer)) return std::nullopt;
+  std::optional<PdfValue> dictionary = lexer.TakeValue();
+  if (!dictionary || dictionary->kind != PdfValue::Kind::Dictionary) return std::nullopt;
   const std::optional<StreamSpan> span = LocateStreamData(file_, lexer.pos(), *dictionary, &resolver_);
-  if (!span || span->dataStart >= at || span->dataStart + span->length <= at) return false;
+  if (!span || span->dataStart >= at || span->dataStart + span->length <= at) return std::nullopt;
+  return dictionary;
+}
+
+bool CutPlacer::RestsOnStreamAlone(const PdfValue& dictionary) {
   // Flate data inflates with a checksum, and XML metadata is checked as text.
-  const PdfValue* subtype = dictionary->Find("Subtype");
-  const bool checkedAsText = dictionary->Find("Filter") == nullptr && subtype != nullptr && subtype->IsName("XML");
-  return !FirstFilterIsFlate(*dictionary) && !checkedAsText;
+  const PdfValue* subtype = dictionary.Find("Subtype");
+  const bool checkedAsText = dictionary.Find("Filter") == nullptr && subtype != nullptr && subtype->IsName("XML");
+  return !FirstFilterIsFlate(dictionary) && !checkedAsText;
 }
 
 bool CutPlacer::KeepsFileOrder(const Gap& gap, int64_t cut) {
@@ -389,10 +395,19 @@ std::vector<CutPlacer::Continuation> CutPlacer::Continuations(const DeflateSynta
 }
 
 std::optional<CutPlacer::Stream> CutPlacer::FlateStreamOf(const ObjectRef& object) {
+  return StreamOf(object, FirstFilterIsFlate);
+}
+
+std::optional<CutPlacer::Stream> CutPlacer::JpegStreamOf(const ObjectRef& object) {
+  return StreamOf(object, [](const PdfValue& dictionary) { return FirstFilterIs(dictionary, "DCTDecode"); });
+}
+
+std::optional<CutPlacer::Stream> CutPlacer::StreamOf(const ObjectRef& object,
+                                                     bool (*filterFits)(const PdfValue& dictionary)) {
   PdfLexer lexer(file_, object.offset);
   if (!TakeObjectHeader(lexer)) return std::nullopt;
   const std::optional<PdfValue> dictionary = lexer.TakeValue();
-  if (!dictionary || dictionary->kind != PdfValue::Kind::Dictionary || !FirstFilterIsFlate(*dictionary)) {
+  if (!dictionary || dictionary->kind != PdfValue::Kind::Dictionary || !filterFits(*dictionary)) {
     return std::nullopt;
   }
   const std::optional<int64_t> dataStart = StreamDataStart(file_, lexer.pos());
@@ -409,6 +424,7 @@ bool CutPlacer::SearchStreamPiece(const Gap& gap) {
   CollectPieceStarts();
   const std::vector<Piece> runA = {{gap.firstCluster + 1, gap.firstDelta}};
   if (const std::optional<Stream> stream = FlateStreamOf(*bad)) return SearchFrom(gap, *stream, runA);
+  if (const std::optional<Stream> stream = JpegStreamOf(*bad)) return SearchJpeg(gap, *stream);
   // The object's dictionary runs on into a piece of its own: it is the free
   // cluster that completes the dictionary with "stream" after it, and with a
   // length that ends the data just before the next object. (Documents of one

@@ -12,6 +12,7 @@
 #include "rebuild/deflate_syntax.h"
 #include "rebuild/flat_memo.h"
 #include "rebuild/flate.h"
+#include "rebuild/jpeg_syntax.h"
 #include "rebuild/stream_data.h"
 #include "rebuild/trailer_pairing.h"
 
@@ -32,7 +33,8 @@ struct PlacedAnchor {
 // file's clusters in the order they were handed out. When no single cut
 // works, a piece with no object header sits inside a Flate stream: the free
 // clusters nearest after the run are tried as that piece, followed while the
-// stream's syntax holds, until the next run finishes the stream exactly.
+// stream's syntax holds, until the next run finishes the stream exactly; in a
+// JPEG stream, while its coded data decodes.
 class CutPlacer {
  public:
   CutPlacer(const RebuildContext& context, const ClaimMap& claims, const std::map<int64_t, XrefEntry>& entries,
@@ -77,10 +79,12 @@ class CutPlacer {
   // so a piece with no object header lies inside a stream.
   enum class GapOutcome { Placed, Ambiguous, NoCut };
   GapOutcome PlaceGap(const Gap& gap);
-  // True when the cut lies inside the data of a stream that neither a
-  // checksum nor a text check confirms, so that nothing but the stream's
-  // bytes tells where the clusters on either side of it lie.
-  bool RestsOnStreamAlone(const Gap& gap, int64_t cut);
+  // The dictionary of the stream whose data the cut lies inside.
+  std::optional<PdfValue> StreamAround(const Gap& gap, int64_t cut);
+  // True when neither a checksum nor a text check confirms the stream's
+  // data, so that nothing but its bytes tells where the clusters on either
+  // side of a cut inside it lie.
+  static bool RestsOnStreamAlone(const PdfValue& dictionary);
   // True when, with the cut, each cluster of the gap is the first free one
   // after the cluster before it, as a file system hands them out.
   bool KeepsFileOrder(const Gap& gap, int64_t cut);
@@ -92,6 +96,47 @@ class CutPlacer {
   bool SearchStreamPiece(const Gap& gap);
   // The Flate stream of the object as the plan now places it.
   std::optional<Stream> FlateStreamOf(const ObjectRef& object);
+  // Its DCTDecode stream, or nothing.
+  std::optional<Stream> JpegStreamOf(const ObjectRef& object);
+  // The stream of the object as the plan now places it when its first filter fits.
+  std::optional<Stream> StreamOf(const ObjectRef& object, bool (*filterFits)(const PdfValue& dictionary));
+
+  // The search for pieces inside a JPEG stream (cut_placer_jpeg.cpp). A JPEG
+  // has no checksum, and another photo's data coded with the same tables
+  // decodes on as well as the stream's own: from each place where a piece may
+  // end, the free clusters are tried nearest after it first, as a file system
+  // hands them out, each followed while the JPEG decodes, until run B takes
+  // it to its end with the objects after it in place. A chain whose pieces
+  // lie in the medium's order, nothing nearer having led to one, is taken at
+  // once; any other only when the whole search found no second chain with
+  // other bytes.
+  struct JpegChain {
+    std::vector<Piece> pieces;
+    int64_t runB;
+    std::vector<uint8_t> bytes;  // of the gap
+  };
+  struct JpegSearch {
+    const Stream& stream;
+    std::vector<JpegChain> chains;  // that check out, with bytes that differ
+    size_t mostPieces = 0;          // in the chains tried now, run A's part and run B counted
+    bool cutShort = false;          // by the budget
+    bool Done() const { return chains.size() > 1; }
+  };
+  bool SearchJpeg(const Gap& gap, const Stream& stream);
+  // From file cluster next on, where the follower stands at its first byte.
+  void ExploreJpeg(const Gap& gap, JpegSearch& search, int64_t next, const JpegFollower& follower,
+                   std::vector<Piece>& pieces);
+  // The piece as far as the JPEG decodes on its own clusters, then what may
+  // follow it from each boundary on the way, the last first; the follower
+  // stands after its first cluster.
+  void FollowJpegPiece(const Gap& gap, JpegSearch& search, const Piece& piece, const JpegFollower& follower,
+                       std::vector<Piece>& pieces);
+  // Run B from file cluster runB on: kept when the JPEG decodes to its end there
+  // and the objects check out.
+  void TryJpegRunB(const Gap& gap, JpegSearch& search, int64_t runB, const JpegFollower& follower,
+                   const std::vector<Piece>& pieces);
+  // Follows work_ on, counting the work in the budget.
+  JpegFollower::Status FollowJpeg(JpegFollower& follower, bool final) const;
   // Searches the pieces that follow the first ones (run A's part, and the
   // piece a dictionary runs on into) up to run B.
   bool SearchFrom(const Gap& gap, const Stream& stream, const std::vector<Piece>& first);

@@ -108,6 +108,33 @@ TEST_P(JpegSyntaxCoding, ForeignBytesAfterACutAreTurnedDownNearIt) {
   }
 }
 
+// Given a cluster at a time, the follower goes on from where the last one
+// left it, and a copy of it is that place: stale bytes tried from a copy
+// are turned down (nearly always within the cluster), while the place itself
+// still goes on with the JPEG's own bytes to a whole image. Given as all
+// there is, bytes that stop short of the end are turned down.
+TEST_P(JpegSyntaxCoding, FollowedAClusterAtATimeFromSavedPlacesTheJpegPasses) {
+  constexpr size_t kCluster = 1024;
+  const std::vector<uint8_t> jpeg = Make(GetParam().command);
+  JpegFollower follower(jpeg.size());
+  size_t tried = 0;
+  size_t turnedDown = 0;
+  for (size_t end = kCluster; end < jpeg.size(); end += kCluster) {
+    const ByteView head = ByteView(jpeg).first(end);
+    ASSERT_EQ(follower.Follow(head, false), JpegFollower::Status::NeedsMore) << "at " << end;
+    ASSERT_LE(follower.Resumed(), end);
+    std::vector<uint8_t> stale(head.begin(), head.end());
+    const std::vector<uint8_t> noise = SeededBytes(kCluster, static_cast<uint32_t>(end));
+    stale.insert(stale.end(), noise.begin(), noise.end());
+    JpegFollower copy = follower;
+    ++tried;
+    turnedDown += copy.Follow(stale, false) == JpegFollower::Status::Bad;
+    EXPECT_EQ(JpegFollower(follower).Follow(head, true), JpegFollower::Status::Bad);
+  }
+  EXPECT_EQ(follower.Follow(jpeg, true), JpegFollower::Status::Good);
+  EXPECT_GE(4 * turnedDown, 3 * tried);
+}
+
 INSTANTIATE_TEST_SUITE_P(Tools, JpegSyntaxCoding, ::testing::ValuesIn(Codings()),
                          [](const ::testing::TestParamInfo<Coding>& info) { return info.param.name; });
 

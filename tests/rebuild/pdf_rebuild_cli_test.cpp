@@ -674,5 +674,64 @@ TEST_F(PdfRebuild, ImageStreamIsNeverRebuiltWithAnotherPagesLikeSectors) {
   }
 }
 
+// How the pieces of a scanned page cut inside its JPEG lie on the medium:
+// indexes of its pieces in medium order, stale random bytes between them.
+struct ScanDealing {
+  std::string name;
+  std::vector<size_t> pieces;
+  bool alikeFirst;  // a like page's pieces lie nearest after the first piece
+  bool comesBack;   // byte for byte; otherwise it stays damaged or comes back exactly
+};
+
+// A scanned page (a photo's JPEG as img2pdf puts it on a page) cut into four
+// pieces inside its JPEG, each lying apart among stale random bytes: nothing
+// but decoding the JPEG tells which free sectors go on with it. In the order
+// a file system hands sectors out it comes back byte for byte from exactly
+// its own pieces. Out of that order, or with another page's like sectors
+// nearest after its first piece, other chains of sectors decode to the end
+// as well: it is never rebuilt from them. With a piece gone it stays damaged.
+TEST_F(PdfRebuild, ScannedPageCutInsideItsJpegComesBackByDecoding) {
+  tools.RunOrFail("convert -seed 21 -size 480x360 plasma:fractal -quality 85 scan.jpg && "
+                  "convert scan.jpg -fill white -draw 'rectangle 10,10 40,40' -quality 85 alike.jpg");
+  const std::vector<uint8_t> pdf = JpegPage(tools, "scan");
+  const std::vector<uint8_t> alike = JpegPage(tools, "alike");
+  const auto [data, end] = StreamDataOf(pdf, "/Subtype /Image");
+  const size_t quarter = RoundDown((end - data) / 4, kSector);
+  const size_t cuts[] = {0, RoundDown(data, kSector) + 2 * kSector, RoundDown(data, kSector) + 2 * kSector + quarter,
+                         RoundDown(data, kSector) + 2 * kSector + 2 * quarter, pdf.size()};
+  ASSERT_LT(cuts[3] + kSector, end);
+  const std::vector<ScanDealing> dealings = {
+      {"in order", {0, 1, 2, 3}, false, true},
+      {"out of order", {0, 2, 3, 1}, false, false},
+      {"another page's like sectors after the first piece", {0, 1, 2, 3}, true, false},
+      {"a piece gone", {0, 1, 3}, false, false},
+  };
+  for (const ScanDealing& dealing : dealings) {
+    SCOPED_TRACE(dealing.name);
+    RawImage image;
+    image.AppendNoise(2, 70);
+    size_t header = 0;
+    for (size_t i = 0; i < dealing.pieces.size(); ++i) {
+      const size_t piece = dealing.pieces[i];
+      const size_t at = image.Append(Slice(pdf, cuts[piece], cuts[piece + 1]));
+      if (piece == 0) header = at;
+      if (piece == 0 && dealing.alikeFirst) image.Append(Slice(alike, cuts[1], cuts[3]));
+      image.AppendNoise(3 + i, 71 + static_cast<uint32_t>(i));
+    }
+    const Rescued rescued = RescueAt(image.Finish(4), header, "--no-salvage");
+    ASSERT_FALSE(rescued.entry.empty());
+    if (dealing.comesBack) {
+      EXPECT_EQ(rescued.bytes, pdf);
+      EXPECT_TRUE(Has(rescued, "\"state\":\"rebuilt\"")) << rescued.entry;
+      const std::string runs = "\"runs\":[[" + std::to_string(header / kSector) + ",";
+      EXPECT_TRUE(Has(rescued, runs)) << rescued.entry;
+    } else if (dealing.pieces.size() < 4) {
+      EXPECT_TRUE(Has(rescued, "\"state\":\"damaged\"")) << rescued.entry;
+    } else if (!Has(rescued, "\"state\":\"damaged\"")) {
+      EXPECT_EQ(rescued.bytes, pdf) << rescued.entry;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quenrift

@@ -1,0 +1,157 @@
+#include <algorithm>
+
+#include "rebuild/cut_placer.h"
+
+namespace quenrift {
+namespace {
+
+// Bytes that are not a stream's own seldom decode on for long, and each
+// piece tried is another chance for such bytes to pass: a piece may end only
+// at the last few cluster boundaries before its decoding broke, only the
+// free clusters nearest after the piece before that decode on are followed,
+// and chains of fewer pieces are tried before longer ones, up to a bound.
+constexpr size_t kJpegEndsKept = 2;
+constexpr size_t kJpegContinuationsFollowed = 2;
+constexpr size_t kMostJpegPieces = 6;
+// How many free clusters after the piece before are tried as the next piece:
+// "nearest" has a reach, or every place a chain may take would try them all.
+constexpr int64_t kJpegReach = 4096;
+
+// The last few of the places where a piece may end, the last first.
+template <typename Ends>
+auto LastEnds(const Ends& ends) {
+  return std::vector(ends.rbegin(), ends.rbegin() + static_cast<std::ptrdiff_t>(std::min(ends.size(), kJpegEndsKept)));
+}
+
+}  // namespace
+
+JpegFollower::Status CutPlacer::FollowJpeg(JpegFollower& follower, bool final) const {
+  const size_t from = follower.Resumed();
+  const int64_t copied = follower.CopiedBytes();
+  const JpegFollower::Status status = follower.Follow(work_, final);
+  const size_t to = status == JpegFollower::Status::Bad ? follower.BadAt() : follower.Resumed();
+  budget_->Step();
+  budget_->Charge(static_cast<int64_t>(to > from ? to - from : 0));
+  budget_->Charge((follower.CopiedBytes() - copied) / SearchBudget::kCopiesPerCheck);
+  return status;
+}
+
+bool CutPlacer::SearchJpeg(const Gap& gap, const Stream& stream) {
+  const int64_t firstDataCluster = plan_.ClusterOf(stream.dataStart);
+  if (firstDataCluster >= gap.lastCluster || stream.dataEnd > plan_.fileLength()) return false;
+  JpegSearch search{stream, {}, 0, false};
+  JpegFollower follower(static_cast<size_t>(stream.dataEnd - stream.dataStart));
+  // Run A's part as far as the JPEG decodes on it: the next piece may begin
+  // at any cluster boundary on the way.
+  std::vector<std::pair<int64_t, JpegFollower>> ends;
+  work_.clear();
+  for (int64_t k = firstDataCluster; k < gap.lastCluster && plan_.ClusterBegin(k) < stream.dataEnd; ++k) {
+    const std::optional<int64_t> delta = k <= gap.firstCluster ? plan_.delta(k) : gap.firstDelta;
+    if (!delta || !AppendCluster(k, *delta, stream)) break;
+    const JpegFollower::Status status = FollowJpeg(follower, false);
+    if (status == JpegFollower::Status::NotJudged) return false;
+    if (status != JpegFollower::Status::NeedsMore) break;
+    if (k >= gap.firstCluster) ends.emplace_back(k + 1, follower);
+  }
+  const std::vector<uint8_t> runA = work_;
+  std::vector<Piece> pieces = {{gap.firstCluster + 1, gap.firstDelta}};
+  for (search.mostPieces = 2; search.mostPieces <= kMostJpegPieces && search.chains.empty() && !search.cutShort;
+       ++search.mostPieces) {
+    for (const auto& [end, place] : LastEnds(ends)) {
+      work_ = runA;
+      TruncateTo(end, stream);
+      ExploreJpeg(gap, search, end, place, pieces);
+    }
+  }
+  // Two chains that decode to the end with different bytes: nothing tells
+  // which is the file's.
+  if (search.chains.size() != 1 || search.cutShort) return false;
+  Arrange(gap, search.chains.front().pieces, search.chains.front().runB);
+  return true;
+}
+
+void CutPlacer::ExploreJpeg(const Gap& gap, JpegSearch& search, int64_t next, const JpegFollower& follower,
+                            std::vector<Piece>& pieces) {
+  if (search.Done()) return;
+  TryJpegRunB(gap, search, next, follower, pieces);
+  const Stream& stream = search.stream;
+  if (search.Done() || next >= gap.lastCluster || plan_.ClusterBegin(next) >= stream.dataEnd ||
+      pieces.size() + 2 > search.mostPieces) {
+    return;
+  }
+  // Only the free clusters after the piece before, nearest first, as a file
+  // system hands them out: a chain that goes back and forth has more places
+  // for foreign bytes to fall back into step. The piece before going on is
+  // one of its own later ends, tried apart.
+  const int64_t after = context_.grid.StartOf(plan_.MediumPosition(next - 1, pieces.back().delta)) + context_.grid.unit;
+  size_t followed = 0;
+  const auto first = std::upper_bound(pieceStarts_.begin(), pieceStarts_.end(), after);
+  const auto last = pieceStarts_.end() - first > kJpegReach ? first + kJpegReach : pieceStarts_.end();
+  for (auto it = first; it != last; ++it) {
+    if (search.Done()) return;
+    if (budget_->Passed()) {
+      search.cutShort = true;
+      return;
+    }
+    const int64_t position = *it;
+    // A cluster of one byte over and over decodes as one short code again
+    // and again; no coded image holds one.
+    if (uniformStarts_.count(position) != 0 || InPieces(pieces, next, position)) continue;
+    const Piece piece{next, position - plan_.header() - plan_.ClusterBegin(next)};
+    TruncateTo(next, stream);
+    if (!AppendCluster(next, piece.delta, stream)) continue;
+    JpegFollower probe = follower;
+    if (FollowJpeg(probe, false) != JpegFollower::Status::NeedsMore) continue;
+    FollowJpegPiece(gap, search, piece, probe, pieces);
+    if (++followed == kJpegContinuationsFollowed) return;
+  }
+}
+
+void CutPlacer::FollowJpegPiece(const Gap& gap, JpegSearch& search, const Piece& piece, const JpegFollower& follower,
+                                std::vector<Piece>& pieces) {
+  const Stream& stream = search.stream;
+  std::vector<std::pair<int64_t, JpegFollower>> ends;
+  JpegFollower followed = follower;
+  for (int64_t end = piece.first + 1;; ++end) {
+    ends.emplace_back(end, followed);
+    if (end >= gap.lastCluster || plan_.ClusterBegin(end) >= stream.dataEnd) break;
+    const int64_t position = plan_.MediumPosition(end, piece.delta);
+    if (position >= context_.reader.size() || used_.count(context_.grid.StartOf(position)) != 0 ||
+        !ClusterIsFree(claims_, context_.grid, position, context_.reader.size()) ||
+        InPieces(pieces, piece.first, position) || !AppendCluster(end, piece.delta, stream) ||
+        FollowJpeg(followed, false) != JpegFollower::Status::NeedsMore) {
+      break;
+    }
+  }
+  pieces.push_back(piece);
+  for (const auto& [end, place] : LastEnds(ends)) {
+    TruncateTo(end, stream);
+    ExploreJpeg(gap, search, end, place, pieces);
+  }
+  pieces.pop_back();
+}
+
+void CutPlacer::TryJpegRunB(const Gap& gap, JpegSearch& search, int64_t runB, const JpegFollower& follower,
+                            const std::vector<Piece>& pieces) {
+  const Stream& stream = search.stream;
+  if (runB > gap.lastCluster) return;
+  TruncateTo(runB, stream);
+  bool read = true;
+  for (int64_t k = runB; read && plan_.ClusterBegin(k) < stream.dataEnd; ++k) read = AppendCluster(k, gap.lastDelta, stream);
+  JpegFollower probe = follower;
+  const bool decodes = read && FollowJpeg(probe, true) == JpegFollower::Status::Good;
+  TruncateTo(runB, stream);
+  if (!decodes) return;
+  Arrange(gap, pieces, runB);
+  if (!GapIsFree(gap) || FirstBadObject(gap.firstOffset, gap.lastOffset)) return;
+  const auto from = static_cast<std::ptrdiff_t>(plan_.ClusterBegin(gap.firstCluster + 1));
+  const auto to = static_cast<std::ptrdiff_t>(plan_.ClusterBegin(gap.lastCluster));
+  JpegChain chain{pieces, runB, std::vector<uint8_t>(file_.begin() + from, file_.begin() + to)};
+  // Another chain with the same bytes makes the same file.
+  for (const JpegChain& found : search.chains) {
+    if (found.bytes == chain.bytes) return;
+  }
+  search.chains.push_back(std::move(chain));
+}
+
+}  // namespace quenrift
