@@ -127,6 +127,16 @@ def contiguous(image, pdfs, pool, rng):
     return truth
 
 
+def write_pdfs(image, pdfs, rng):
+    """Copies the PDFs in, in a shuffled order under fresh names; returns those names with their
+    files, and where the PDFs lie."""
+    shuffled = list(pdfs)
+    rng.shuffle(shuffled)
+    placed = [(pdf_name(index), pdf) for index, pdf in enumerate(shuffled, 1)]
+    copy_in(image, placed)
+    return placed, record_pdfs(image, placed)
+
+
 def fragmented(image, pdfs, pool, rng, extra=(), volume_id="0BE1C002"):
     """Fill the volume, delete every other file, write the PDFs into the holes, delete them."""
     make_volume(image, VOLUME_MIB, 8, volume_id, extra)
@@ -134,11 +144,7 @@ def fragmented(image, pdfs, pool, rng, extra=(), volume_id="0BE1C002"):
     filler = fill_list(volume, pool, rng, 0.995)
     copy_in(image, filler)
     delete(image, [name for name, _ in filler[1::2]])
-    shuffled = list(pdfs)
-    rng.shuffle(shuffled)
-    placed = [(pdf_name(index), pdf) for index, pdf in enumerate(shuffled, 1)]
-    copy_in(image, placed)
-    truth = record_pdfs(image, placed)
+    placed, truth = write_pdfs(image, pdfs, rng)
     delete(image, [name for name, _ in placed])
     return truth
 
@@ -237,11 +243,7 @@ def in_use_unknown_gaps(image, pdfs, pool, rng):
     small = [(f"S{index:05d}{Path(name).suffix}", path) for index, (name, path) in enumerate(small, 1)]
     copy_in(image, small)
     delete(image, [name for name, _ in small[1::2]])
-    shuffled = list(pdfs)
-    rng.shuffle(shuffled)
-    placed = [(pdf_name(index), pdf) for index, pdf in enumerate(shuffled, 1)]
-    copy_in(image, placed)
-    truth = record_pdfs(image, placed)
+    placed, truth = write_pdfs(image, pdfs, rng)
     delete(image, [name for name, _ in placed] + [name for name, _ in small[::2]])
     return truth
 
