@@ -1,6 +1,7 @@
 #include "rebuild/document_facts.h"
 
 #include "rebuild/flate.h"
+#include "rebuild/pdf_check.h"
 #include "rebuild/stream_data.h"
 #include "rebuild/xmp_facts.h"
 #include "rebuild/xref_parser.h"
@@ -21,26 +22,21 @@ std::optional<PdfValue> TrailerAt(ByteView file, int64_t offset) {
   return trailer;
 }
 
-// The value of object number, when it stands at the offset the table gives
-// it (not inside an object stream); the lexer is left after the value.
-std::optional<PdfValue> ValueOfObject(PdfLexer& lexer, const XrefTable& table, int64_t number) {
-  const auto entry = table.entries.find(number);
-  if (entry == table.entries.end() || entry->second.type != 1) return std::nullopt;
-  lexer.set_pos(entry->second.field2);
-  const std::optional<ObjectHeader> header = TakeObjectHeader(lexer);
-  if (!header || header->number != number) return std::nullopt;
-  return lexer.TakeValue();
-}
-
-// A dictionary object a reference names, and where the dictionary ends.
+// A dictionary object a reference names, when the object stands at the
+// offset the table gives it (not inside an object stream), and where the
+// dictionary ends.
 struct ResolvedDictionary {
   PdfValue dictionary;
   int64_t end = 0;
 };
 std::optional<ResolvedDictionary> ResolveAt(ByteView file, const XrefTable& table, const PdfValue* reference) {
   if (reference == nullptr || reference->kind != PdfValue::Kind::Reference) return std::nullopt;
-  PdfLexer lexer(file, 0);
-  std::optional<PdfValue> value = ValueOfObject(lexer, table, reference->integer);
+  const auto entry = table.entries.find(reference->integer);
+  if (entry == table.entries.end() || entry->second.type != 1) return std::nullopt;
+  PdfLexer lexer(file, entry->second.field2);
+  const std::optional<ObjectHeader> header = TakeObjectHeader(lexer);
+  if (!header || header->number != reference->integer) return std::nullopt;
+  std::optional<PdfValue> value = lexer.TakeValue();
   if (!value || value->kind != PdfValue::Kind::Dictionary) return std::nullopt;
   return ResolvedDictionary{std::move(*value), lexer.pos()};
 }
@@ -59,11 +55,10 @@ constexpr size_t kLargestMetadataPacket = 4 << 20;
 std::optional<std::string> MetadataPacket(ByteView file, const XrefTable& table, const PdfValue& catalogue) {
   const std::optional<ResolvedDictionary> metadata = ResolveAt(file, table, catalogue.Find("Metadata"));
   if (!metadata) return std::nullopt;
-  const LengthResolver length = [&](int64_t number, int64_t) -> std::optional<int64_t> {
-    PdfLexer lexer(file, 0);
-    const std::optional<PdfValue> value = ValueOfObject(lexer, table, number);
-    if (!value || value->kind != PdfValue::Kind::Integer) return std::nullopt;
-    return value->integer;
+  const LengthResolver length = [&](int64_t number, int64_t generation) -> std::optional<int64_t> {
+    const auto entry = table.entries.find(number);
+    if (entry == table.entries.end() || entry->second.type != 1) return std::nullopt;
+    return ReadIntegerObject(file, entry->second.field2, number, generation);
   };
   const std::optional<StreamSpan> span = LocateStreamData(file, metadata->end, metadata->dictionary, &length);
   if (!span) return std::nullopt;
