@@ -73,6 +73,8 @@ void TForm1::Button12Click() {
   WindowRunObserver observer(*this, *Form2, *Form3);
   RunChecksPrompter checks(prompter_, Edit2);
   PdfRebuildStage checkAndRebuild(true);
+  // A deleted entry still on the volume knows where its file's pieces lie.
+  if (liveFiles && liveFiles->map) checkAndRebuild.PlaceByRunsFirst(liveFiles->map->deletedNames);
   // A PDF that stays damaged gets a copy beside it of the pages that check out.
   checkAndRebuild.SalvageWith([](const CheckedPdf& pdf, const CarvingRun& run) { return WriteSalvagedCopy(pdf, run); });
   const std::optional<uint32_t> rescued =

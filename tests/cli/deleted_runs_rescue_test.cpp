@@ -15,9 +15,10 @@ namespace {
 
 std::string TextOf(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
-// An NTFS volume in use on which a deleted PDF's second half lies right
-// before its first, behind a live file of a kind no carver follows: read
-// forward from its header, the carve takes whatever follows the first half.
+// An NTFS volume in use on which a deleted PDF lies in 20 pieces in reverse
+// order, behind a live file of a kind no carver follows: read forward from
+// its header, the carve takes whatever follows the first piece, and the
+// search for its pieces gives up.
 class DeletedRunsRescue : public ::testing::Test {
  protected:
   DeletedRunsRescue() : pdf(MakeRealPdf(dir.path(), 5, 3, 30000)) {
@@ -28,7 +29,7 @@ class DeletedRunsRescue : public ::testing::Test {
     dir.RunOrFail("ntfscp -q volume.img blob.xyz blob.xyz && ntfscp -q volume.img paper.pdf paper.pdf && "
                   "ntfscp -q volume.img later.xyz later.xyz");
     NtfsEditor editor(dir, "volume.img");
-    editor.SwapHalves("paper.pdf");
+    editor.ReversePieces("paper.pdf", 20);
     editor.Delete("paper.pdf");
     editor.Save();
     pdfSector = SectorHolding(dir.ReadFile("volume.img"), pdf);
@@ -44,7 +45,7 @@ class DeletedRunsRescue : public ::testing::Test {
   SectorNumber pdfSector = 0;
 };
 
-// The deleted entry's run list puts the halves back in order; the document
+// The deleted entry's run list puts the pieces back in order; the document
 // checks out and is written as rebuilt, under its own name.
 TEST_F(DeletedRunsRescue, OutOfOrderPdfComesBackFromTheEntrysRuns) {
   ASSERT_GT(pdfSector, 0);
@@ -66,9 +67,9 @@ TEST_F(DeletedRunsRescue, OutOfOrderPdfComesBackFromTheEntrysRuns) {
 // A run list is only a hint: runs whose bytes do not check out leave the PDF
 // to the search, and nothing is written that does not check out.
 TEST_F(DeletedRunsRescue, RunsThatDoNotCheckOutAreNotTaken) {
-  // The first half's clusters now hold other bytes.
+  // The second piece, which lies right before the header, now holds other bytes.
   dir.WriteFile("noise.bin", SeededBytes(4096, 83));
-  dir.RunOrFail("dd if=noise.bin of=volume.img bs=512 seek=" + std::to_string(pdfSector + 8) +
+  dir.RunOrFail("dd if=noise.bin of=volume.img bs=512 seek=" + std::to_string(pdfSector - 8) +
                 " conv=notrunc status=none");
   const CliResult run = Rescue("out", "--no-salvage");
   ASSERT_EQ(run.status, 0) << run.err;

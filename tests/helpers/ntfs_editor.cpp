@@ -73,7 +73,7 @@ int64_t NtfsEditor::RecordOf(const std::string& name) const {
   return -1;
 }
 
-void NtfsEditor::SwapHalves(const std::string& name) {
+void NtfsEditor::ReversePieces(const std::string& name, int64_t pieces) {
   const int64_t record = RecordOf(name);
   ASSERT_GE(record, 0);
   uint8_t* bytes = &image_[record];
@@ -85,27 +85,42 @@ void NtfsEditor::SwapHalves(const std::string& name) {
   }
   uint8_t* data = bytes + attribute;
   uint8_t* pairs = data + ReadLe16(data + 0x20);
-  const int64_t room = ReadLe32(data + 4) - ReadLe16(data + 0x20);
   const int lengthBytes = pairs[0] & 0x0F;
   const int startBytes = pairs[0] >> 4;
   int64_t clusters = 0, start = 0;
   for (int i = 0; i < lengthBytes; ++i) clusters |= int64_t{pairs[1 + i]} << (8 * i);
   for (int i = 0; i < startBytes; ++i) start |= int64_t{pairs[1 + lengthBytes + i]} << (8 * i);
   ASSERT_EQ(pairs[1 + lengthBytes + startBytes], 0) << "a file of one run";
-  ASSERT_GE(clusters, 2);
+  ASSERT_GE(clusters, pieces);
+  ASSERT_GE(pieces, 2);
 
-  const int64_t first = clusters / 2;       // clusters of the first half
-  const int64_t second = clusters - first;  // of the second, which now comes first on the medium
-  std::vector<uint8_t> content(image_.begin() + ClusterOffset(start), image_.begin() + ClusterOffset(start + clusters));
-  std::copy(content.begin() + first * clusterBytes_, content.end(), image_.begin() + ClusterOffset(start));
-  std::copy(content.begin(), content.begin() + first * clusterBytes_, image_.begin() + ClusterOffset(start + second));
+  // Piece i of the file holds clusters [i * clusters / pieces, (i + 1) * clusters / pieces);
+  // on the medium the last piece comes first.
+  const auto pieceStart = [&](int64_t i) { return i * clusters / pieces; };
+  const std::vector<uint8_t> content(image_.begin() + ClusterOffset(start),
+                                     image_.begin() + ClusterOffset(start + clusters));
   std::vector<uint8_t> runs;
-  AppendRun(runs, first, start + second);
-  AppendRun(runs, second, -second);
+  int64_t previous = 0;
+  for (int64_t i = 0; i < pieces; ++i) {
+    const int64_t length = pieceStart(i + 1) - pieceStart(i);
+    const int64_t at = start + clusters - pieceStart(i + 1);
+    std::copy(content.begin() + pieceStart(i) * clusterBytes_, content.begin() + pieceStart(i + 1) * clusterBytes_,
+              image_.begin() + ClusterOffset(at));
+    AppendRun(runs, length, at - previous);
+    previous = at;
+  }
   runs.push_back(0);
-  ASSERT_LE(static_cast<int64_t>(runs.size()), room);
-  std::fill(pairs, pairs + room, 0);
+  // A longer run list grows the data attribute, the last one in the record.
+  const int64_t pairsAt = ReadLe16(data + 0x20);
+  const int64_t grown = std::max<int64_t>(ReadLe32(data + 4), (pairsAt + static_cast<int64_t>(runs.size()) + 7) / 8 * 8);
+  const int64_t end = attribute + ReadLe32(data + 4);
+  ASSERT_EQ(ReadLe32(bytes + end), kEndOfAttributes);
+  ASSERT_LE(attribute + grown + 8, static_cast<int64_t>(ReadLe32(bytes + 0x1C)));
+  std::fill(pairs, bytes + attribute + grown + 8, 0);
   std::copy(runs.begin(), runs.end(), pairs);
+  PutLe32(data + 4, static_cast<uint32_t>(grown));
+  PutLe32(bytes + attribute + grown, kEndOfAttributes);
+  PutLe32(bytes + 0x18, static_cast<uint32_t>(attribute + grown + 8));
   Protect(bytes, recordBytes_);
 }
 

@@ -15,9 +15,10 @@ class NtfsEditor {
  public:
   NtfsEditor(const ScratchDir& dir, std::string image);
 
-  // A file of one run gets its two halves swapped on the medium, its run list
-  // following: its second half then lies right before its first.
-  void SwapHalves(const std::string& name);
+  // A file of one run is cut into pieces of (nearly) equal clusters laid on
+  // the medium in reverse order, its run list following: with two, its second
+  // half lies right before its first.
+  void ReversePieces(const std::string& name, int64_t pieces);
   // Deletes a file as NTFS does: its record is no longer in use and its name
   // leaves the folder's index. Its clusters stay marked in the bitmap.
   void Delete(const std::string& name);

@@ -14,7 +14,10 @@
 #include "fixtures/window_fixture.h"
 #include "helpers/pdf_inspection.h"
 #include "helpers/pdf_maker.h"
+#include "helpers/ntfs_editor.h"
 #include "helpers/raw_image.h"
+#include "helpers/seeded_bytes.h"
+#include "helpers/split_pdf_volume.h"
 #include "rebuild/pdf_state_line.h"
 #include "textmodule/text_catalogue.h"
 #include "textmodule/text_slots.h"
@@ -264,6 +267,38 @@ TEST_F(DeletedPdfVolume, APdfTheFileSystemStillListsIsLeftWhereItIs) {
   form().Edit2->setText(QStr(scratch_ / "out"));
   StartRescue();
   EXPECT_EQ(Rescued(), std::vector<std::string>{PdfFileName(deleted - volume.begin())});
+}
+
+// An NTFS volume in use on which a deleted PDF lies in 20 pieces in reverse
+// order, which the search for its pieces cannot put together: the deleted
+// entry's run list puts them back in order in the window's run as on the
+// command line, and the end message counts the PDF as rebuilt.
+TEST(DeletedNtfsEntry, TheWindowRebuildsThePdfFromTheEntrysRuns) {
+  ScratchDir scratch;
+  const std::vector<uint8_t> pdf = MakeRealPdf(scratch.path(), 5, 3, 30000);
+  scratch.WriteFile("blob.xyz", SeededBytes(20000, 81));
+  scratch.WriteFile("later.xyz", SeededBytes(40000, 82));
+  scratch.WriteFile("paper.pdf", pdf);
+  scratch.RunOrFail("truncate -s 16M volume.img && mkntfs -F -f -q -c 4096 volume.img >/dev/null 2>&1 && "
+                    "ntfscp -q volume.img blob.xyz blob.xyz && ntfscp -q volume.img paper.pdf paper.pdf && "
+                    "ntfscp -q volume.img later.xyz later.xyz");
+  NtfsEditor editor(scratch, "volume.img");
+  editor.ReversePieces("paper.pdf", 20);
+  editor.Delete("paper.pdf");
+  editor.Save();
+  const SectorNumber pdfSector = SectorHolding(scratch.ReadFile("volume.img"), pdf);
+  ASSERT_GT(pdfSector, 0);
+  fs::create_directory(scratch / "out");
+  WindowFixture window;
+  window.OpenImage(scratch / "volume.img");
+  ASSERT_TRUE(window.form().source().IsOpen());
+  window.form().Edit2->setText(QStr(scratch / "out"));
+
+  QTest::mouseClick(window.form().Button12, Qt::LeftButton);
+
+  EXPECT_EQ(scratch.ReadFile("out/" + PdfFileName(pdfSector * 512)), pdf);
+  ASSERT_FALSE(window.prompter.shown.empty());
+  EXPECT_EQ(window.prompter.shown.back().text, Text(27) + "1\n" + PdfStateLine({.rebuilt = 1}));
 }
 
 // A raw image holding one real PDF of four pages, a sector of whose second
