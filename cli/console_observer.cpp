@@ -90,7 +90,7 @@ void ConsoleObserver::EndCarving() {
 
 void ConsoleObserver::PdfWritten(const std::string& path, SectorNumber firstSector, int64_t bytes,
                                  const std::vector<SectorRun>& runs) {
-  written_.push_back({BaseName(path), firstSector, bytes, runs, false, PdfState::Damaged, {}, {}, {}});
+  written_.push_back({BaseName(path), firstSector, bytes, runs, false, PdfState::Damaged, {}, {}, {}, {}});
 }
 
 void ConsoleObserver::PdfWriteFailed(const std::string& path) {
@@ -141,6 +141,7 @@ void ConsoleObserver::PdfChecked(const CheckedPdf& pdf) {
     written.runs = pdf.runs;
     written.holes = pdf.holes;
     written.reason = pdf.reason;
+    written.damage = pdf.damage;
     written.salvaged = pdf.salvaged;
     if (written.salvaged) written.salvaged->path = BaseName(written.salvaged->path);
   }

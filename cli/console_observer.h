@@ -23,6 +23,7 @@ struct WrittenPdf {
   PdfState state = PdfState::Damaged;
   std::vector<ByteRange> holes;
   std::string reason;  // a fault that left it as carved
+  PdfDamage damage;    // what the check of the carve found wrong first
   std::optional<SalvagedCopy> salvaged;
 };
 

@@ -20,6 +20,24 @@ const char* StateName(PdfState state) {
   return "damaged";
 }
 
+const char* DamageName(PdfDamageKind kind) {
+  switch (kind) {
+    case PdfDamageKind::NoHeader: return "no-header";
+    case PdfDamageKind::NoStartXref: return "no-startxref";
+    case PdfDamageKind::CrossReference: return "cross-reference";
+    case PdfDamageKind::ObjectMissing: return "object-missing";
+    case PdfDamageKind::ObjectValue: return "object-value";
+    case PdfDamageKind::StreamLength: return "stream-length";
+    case PdfDamageKind::FlateData: return "flate-data";
+    case PdfDamageKind::JpegData: return "jpeg-data";
+    case PdfDamageKind::MetadataText: return "metadata-text";
+    case PdfDamageKind::EndobjMissing: return "endobj-missing";
+    case PdfDamageKind::MemberMissing: return "member-missing";
+    case PdfDamageKind::None: break;
+  }
+  return "none";
+}
+
 // The name a deleted file had when its data began at sector.
 const std::string* OriginalName(const std::optional<FileSystemReading>& fileSystem, SectorNumber sector) {
   if (!fileSystem || !fileSystem->map) return nullptr;
@@ -113,6 +131,10 @@ std::string RescueReportJson(const RunRecord& record, uint32_t rescued, const Hi
       for (const ByteRange& hole : pdf.holes) json.BeginArray().Number(hole.first).Number(hole.last).EndArray();
       json.EndArray();
       if (!pdf.reason.empty()) json.Key("reason").String(pdf.reason);
+      if (pdf.damage.kind != PdfDamageKind::None) {
+        json.Key("damage").String(DamageName(pdf.damage.kind));
+        if (pdf.damage.object >= 0) json.Key("damagedObject").Number(pdf.damage.object);
+      }
       if (pdf.salvaged) {
         json.Key("salvaged").String(pdf.salvaged->path).Key("pages").Number(pdf.salvaged->pages);
         if (pdf.salvaged->pagesTotal) json.Key("pagesTotal").Number(*pdf.salvaged->pagesTotal);

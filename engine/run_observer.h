@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/cluster_inference.h"
+#include "engine/pdf_damage.h"
 #include "source/sector_run.h"
 #include "source/volume_geometry.h"
 
@@ -44,6 +45,7 @@ struct CheckedPdf {
   std::vector<ByteRange> holes;
   std::string reason;  // why a damaged PDF could not be checked or rebuilt, when a fault rather than the check says so
   std::optional<SalvagedCopy> salvaged{};
+  PdfDamage damage{};  // what the check of the carve found wrong first
 };
 
 struct PdfStateCounts {

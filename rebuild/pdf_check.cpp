@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
 
 #include "rebuild/flate.h"
 #include "rebuild/jpeg_syntax.h"
@@ -100,15 +102,16 @@ class DocumentChecker {
     resolver_ = [this](int64_t number, int64_t generation) { return ResolveInteger(number, generation); };
   }
 
-  // The first bad offset, or nothing when every object checked out.
-  std::optional<int64_t> FirstBadObject() {
+  // The first bad offset and what was wrong there, or nothing when every
+  // object checked out.
+  std::optional<std::pair<int64_t, PdfDamage>> FirstBadObject() {
     ReadObjectStreams();
     std::vector<std::pair<int64_t, int64_t>> inFile;  // offset, number
     for (const auto& [number, entry] : table_.entries) {
       if (entry.type == 1) inFile.emplace_back(entry.field2, number);
     }
     std::sort(inFile.begin(), inFile.end());
-    std::optional<int64_t> firstBad;
+    std::optional<std::pair<int64_t, PdfDamage>> firstBad;
     size_t checked = 0;
     for (const auto& [offset, number] : inFile) {
       // A document of millions of small objects checks for seconds without
@@ -116,14 +119,14 @@ class DocumentChecker {
       if (++checked % kObjectsBetweenStopPolls == 0) StopProbe::Poll();
       const ObjectVerdict verdict = CheckObject(file_, offset, number, table_.entries.at(number).field3, &resolver_);
       if (!verdict.ok) {
-        firstBad = verdict.bad;
+        firstBad = {verdict.bad, {verdict.damage, number}};
         break;
       }
     }
     for (const auto& [number, entry] : table_.entries) {
       if (entry.type != 2 || MemberInPlace(number)) continue;
       const int64_t bad = ContainerOffset(entry.field2).value_or(0);
-      firstBad = std::min(firstBad.value_or(bad), bad);
+      if (!firstBad || bad < firstBad->first) firstBad = {bad, {PdfDamageKind::MemberMissing, number}};
     }
     return firstBad;
   }
@@ -202,15 +205,18 @@ ObjectVerdict CheckObject(ByteView file, int64_t offset, int64_t number, int64_t
   if (!header || header->number != number || header->generation != generation) return verdict;
   const std::optional<PdfValue> value = lexer.TakeValue();
   verdict.bad = lexer.pos();
+  verdict.damage = PdfDamageKind::ObjectValue;
   if (!value) return verdict;
   if (value->kind == PdfValue::Kind::Dictionary && StreamFollows(file, lexer.pos())) {
     const std::optional<StreamSpan> span = LocateStreamData(file, lexer.pos(), *value, resolver);
+    verdict.damage = PdfDamageKind::StreamLength;
     if (!span) return verdict;
     const ByteView data = file.subspan(static_cast<size_t>(span->dataStart), static_cast<size_t>(span->length));
     if (FirstFilterIsFlate(*value)) {
       const FlateCheck inflated = CheckFlate(data, 0);
       if (!inflated.good) {
         verdict.bad = span->dataStart + inflated.consumed;
+        verdict.damage = PdfDamageKind::FlateData;
         return verdict;
       }
     }
@@ -218,43 +224,52 @@ ObjectVerdict CheckObject(ByteView file, int64_t offset, int64_t number, int64_t
     if (FirstFilterIs(*value, "DCTDecode")) {
       if (const std::optional<size_t> undecodable = FirstBadJpegByte(data)) {
         verdict.bad = span->dataStart + static_cast<int64_t>(*undecodable);
+        verdict.damage = PdfDamageKind::JpegData;
         return verdict;
       }
     }
     // Unfiltered metadata has no checksum, but it is text.
     if (const std::optional<size_t> nonText = FirstNonTextInXml(*value, data)) {
       verdict.bad = span->dataStart + static_cast<int64_t>(*nonText);
+      verdict.damage = PdfDamageKind::MetadataText;
       return verdict;
     }
     lexer.set_pos(span->end);
   }
   verdict.bad = lexer.pos();
+  verdict.damage = PdfDamageKind::EndobjMissing;
   if (!lexer.TakeKeyword("endobj")) return verdict;
   verdict.ok = true;
+  verdict.damage = PdfDamageKind::None;
   verdict.end = lexer.pos();
   return verdict;
 }
 
 PdfVerdict CheckPdf(ByteView file) {
   PdfVerdict verdict;
+  verdict.damage.kind = PdfDamageKind::NoHeader;
   if (file.size() < 5 || std::memcmp(file.data(), "%PDF-", 5) != 0) return verdict;
   const std::optional<StartXref> startXref = FindLastStartXref(file);
   if (!startXref) {
     verdict.firstBad = static_cast<int64_t>(file.size());
+    verdict.damage.kind = PdfDamageKind::NoStartXref;
     return verdict;
   }
   const XrefChain chain = ReadXrefChain(file, startXref->offset);
   if (!chain.table || chain.table->entries.empty()) {
     verdict.firstBad = std::clamp<int64_t>(chain.table ? startXref->offset : chain.badOffset, 0,
                                            static_cast<int64_t>(file.size()));
+    verdict.damage.kind = PdfDamageKind::CrossReference;
     return verdict;
   }
   DocumentChecker checker(file, *chain.table);
-  if (const std::optional<int64_t> bad = checker.FirstBadObject()) {
-    verdict.firstBad = *bad;
+  if (const std::optional<std::pair<int64_t, PdfDamage>> bad = checker.FirstBadObject()) {
+    verdict.firstBad = bad->first;
+    verdict.damage = bad->second;
     return verdict;
   }
   verdict.intact = true;
+  verdict.damage.kind = PdfDamageKind::None;
   return verdict;
 }
 

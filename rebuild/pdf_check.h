@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/pdf_damage.h"
 #include "rebuild/pdf_lexer.h"
 #include "rebuild/stream_data.h"
 
@@ -11,6 +12,7 @@ namespace quenrift {
 struct PdfVerdict {
   bool intact = false;
   int64_t firstBad = 0;  // for a damaged document, the first file offset found wrong
+  PdfDamage damage;      // and what was wrong there
 };
 
 // Checks a whole document against its own cross-reference data: the last
@@ -23,11 +25,12 @@ PdfVerdict CheckPdf(ByteView file);
 
 // The check of one object that should start at offset with the given number
 // and generation. ok with end just after "endobj", or not ok with the offset
-// where the object went wrong.
+// where the object went wrong and what was wrong there.
 struct ObjectVerdict {
   bool ok = false;
   int64_t end = 0;
   int64_t bad = 0;
+  PdfDamageKind damage = PdfDamageKind::ObjectMissing;
 };
 ObjectVerdict CheckObject(ByteView file, int64_t offset, int64_t number, int64_t generation,
                           const LengthResolver* resolver);

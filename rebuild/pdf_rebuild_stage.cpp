@@ -56,6 +56,7 @@ CheckedPdf CheckWritten(const WrittenPdfFile& written, const PdfChecker& checker
       checked.state = PdfState::Intact;
     } else {
       checked.holes = {{verdict.firstBad, std::max<int64_t>(static_cast<int64_t>(bytes.size()) - 1, verdict.firstBad)}};
+      checked.damage = verdict.damage;
     }
   } catch (const RunStopped&) {
     checked.state = PdfState::Unchecked;

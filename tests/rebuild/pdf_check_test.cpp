@@ -105,6 +105,51 @@ TEST_F(PdfCheck, FirstBadOffsetIsWhereTheFirstWrongObjectIs) {
   EXPECT_LE(verdict.firstBad, static_cast<int64_t>(endstream));
 }
 
+// The verdict says what was wrong first, and in which object.
+TEST_F(PdfCheck, TheVerdictNamesWhatWasWrongFirst) {
+  const std::vector<uint8_t> simple = MakeSimplePdf(4, 3000);
+  const std::string text(simple.begin(), simple.end());
+  const auto changed = [&](size_t at, const std::string& bytes) {
+    std::vector<uint8_t> copy = simple;
+    std::copy(bytes.begin(), bytes.end(), copy.begin() + static_cast<std::ptrdiff_t>(at));
+    return copy;
+  };
+  const size_t startxref = text.rfind("startxref");
+  const size_t third = text.find("3 0 obj");
+  const size_t thirdEnd = text.find("endobj", third);
+  const size_t endstream = text.find("endstream");
+  const std::vector<uint8_t>& flate = Shapes().front().bytes;  // Ghostscript's classic table, Flate images
+  const std::string flateText(flate.begin(), flate.end());
+  const size_t flateData = flateText.find("stream\n", flateText.find("/FlateDecode")) + 7;
+  std::vector<uint8_t> badFlate = flate;
+  for (size_t i = 0; i < 64; ++i) badFlate[flateData + 40 + i] ^= 0x5A;
+
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    PdfDamageKind kind;
+    bool namesAnObject;
+  };
+  const Case cases[] = {
+      {"no header", changed(0, "X"), PdfDamageKind::NoHeader, false},
+      {"no startxref", changed(startxref, "Startxref"), PdfDamageKind::NoStartXref, false},
+      {"table not where startxref says", changed(text.find("xref", text.rfind("endobj")), "yref"),
+       PdfDamageKind::CrossReference, false},
+      {"object not at its offset", changed(third, "9"), PdfDamageKind::ObjectMissing, true},
+      {"stream without its end", changed(endstream, "X"), PdfDamageKind::StreamLength, true},
+      {"object without endobj", changed(thirdEnd, "Endobj"), PdfDamageKind::EndobjMissing, true},
+      {"Flate data that does not inflate", badFlate, PdfDamageKind::FlateData, true},
+  };
+  for (const Case& c : cases) {
+    const PdfVerdict verdict = CheckPdf(c.bytes);
+    EXPECT_FALSE(verdict.intact) << c.name;
+    EXPECT_EQ(verdict.damage.kind, c.kind) << c.name;
+    EXPECT_EQ(verdict.damage.object >= 0, c.namesAnObject) << c.name;
+  }
+  EXPECT_EQ(CheckPdf(changed(third, "9")).damage.object, 3);
+  EXPECT_EQ(CheckPdf(simple).damage, PdfDamage{});
+}
+
 // Unfiltered metadata has no checksum; a byte no text holds inside it is
 // damage, found where it lies. XML in UTF-16 or UTF-32 is not judged.
 TEST_F(PdfCheck, UnfilteredMetadataMustBeText) {
@@ -120,6 +165,7 @@ TEST_F(PdfCheck, UnfilteredMetadataMustBeText) {
     const PdfVerdict verdict = CheckPdf(stale);
     EXPECT_FALSE(verdict.intact) << pdf.shape;
     EXPECT_EQ(verdict.firstBad, static_cast<int64_t>(middle)) << pdf.shape;
+    EXPECT_EQ(verdict.damage.kind, PdfDamageKind::MetadataText) << pdf.shape;
     ++judged;
   }
   EXPECT_GT(judged, 0) << "some maker writes unfiltered metadata";

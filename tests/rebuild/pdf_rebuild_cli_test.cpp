@@ -260,7 +260,7 @@ TEST_F(PdfRebuild, CutInsideTextMetadataIsPlacedByTheText) {
 // A sector of stale bytes in place of one of the metadata's: the carve reads
 // on through it with every object where the cross-reference data says, but
 // metadata is text, so the carve is damaged there; the sector is nowhere, so
-// it stays so, as carved.
+// it stays so, as carved, and the report says why.
 TEST_F(PdfRebuild, StaleSectorInsideTheMetadataIsDamage) {
   const std::vector<uint8_t> pdf = MakeRealPdf(tools.path(), 9, 2, 20000);
   const auto [data, end] = StreamDataOf(pdf, "/Subtype/XML");
@@ -275,6 +275,8 @@ TEST_F(PdfRebuild, StaleSectorInsideTheMetadataIsDamage) {
   EXPECT_EQ(rescued.bytes, Slice(bytes, header, header + pdf.size()));
   EXPECT_TRUE(Has(rescued, "\"state\":\"damaged\"")) << rescued.entry;
   EXPECT_TRUE(Has(rescued, "\"holes\":[[")) << rescued.entry;
+  // The report says why: the metadata holds bytes that are not text.
+  EXPECT_TRUE(Has(rescued, "\"damage\":\"metadata-text\",\"damagedObject\":")) << rescued.entry;
 }
 
 // Where an image's dictionary is cut by a piece boundary, the free cluster
