@@ -16,6 +16,7 @@
 #include "cli/rescue_report.h"
 #include "cli/run_record.h"
 #include "engine/rescue_run.h"
+#include "engine/run_target.h"
 #include "platform/file_identity.h"
 #include "platform/file_system.h"
 #include "platform/interrupt.h"
@@ -28,6 +29,7 @@
 #endif
 #include "source/live_files.h"
 #include "source/scan_parameters.h"
+#include "source/scan_range.h"
 #include "source/source_device.h"
 #include "support/file_streams.h"
 #include "textmodule/text_catalogue.h"
@@ -70,7 +72,7 @@ std::string ApplyScanOptions(const RescueOptions& options, ScanParameters& param
                                              : "--fs" + locked;
   }
   if (options.cluster &&
-      !Pick(parameters.clusterSizeList, Upper(*options.cluster), [&] { parameters.ChooseClusterSize(true); })) {
+      !Pick(parameters.clusterSizeList, Upper(*options.cluster), [&] { parameters.ChooseClusterSize(); })) {
     return parameters.clusterSizeList.enabled
                ? "--cluster must be 512, 1K, 2K, 4K, 8K, 16K or 32K, not " + *options.cluster
                : "--cluster" + locked;
@@ -179,11 +181,21 @@ void TellInferredClusterLayout(const RescueOptions& options, const SourceVolume&
   if (warning) PrintError(*warning);
 }
 
-// What the file system says of its live files, unless --no-fs; told on stderr.
+// A range that cannot be scanned is told where the window tells it: after
+// the checks of the target, which come first.
+void RefuseScanRange(const SourceVolume& source, const std::string& targetFolder, const ScanParameters& parameters,
+                     Prompter& prompter) {
+  if (!CheckRunTarget(source, kFileKindPdf, targetFolder, prompter)) return;
+  prompter.Show(kTextInvalidSectorRange, kTextCaptionError, PromptButtons::Ok,
+                parameters.scanFirstText + " to " + parameters.scanLastText + ", last sector " +
+                    std::to_string(source.activeGeometry.lastSector));
+}
+
+// What the file system says of its live files over the range, unless --no-fs; told on stderr.
 std::optional<FileSystemReading> ReadLiveFilesUnlessTold(const RescueOptions& options, SourceVolume& source,
-                                                         const ScanParameters& parameters) {
+                                                         const ScanParameters& parameters, const SectorRun& range) {
   if (options.noFs) return std::nullopt;
-  std::optional<FileSystemReading> reading = ReadLiveFiles(source, parameters.reasonList.itemIndex, parameters.scanFirstText, parameters.scanLastText);
+  std::optional<FileSystemReading> reading = ReadLiveFiles(source, parameters.reasonList.itemIndex, range);
   if (!reading || options.quiet) return reading;
   if (const std::optional<FileSystemMap>& map = reading->map) {
     PrintError("file system " + map->kind + ": " + std::to_string(map->takenSectors) + " sectors of " +
@@ -247,23 +259,26 @@ int RunRescueCommand(const RescueOptions& options) {
   if (!TargetsAllowStart(options, source)) return 1;
 
   const ExistingName existing = options.overwrite ? ExistingName::Replace : ExistingName::Keep;
-  const std::optional<FileSystemReading> fileSystem = ReadLiveFilesUnlessTold(options, source, parameters);
+  const ScanRangeReading range =
+      ReadScanRange(parameters.scanFirstText, parameters.scanLastText, source.activeGeometry.lastSector);
+  const bool rangeScannable = range.fault == ScanRangeFault::None;
+  const std::optional<FileSystemReading> fileSystem =
+      rangeScannable ? ReadLiveFilesUnlessTold(options, source, parameters, range.sectors) : std::nullopt;
   RunRecord record = BeginRunRecord(options, source, outcome.recognised);
   record.fileSystem = fileSystem;
-  SurveySettings settings{kFileKindPdf,
-                          options.outDir,
-                          parameters.scanFirstText,
-                          parameters.scanLastText,
-                          parameters.clusterSizeList.itemIndex,
-                          existing,
-                          !options.cluster.has_value()};
-  if (fileSystem && fileSystem->map) settings.takenSectors = fileSystem->map->taken;
+  ScanPlan plan{kFileKindPdf,
+                options.outDir,
+                range.sectors,
+                parameters.SectorsPerClusterShown(),
+                source.activeGeometry.alignOffset,
+                existing,
+                !options.cluster.has_value()};
+  if (fileSystem && fileSystem->map) plan.takenSectors = fileSystem->map->taken;
   WarnAboutChosenClusterSize(options, source, outcome);
   RunFlags flags;
   HitList hits;
-  const SectorNumber scanStart = std::max<SectorNumber>(0, std::atoll(parameters.scanFirstText.c_str()));
   ConsoleObserver observer(flags, ProgressStyleForStandardError(options.quiet), source.activeGeometry.bytesPerSector,
-                           scanStart);
+                           plan.sectors.first);
   InstallInterruptHandler();
   RebuildLimits limits;
   if (options.rebuildEffort) limits.steps *= *RebuildEffortOf(*options.rebuildEffort);
@@ -271,9 +286,13 @@ int RunRescueCommand(const RescueOptions& options) {
   if (!options.noCheck) check.emplace(!options.noRebuild, limits);
   if (check && !options.noSalvage) SalvageDamagedPdfs(*check, options);
   if (check && fileSystem && fileSystem->map) check->PlaceByRunsFirst(fileSystem->map->deletedNames);
+  if (!rangeScannable) {
+    RefuseScanRange(source, options.outDir, parameters, prompter);
+    return 1;
+  }
   std::optional<uint32_t> rescued;
   try {
-    rescued = RunRescue(source, settings, hits, flags, observer, prompter,
+    rescued = RunRescue(source, plan, hits, flags, observer, prompter,
                         CarverDispatch{FirstWalkCarvers(), SecondWalkCarver()}, check ? &*check : nullptr);
   } catch (const std::exception& fault) {
     // The run ended early; what it wrote is on the target, and the report says what.

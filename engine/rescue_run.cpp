@@ -15,15 +15,15 @@ void ClaimTakenSectors(CarvingRun& run, const std::vector<SectorRun>& taken) {
 
 }  // namespace
 
-std::optional<uint32_t> RunRescue(SourceVolume& source, const SurveySettings& settings, HitList& hits,
+std::optional<uint32_t> RunRescue(SourceVolume& source, const ScanPlan& plan, HitList& hits,
                                   RunFlags& flags, RunObserver& observer, Prompter& prompter,
                                   const CarverDispatch& carvers, PostCarveStage* stage) {
-  std::optional<SurveyResult> survey = RunSurvey(source, settings, hits, flags, observer, prompter);
+  std::optional<SurveyResult> survey = RunSurvey(source, plan, hits, flags, observer, prompter);
   if (!survey) return std::nullopt;
   CarvingRun run{source, *survey->claims, survey->clusterAlignment, observer, survey->targetFolder, 0};
-  run.existingFiles = settings.existingFiles;
+  run.existingFiles = plan.existingFiles;
   run.readFaults = std::move(survey->readFaults);
-  ClaimTakenSectors(run, settings.takenSectors);
+  ClaimTakenSectors(run, plan.takenSectors);
   return RunCarvingPass(run, hits, flags, carvers, stage);
 }
 

@@ -13,12 +13,12 @@
 
 namespace quenrift {
 
-// A whole rescue run, as "Start Rescue" does it: the settings checks and the
+// A whole rescue run, as "Start Rescue" does it: the plan's checks and the
 // survey, then the carving pass over the hits. The claim map lives only for
-// the run. Returns the number of PDFs written, or nothing when a settings
-// check failed (its message was shown through the prompter). A stage given
+// the run. Returns the number of PDFs written, or nothing when a check of the
+// plan failed (its message was shown through the prompter). A stage given
 // runs after the carving pass inside the same run (the PDF check and rebuild).
-std::optional<uint32_t> RunRescue(SourceVolume& source, const SurveySettings& settings, HitList& hits,
+std::optional<uint32_t> RunRescue(SourceVolume& source, const ScanPlan& plan, HitList& hits,
                                   RunFlags& flags, RunObserver& observer, Prompter& prompter,
                                   const CarverDispatch& carvers, PostCarveStage* stage = nullptr);
 

@@ -1,74 +1,35 @@
 #include "engine/survey.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <vector>
 
 #include "engine/alignment_vote.h"
 #include "engine/classifier.h"
 #include "engine/cluster_inference.h"
+#include "engine/run_target.h"
 #include "engine/size_limit.h"
-#include "platform/file_system.h"
-#include "platform/posix_volume.h"
-#include "platform/utf8_path.h"
 #include "source/cluster_grid.h"
-#include "source/cluster_size.h"
-#include "source/sector_number_text.h"
-#include "source/source_device.h"
+#include "source/scan_range.h"
 #include "support/percent.h"
 #include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {
 
-struct ScanRange {
-  SectorNumber first = 0;
-  SectorNumber last = 0;
-};
-
-bool IsExistingDirectory(const std::string& path) {
-  std::error_code error;
-  return !path.empty() && std::filesystem::is_directory(PathOfUtf8(path), error);
-}
-
-void ShowError(Prompter& prompter, int textSlot, const std::string& detail) {
-  prompter.Show(textSlot, kTextCaptionError, PromptButtons::Ok, detail);
-}
-
 // The checks before anything is allocated, in the order the user meets them.
-std::optional<ScanRange> CheckSettings(SourceVolume& source, const SurveySettings& settings, Prompter& prompter) {
-  if (settings.fileKindMask == 0) {
-    ShowError(prompter, kTextSelectFileType, "");
-    return std::nullopt;
-  }
-  if (!IsExistingDirectory(settings.targetFolder)) {
-    ShowError(prompter, kTextSelectTargetFolder, settings.targetFolder);
-    return std::nullopt;
-  }
-  if (const std::optional<std::string> why = WhyTargetWouldHarmSource(settings.targetFolder, source)) {
-    ShowError(prompter, kTextTargetOnSource, *why);
-    return std::nullopt;
-  }
-  // Found now, a folder that refuses files costs one message instead of a
-  // failed write for every PDF.
-  if (const int error = ProbeFolderWritable(settings.targetFolder); error != 0) {
-    ShowError(prompter, kTextFailedToOpenFile, settings.targetFolder + ": " + SystemErrorText(error));
-    return std::nullopt;
-  }
+bool CheckPlan(SourceVolume& source, const ScanPlan& plan, Prompter& prompter) {
+  if (!CheckRunTarget(source, plan.fileKindMask, plan.targetFolder, prompter)) return false;
   VolumeGeometry& geometry = source.activeGeometry;
-  // The run uses the cluster size the list shows; where clusters begin stays as it is.
-  if (settings.clusterSizeItem >= 0 && settings.clusterSizeItem < kClusterSizeItems) {
-    geometry.sectorsPerCluster = SectorsPerClusterForItem(settings.clusterSizeItem, geometry.bytesPerSector);
+  geometry.sectorsPerCluster = plan.sectorsPerCluster;
+  geometry.alignOffset = plan.clusterOffset;
+  if (CheckScanRange(plan.sectors, geometry.lastSector) != ScanRangeFault::None) {
+    prompter.Show(kTextInvalidSectorRange, kTextCaptionError, PromptButtons::Ok,
+                  std::to_string(plan.sectors.first) + " to " + std::to_string(plan.sectors.last) +
+                      ", last sector " + std::to_string(geometry.lastSector));
+    return false;
   }
-  const ScanRange range{ParseSectorNumber(settings.scanStartText), ParseSectorNumber(settings.scanEndText)};
-  if (range.first < 0 || range.first > range.last || range.last > geometry.lastSector) {
-    ShowError(prompter, kTextInvalidSectorRange,
-              settings.scanStartText + " to " + settings.scanEndText + ", last sector " +
-                  std::to_string(geometry.lastSector));
-    return std::nullopt;
-  }
-  return range;
+  return true;
 }
 
 std::string WithTrailingSlash(const std::string& folder) {
@@ -163,22 +124,21 @@ std::unique_ptr<ClaimMap> ClaimMapFor(SectorNumber first, SectorNumber last, con
 
 }  // namespace
 
-std::optional<SurveyResult> RunSurvey(SourceVolume& source, const SurveySettings& settings, HitList& hits,
-                                      RunFlags& flags, RunObserver& observer, Prompter& prompter) {
-  const std::optional<ScanRange> range = CheckSettings(source, settings, prompter);
-  if (!range) return std::nullopt;
+std::optional<SurveyResult> RunSurvey(SourceVolume& source, const ScanPlan& plan, HitList& hits, RunFlags& flags,
+                                      RunObserver& observer, Prompter& prompter) {
+  if (!CheckPlan(source, plan, prompter)) return std::nullopt;
 
   SurveyResult result;
-  result.targetFolder = WithTrailingSlash(settings.targetFolder);
+  result.targetFolder = WithTrailingSlash(plan.targetFolder);
   observer.SurveyBegins(source.sourceName());
   hits.clear();
-  SurveySectors(source, range->first, range->last, hits, result.readFaults, flags, observer);
+  SurveySectors(source, plan.sectors.first, plan.sectors.last, hits, result.readFaults, flags, observer);
   // The walk dialog closes only with the flag set.
   flags.cancelRequested = true;
   observer.SurveyEnds();
-  InferClusterLayoutWhenUnknown(source.activeGeometry, hits, settings.inferClusterLayout, observer);
+  InferClusterLayoutWhenUnknown(source.activeGeometry, hits, plan.inferClusterLayout, observer);
   // Once the cluster size is settled: the last claim reaches to its cluster's end.
-  result.claims = ClaimMapFor(range->first, range->last, source.activeGeometry);
+  result.claims = ClaimMapFor(plan.sectors.first, plan.sectors.last, source.activeGeometry);
   result.clusterAlignment = SettleClusterAlignment(source.activeGeometry, hits);
   return result;
 }

@@ -29,13 +29,13 @@ CutPlacer::CutPlacer(const RebuildContext& context, const ClaimMap& claims,
                      const SearchBudget& budget)
     : context_(context), claims_(claims), entries_(entries), plan_(plan), file_(file), outerBudget_(budget), budget_(&budget) {
   for (const auto& [number, entry] : entries_) {
-    if (entry.type == 1) objects_.push_back({entry.field2, number, entry.field3});
+    if (const std::optional<int64_t> offset = entry.offset()) objects_.push_back({*offset, number, entry.generation()});
   }
   std::sort(objects_.begin(), objects_.end(), [](const ObjectRef& a, const ObjectRef& b) { return a.offset < b.offset; });
   resolver_ = [this](int64_t number, int64_t generation) -> std::optional<int64_t> {
     const auto found = entries_.find(number);
-    if (found == entries_.end() || found->second.type != 1) return std::nullopt;
-    return ReadIntegerObject(file_, found->second.field2, number, generation);
+    if (found == entries_.end() || !found->second.offset()) return std::nullopt;
+    return ReadIntegerObject(file_, *found->second.offset(), number, generation);
   };
 }
 

@@ -32,8 +32,8 @@ struct ResolvedDictionary {
 std::optional<ResolvedDictionary> ResolveAt(ByteView file, const XrefTable& table, const PdfValue* reference) {
   if (reference == nullptr || reference->kind != PdfValue::Kind::Reference) return std::nullopt;
   const auto entry = table.entries.find(reference->integer);
-  if (entry == table.entries.end() || entry->second.type != 1) return std::nullopt;
-  PdfLexer lexer(file, entry->second.field2);
+  if (entry == table.entries.end() || !entry->second.offset()) return std::nullopt;
+  PdfLexer lexer(file, *entry->second.offset());
   const std::optional<ObjectHeader> header = TakeObjectHeader(lexer);
   if (!header || header->number != reference->integer) return std::nullopt;
   std::optional<PdfValue> value = lexer.TakeValue();
@@ -57,8 +57,8 @@ std::optional<std::string> MetadataPacket(ByteView file, const XrefTable& table,
   if (!metadata) return std::nullopt;
   const LengthResolver length = [&](int64_t number, int64_t generation) -> std::optional<int64_t> {
     const auto entry = table.entries.find(number);
-    if (entry == table.entries.end() || entry->second.type != 1) return std::nullopt;
-    return ReadIntegerObject(file, entry->second.field2, number, generation);
+    if (entry == table.entries.end() || !entry->second.offset()) return std::nullopt;
+    return ReadIntegerObject(file, *entry->second.offset(), number, generation);
   };
   const std::optional<StreamSpan> span = LocateStreamData(file, metadata->end, metadata->dictionary, &length);
   if (!span) return std::nullopt;

@@ -52,19 +52,20 @@ std::vector<Anchor> CollectAnchors(const RebuildContext& context, const PairedTr
     anchor.deltas = {fixed.delta};
   }
   for (const auto& [number, entry] : trailer.entries) {
-    if (entry.type != 1 || entry.field2 <= 0 || entry.field2 >= trailer.fileLength) continue;
-    if (byOffset.count(entry.field2) != 0 && byOffset[entry.field2].fixed) continue;
-    Anchor& anchor = byOffset[entry.field2];
-    anchor.fileOffset = entry.field2;
-    for (int64_t position : context.index.ObjectsNamed(number, entry.field3)) {
+    const std::optional<int64_t> offset = entry.offset();
+    if (!offset || *offset <= 0 || *offset >= trailer.fileLength) continue;
+    if (byOffset.count(*offset) != 0 && byOffset[*offset].fixed) continue;
+    Anchor& anchor = byOffset[*offset];
+    anchor.fileOffset = *offset;
+    for (int64_t position : context.index.ObjectsNamed(number, entry.generation())) {
       if (position < context.windowFirst || position >= context.windowLast) continue;
-      if (!context.grid.WholeClusters(position - context.header - entry.field2)) continue;
+      if (!context.grid.WholeClusters(position - context.header - *offset)) continue;
       if (!ClusterIsFree(claims, context.grid, position, context.reader.size())) continue;
       // Where another PDF's own object of this offset lies, unbroken after
       // its header: documents of one maker share the offsets of their first
       // objects, and that one is the other's.
-      if (context.IsOtherHeader(position - entry.field2)) continue;
-      anchor.deltas.push_back(position - context.header - entry.field2);
+      if (context.IsOtherHeader(position - *offset)) continue;
+      anchor.deltas.push_back(position - context.header - *offset);
     }
   }
   std::vector<Anchor> anchors;

@@ -108,7 +108,7 @@ class DocumentChecker {
     ReadObjectStreams();
     std::vector<std::pair<int64_t, int64_t>> inFile;  // offset, number
     for (const auto& [number, entry] : table_.entries) {
-      if (entry.type == 1) inFile.emplace_back(entry.field2, number);
+      if (const std::optional<int64_t> offset = entry.offset()) inFile.emplace_back(*offset, number);
     }
     std::sort(inFile.begin(), inFile.end());
     std::optional<std::pair<int64_t, PdfDamage>> firstBad;
@@ -117,15 +117,17 @@ class DocumentChecker {
       // A document of millions of small objects checks for seconds without
       // inflating anything: a stop is heard between its objects too.
       if (++checked % kObjectsBetweenStopPolls == 0) StopProbe::Poll();
-      const ObjectVerdict verdict = CheckObject(file_, offset, number, table_.entries.at(number).field3, &resolver_);
+      const int64_t generation = table_.entries.at(number).generation();
+      const ObjectVerdict verdict = CheckObject(file_, offset, number, generation, &resolver_);
       if (!verdict.ok) {
         firstBad = {verdict.bad, {verdict.damage, number}};
         break;
       }
     }
     for (const auto& [number, entry] : table_.entries) {
-      if (entry.type != 2 || MemberInPlace(number)) continue;
-      const int64_t bad = ContainerOffset(entry.field2).value_or(0);
+      const std::optional<int64_t> container = entry.streamNumber();
+      if (!container || MemberInPlace(number)) continue;
+      const int64_t bad = ContainerOffset(*container).value_or(0);
       if (!firstBad || bad < firstBad->first) firstBad = {bad, {PdfDamageKind::MemberMissing, number}};
     }
     return firstBad;
@@ -134,15 +136,16 @@ class DocumentChecker {
  private:
   std::optional<int64_t> ContainerOffset(int64_t container) const {
     const auto found = table_.entries.find(container);
-    if (found == table_.entries.end() || found->second.type != 1) return std::nullopt;
-    return found->second.field2;
+    if (found == table_.entries.end()) return std::nullopt;
+    return found->second.offset();
   }
 
   // Reads each object stream once, in turn, for the members named in it.
   void ReadObjectStreams() {
     std::vector<MemberRef> refs;
     for (const auto& [number, entry] : table_.entries) {
-      if (entry.type == 2 && entry.field3 >= 0) refs.push_back({entry.field2, entry.field3, number});
+      const std::optional<int64_t> container = entry.streamNumber();
+      if (container && *entry.index() >= 0) refs.push_back({*container, *entry.index(), number});
     }
     std::sort(refs.begin(), refs.end());
     for (size_t begin = 0; begin < refs.size();) {
@@ -150,7 +153,7 @@ class DocumentChecker {
       while (end < refs.size() && refs[end].container == refs[begin].container) ++end;
       const int64_t container = refs[begin].container;
       if (const std::optional<int64_t> offset = ContainerOffset(container)) {
-        SettleMembers(file_, *offset, container, table_.entries.at(container).field3,
+        SettleMembers(file_, *offset, container, table_.entries.at(container).generation(),
                       std::span<const MemberRef>(refs).subspan(begin, end - begin), members_);
       }
       begin = end;
@@ -166,9 +169,9 @@ class DocumentChecker {
     const auto found = table_.entries.find(number);
     if (found == table_.entries.end()) return std::nullopt;
     const XrefEntry& entry = found->second;
-    if (entry.type == 1) {
-      if (entry.field3 != generation) return std::nullopt;
-      return ReadIntegerObject(file_, entry.field2, number, generation);
+    if (const std::optional<int64_t> offset = entry.offset()) {
+      if (entry.generation() != generation) return std::nullopt;
+      return ReadIntegerObject(file_, *offset, number, generation);
     }
     const auto member = members_.find(number);
     if (member == members_.end() || !member->second.inPlace) return std::nullopt;

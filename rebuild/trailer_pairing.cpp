@@ -161,7 +161,7 @@ std::optional<Located> LocateLastSection(const RebuildContext& context, const Ob
 void TakeEntries(const XrefSection& section, PairedTrailer& paired) {
   for (const auto& [number, entry] : section.entries) {
     if (static_cast<int64_t>(paired.entries.size()) >= kMostXrefEntries) return;
-    if (entry.type != 0) paired.entries.emplace(number, entry);
+    if (!entry.IsFree()) paired.entries.emplace(number, entry);
   }
 }
 
@@ -196,8 +196,9 @@ void FollowChain(const RebuildContext& context, const XrefSection& last, PairedT
 bool FirstClusterInPlace(const RebuildContext& context, const PairedTrailer& paired) {
   const int64_t firstClusterEnd = context.grid.unit - context.grid.Remainder(context.header);
   for (const auto& [number, entry] : paired.entries) {
-    if (entry.type != 1 || entry.field2 >= firstClusterEnd) continue;
-    if (!context.index.HasObjectAt(context.header + entry.field2, number, entry.field3)) return false;
+    const std::optional<int64_t> offset = entry.offset();
+    if (!offset || *offset >= firstClusterEnd) continue;
+    if (!context.index.HasObjectAt(context.header + *offset, number, entry.generation())) return false;
   }
   return true;
 }
@@ -207,12 +208,12 @@ bool FirstClusterInPlace(const RebuildContext& context, const PairedTrailer& pai
 int64_t EntriesInPlace(const RebuildContext& context, const PairedTrailer& paired) {
   std::vector<std::pair<int64_t, int64_t>> byOffset;  // offset, number
   for (const auto& [number, entry] : paired.entries) {
-    if (entry.type == 1) byOffset.emplace_back(entry.field2, number);
+    if (const std::optional<int64_t> offset = entry.offset()) byOffset.emplace_back(*offset, number);
   }
   std::sort(byOffset.begin(), byOffset.end());
   int64_t count = 0;
   for (const auto& [offset, number] : byOffset) {
-    if (!context.index.HasObjectAt(context.header + offset, number, paired.entries.at(number).field3)) break;
+    if (!context.index.HasObjectAt(context.header + offset, number, paired.entries.at(number).generation())) break;
     ++count;
   }
   return count;

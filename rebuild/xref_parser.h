@@ -9,14 +9,26 @@
 
 namespace quenrift {
 
-// One entry of a cross-reference section. Type 1: field2 is the object's
-// file offset, field3 its generation. Type 2: field2 is the object stream's
-// number, field3 the index inside it. Type 0 is a free entry.
+// One entry of a cross-reference section, its fields as the section holds
+// them. Type 1: field2 is the object's file offset, field3 its generation.
+// Type 2: field2 is the object stream's number, field3 the index inside it.
+// Type 0 is a free entry. Read it through the accessors, which say what a
+// field means only for the entries it belongs to.
 struct XrefEntry {
   uint8_t type = 0;
   int64_t field2 = 0;
   int64_t field3 = 0;
   bool operator==(const XrefEntry&) const = default;
+
+  bool IsFree() const { return type == 0; }
+  // An object in use: where it starts in the file, after the header.
+  std::optional<int64_t> offset() const { return type == 1 ? std::optional<int64_t>(field2) : std::nullopt; }
+  // The generation an object in use has; 0 for every other entry.
+  int64_t generation() const { return type == 1 ? field3 : 0; }
+  // A compressed object: the number of the object stream that holds it, and
+  // its index among that stream's objects.
+  std::optional<int64_t> streamNumber() const { return type == 2 ? std::optional<int64_t>(field2) : std::nullopt; }
+  std::optional<int64_t> index() const { return type == 2 ? std::optional<int64_t>(field3) : std::nullopt; }
 };
 
 // One cross-reference section: a classic table with its trailer, or a

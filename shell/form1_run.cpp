@@ -3,6 +3,7 @@
 #include "carvers/dispatch_table.h"
 #include "carvers/rescued_pdf_names.h"
 #include "engine/rescue_run.h"
+#include "engine/run_target.h"
 #include "rebuild/pdf_rebuild_stage.h"
 #include "rebuild/pdf_state_line.h"
 #include "salvage/salvaged_copy.h"
@@ -12,6 +13,7 @@
 #include "shell/window_run_observer.h"
 #include "source/image_backup.h"
 #include "source/live_files.h"
+#include "source/scan_range.h"
 #include "textmodule/text_catalogue.h"
 #include "textmodule/text_slots.h"
 
@@ -46,6 +48,14 @@ class RunChecksPrompter final : public Prompter {
   QLineEdit* folderField_;
 };
 
+// A range that cannot be scanned is told where a run would tell it: after
+// the checks of the target, which come first.
+void RefuseScanRange(const SourceVolume& source, const ScanPlan& plan, Prompter& checks) {
+  if (CheckRunTarget(source, plan.fileKindMask, plan.targetFolder, checks)) {
+    checks.Show(kTextInvalidSectorRange, kTextCaptionError, PromptButtons::Ok, "");
+  }
+}
+
 std::string FileList(const std::vector<std::string>& paths) {
   std::string list;
   for (const std::string& path : paths) list += "\n" + path;
@@ -56,29 +66,36 @@ std::string FileList(const std::vector<std::string>& paths) {
 
 void TForm1::Button12Click() {
   if (!source_.IsOpen()) return;
-  SurveySettings settings{fileKindMask_, Edit2->text().toStdString(), Edit3->text().toStdString(),
-                          Edit4->text().toStdString(), ComboBox1->currentIndex()};
-  settings.inferClusterLayout = true;
+  const ScanRangeReading range =
+      ReadScanRange(Edit3->text().toStdString(), Edit4->text().toStdString(), source_.activeGeometry.lastSector);
+  const bool rangeScannable = range.fault == ScanRangeFault::None;
+  ScanPlan plan{fileKindMask_, Edit2->text().toStdString(), range.sectors, parameters_.SectorsPerClusterShown(),
+                source_.activeGeometry.alignOffset};
+  plan.inferClusterLayout = true;
   const std::optional<FileSystemReading> liveFiles =
-      ReadLiveFiles(source_, parameters_.reasonList.itemIndex, settings.scanStartText, settings.scanEndText);
-  if (liveFiles && liveFiles->map) settings.takenSectors = liveFiles->map->taken;
+      rangeScannable ? ReadLiveFiles(source_, parameters_.reasonList.itemIndex, range.sectors) : std::nullopt;
+  if (liveFiles && liveFiles->map) plan.takenSectors = liveFiles->map->taken;
   // Files of an earlier rescue are replaced only when the user says so.
-  if (CountRescuedPdfs(settings.targetFolder) > 0) {
-    if (prompter_.Show(kTextReplaceEarlierResults, kTextCaptionPrompt, PromptButtons::YesNo, settings.targetFolder) !=
+  if (CountRescuedPdfs(plan.targetFolder) > 0) {
+    if (prompter_.Show(kTextReplaceEarlierResults, kTextCaptionPrompt, PromptButtons::YesNo, plan.targetFolder) !=
         PromptAnswer::Yes) {
       return;
     }
-    settings.existingFiles = ExistingName::Replace;
+    plan.existingFiles = ExistingName::Replace;
   }
   WindowRunObserver observer(*this, *Form2, *Form3);
   RunChecksPrompter checks(prompter_, Edit2);
+  if (!rangeScannable) {
+    RefuseScanRange(source_, plan, checks);
+    return;
+  }
   PdfRebuildStage checkAndRebuild(true);
   // A deleted entry still on the volume knows where its file's pieces lie.
   if (liveFiles && liveFiles->map) checkAndRebuild.PlaceByRunsFirst(liveFiles->map->deletedNames);
   // A PDF that stays damaged gets a copy beside it of the pages that check out.
   checkAndRebuild.SalvageWith([](const CheckedPdf& pdf, const CarvingRun& run) { return WriteSalvagedCopy(pdf, run); });
   const std::optional<uint32_t> rescued =
-      RunRescue(source_, settings, hitList_, flags_, observer, checks,
+      RunRescue(source_, plan, hitList_, flags_, observer, checks,
                 CarverDispatch{FirstWalkCarvers(), SecondWalkCarver()}, &checkAndRebuild);
   if (!rescued) return;
   const std::string count = std::to_string(*rescued);
@@ -97,7 +114,7 @@ void TForm1::Button12Click() {
   }
   StatusBar1->SetPanelText(0, QText(kTextRescuedFile) + QStr(count));
   show();
-  if (openFolder) services_.OpenFolder(settings.targetFolder);
+  if (openFolder) services_.OpenFolder(plan.targetFolder);
 }
 
 void TForm1::Button11Click() {

@@ -76,7 +76,7 @@ void TForm1::SelectClusterSizeItem(uint32_t sectorsPerCluster) {
 }
 
 void TForm1::ComboBox1Click() {
-  parameters_.ChooseClusterSize(true);
+  parameters_.ChooseClusterSize();
   ShowScanParameters();
 }
 

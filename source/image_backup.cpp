@@ -10,7 +10,7 @@
 #include "platform/file_system.h"
 #include "platform/posix_volume.h"
 #include "platform/utf8_path.h"
-#include "source/sector_number_text.h"
+#include "source/scan_range.h"
 #include "source/source_device.h"
 #include "support/file_streams.h"
 #include "support/os_error.h"
@@ -28,7 +28,7 @@ void ShowError(Prompter& prompter, int textSlot, const std::string& detail) {
 }
 
 bool IsOnSource(const SourceVolume& source, const SectorRange& range) {
-  return range.first >= 0 && range.first <= range.last && range.last <= source.activeGeometry.lastSector;
+  return CheckScanRange({range.first, range.last}, source.activeGeometry.lastSector) == ScanRangeFault::None;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -204,13 +204,13 @@ std::string BackupStatus::UnreadableLabel() const {
 std::optional<SectorRange> CheckBackupRange(const SourceVolume& source, const std::string& firstText,
                                             const std::string& lastText, Prompter& prompter) {
   if (!source.IsOpen()) return std::nullopt;
-  const SectorRange range{ParseSectorNumber(firstText), ParseSectorNumber(lastText)};
-  if (!IsOnSource(source, range)) {
+  const ScanRangeReading typed = ReadScanRange(firstText, lastText, source.activeGeometry.lastSector);
+  if (typed.fault != ScanRangeFault::None) {
     ShowError(prompter, kTextBackupInvalidRange,
               firstText + " to " + lastText + ", last sector " + std::to_string(source.activeGeometry.lastSector));
     return std::nullopt;
   }
-  return range;
+  return SectorRange{typed.sectors.first, typed.sectors.last};
 }
 
 BackupOutcome RunImageBackup(SourceVolume& source, const SectorRange& range, const std::string& imagePath,

@@ -47,11 +47,15 @@ void ScanParameters::SelectClusterSizeItem(uint32_t sectorsPerCluster) {
   clusterSizeList.itemIndex = quenrift::SelectClusterSizeItem(sectorsPerCluster, source_.activeGeometry.bytesPerSector);
 }
 
-void ScanParameters::ChooseClusterSize(bool byUser) {
-  VolumeGeometry& geometry = source_.activeGeometry;
-  if (byUser) geometry.alignOffset = -1;
-  if (!HasItem(clusterSizeList)) return;
-  geometry.sectorsPerCluster = SectorsPerClusterForItem(clusterSizeList.itemIndex, geometry.bytesPerSector);
+void ScanParameters::ChooseClusterSize() {
+  source_.activeGeometry.alignOffset = -1;
+  source_.activeGeometry.sectorsPerCluster = SectorsPerClusterShown();
+}
+
+uint32_t ScanParameters::SectorsPerClusterShown() const {
+  const VolumeGeometry& geometry = source_.activeGeometry;
+  if (!HasItem(clusterSizeList)) return geometry.sectorsPerCluster;
+  return SectorsPerClusterForItem(clusterSizeList.itemIndex, geometry.bytesPerSector);
 }
 
 void ScanParameters::ChooseFileSystem() {

@@ -47,9 +47,13 @@ class ScanParameters {
   // Shows a cluster of sectorsPerCluster sectors in the cluster-size list.
   void SelectClusterSizeItem(uint32_t sectorsPerCluster);
 
-  // The cluster-size list: the cluster size shown becomes the one in force.
-  // A user's pick (byUser) also makes the alignment unknown.
-  void ChooseClusterSize(bool byUser);
+  // The cluster-size list: the cluster size shown becomes the one in force,
+  // and where clusters begin is no longer known.
+  void ChooseClusterSize();
+  // The cluster size, in sectors, that a run started now scans with: the one
+  // the list shows (which may differ from the one in force: larger clusters
+  // show as "32K"), or the one in force when the list shows none.
+  uint32_t SectorsPerClusterShown() const;
   // The file-system list: its default cluster size, alignment unknown.
   void ChooseFileSystem();
   // The reason list: probed values locked in, or the lists opened to the user.

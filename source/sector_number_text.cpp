@@ -4,11 +4,11 @@
 
 namespace quenrift {
 
-SectorNumber ParseSectorNumber(const std::string& text) {
+std::optional<SectorNumber> ParseSectorNumber(const std::string& text) {
   SectorNumber value = 0;
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc{} || stop != end) return -1;
+  if (error != std::errc{} || stop != end) return std::nullopt;
   return value;
 }
 

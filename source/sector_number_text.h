@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "source/volume_geometry.h"
@@ -7,7 +8,7 @@
 namespace quenrift {
 
 // A sector number as the user typed it into a field: a signed decimal number
-// and nothing else. Anything else gives -1, which every range check refuses.
-SectorNumber ParseSectorNumber(const std::string& text);
+// of at most 64 bits and nothing else (no '+', no spaces); nothing otherwise.
+std::optional<SectorNumber> ParseSectorNumber(const std::string& text);
 
 }  // namespace quenrift

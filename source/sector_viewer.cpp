@@ -45,13 +45,13 @@ bool SectorViewer::ShowLast() { return ShowSector(lastSector()); }
 
 bool SectorViewer::GoToTypedSector() {
   if (!source_.IsOpen()) return false;
-  const SectorNumber sector = ParseSectorNumber(sectorText);
-  if (sector < 0 || sector > lastSector()) {
+  const std::optional<SectorNumber> sector = ParseSectorNumber(sectorText);
+  if (!sector || *sector < 0 || *sector > lastSector()) {
     prompter_.Show(kTextInvalidGotoSector, kTextCaptionError, PromptButtons::Ok,
                    "\"" + sectorText + "\", last sector " + std::to_string(lastSector()));
     return false;
   }
-  return ShowSector(sector);
+  return ShowSector(*sector);
 }
 
 bool SectorViewer::SectorFieldKeyPress(char key) { return key == kEnter && GoToTypedSector(); }

@@ -13,15 +13,12 @@
 #include "helpers/scratch_dir.h"
 #include "helpers/test_medium.h"
 #include "platform/posix_volume.h"
-#include "source/cluster_size.h"
 #include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {
 
 constexpr uint32_t kPdfKind = 0x100000;
-constexpr int kOneSectorItem = 0;    // "512"
-constexpr int kEightSectorItem = 3;  // "4K"
 
 const std::vector<uint8_t> kPdfStart = BytesOf("%PDF-1.4\n");
 const std::vector<uint8_t> kJpegApp0Start = {0xFF, 0xD8, 0xFF, 0xE0};
@@ -62,11 +59,12 @@ class Survey : public testing::Test {
  protected:
   Survey() { observer.flags = &flags; }
 
-  SurveySettings Settings(const std::string& start, const std::string& end, int clusterSizeItem = kOneSectorItem) {
-    return {kPdfKind, target.path(), start, end, clusterSizeItem};
+  // Where clusters begin is not known unless given, so that every sector is surveyed.
+  ScanPlan Plan(SectorNumber first, SectorNumber last, uint32_t sectorsPerCluster = 1, int32_t clusterOffset = -1) {
+    return {kPdfKind, target.path(), {first, last}, sectorsPerCluster, clusterOffset};
   }
-  std::optional<SurveyResult> Run(SourceVolume& source, const SurveySettings& settings) {
-    return RunSurvey(source, settings, hits, flags, observer, prompter);
+  std::optional<SurveyResult> Run(SourceVolume& source, const ScanPlan& plan) {
+    return RunSurvey(source, plan, hits, flags, observer, prompter);
   }
 
   ScratchDir target;
@@ -76,10 +74,7 @@ class Survey : public testing::Test {
   RecordingPrompter prompter;
 };
 
-// A medium without a known alignment, so that every sector is surveyed.
-void ForgetAlignment(TestMedium& medium) { medium.source().activeGeometry.alignOffset = -1; }
-
-using Adjust = void (*)(SurveySettings&, const ScratchDir&);
+using Adjust = void (*)(ScanPlan&, const ScratchDir&);
 
 struct CheckCase {
   const char* name;
@@ -91,11 +86,11 @@ class SurveyCheck : public Survey, public testing::WithParamInterface<CheckCase>
 
 TEST_P(SurveyCheck, FailingCheckShowsItsTextAndLeavesEverythingAlone) {
   TestMedium medium(64);
-  SurveySettings settings = Settings("0", "63");
-  GetParam().adjust(settings, target);
+  ScanPlan plan = Plan(0, 63);
+  GetParam().adjust(plan, target);
   hits = {{7, kTypePdf}};
 
-  EXPECT_FALSE(Run(medium.source(), settings).has_value());
+  EXPECT_FALSE(Run(medium.source(), plan).has_value());
 
   ASSERT_EQ(prompter.shown.size(), 1u);
   EXPECT_EQ(prompter.shown[0].textSlot, GetParam().expectedSlot);
@@ -111,44 +106,31 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Each later check would fail too: only the first failure is shown.
         CheckCase{"NoFileKind",
-                  [](SurveySettings& s, const ScratchDir&) {
-                    s.fileKindMask = 0;
-                    s.targetFolder = "";
-                    s.scanStartText = "x";
+                  [](ScanPlan& p, const ScratchDir&) {
+                    p.fileKindMask = 0;
+                    p.targetFolder = "";
+                    p.sectors = {10, 9};
                   },
                   kTextSelectFileType},
         CheckCase{"EmptyFolder",
-                  [](SurveySettings& s, const ScratchDir&) {
-                    s.targetFolder = "";
-                    s.scanStartText = "x";
+                  [](ScanPlan& p, const ScratchDir&) {
+                    p.targetFolder = "";
+                    p.sectors = {10, 9};
                   },
                   kTextSelectTargetFolder},
-        CheckCase{"MissingFolder", [](SurveySettings& s, const ScratchDir& d) { s.targetFolder = d / "missing"; },
+        CheckCase{"MissingFolder", [](ScanPlan& p, const ScratchDir& d) { p.targetFolder = d / "missing"; },
                   kTextSelectTargetFolder},
         CheckCase{"FolderIsAFile",
-                  [](SurveySettings& s, const ScratchDir& d) {
+                  [](ScanPlan& p, const ScratchDir& d) {
                     d.WriteFile("plain", {1, 2, 3});
-                    s.targetFolder = d / "plain";
+                    p.targetFolder = d / "plain";
                   },
                   kTextSelectTargetFolder},
-        CheckCase{"EmptyStart", [](SurveySettings& s, const ScratchDir&) { s.scanStartText = ""; },
+        CheckCase{"NegativeStart", [](ScanPlan& p, const ScratchDir&) { p.sectors.first = -1; },
                   kTextInvalidSectorRange},
-        CheckCase{"NonNumericEnd", [](SurveySettings& s, const ScratchDir&) { s.scanEndText = "6x"; },
+        CheckCase{"StartAfterEnd", [](ScanPlan& p, const ScratchDir&) { p.sectors = {10, 9}; },
                   kTextInvalidSectorRange},
-        CheckCase{"LeadingSpace", [](SurveySettings& s, const ScratchDir&) { s.scanStartText = " 5"; },
-                  kTextInvalidSectorRange},
-        CheckCase{"NegativeStart", [](SurveySettings& s, const ScratchDir&) { s.scanStartText = "-1"; },
-                  kTextInvalidSectorRange},
-        CheckCase{"StartAfterEnd",
-                  [](SurveySettings& s, const ScratchDir&) {
-                    s.scanStartText = "10";
-                    s.scanEndText = "9";
-                  },
-                  kTextInvalidSectorRange},
-        CheckCase{"EndPastLastSector", [](SurveySettings& s, const ScratchDir&) { s.scanEndText = "64"; },
-                  kTextInvalidSectorRange},
-        CheckCase{"EndTooLargeForSixtyFourBits",
-                  [](SurveySettings& s, const ScratchDir&) { s.scanEndText = "99999999999999999999"; },
+        CheckCase{"EndPastLastSector", [](ScanPlan& p, const ScratchDir&) { p.sectors.last = 64; },
                   kTextInvalidSectorRange}),
     [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
@@ -159,23 +141,22 @@ TEST_F(Survey, TargetFolderOnTheSourceDeviceIsRefused) {
 
   SourceVolume sameDevice;
   sameDevice.OpenMedium(std::make_unique<MemoryVolume>(bytes), "sdz1", folderDevice);
-  EXPECT_FALSE(Run(sameDevice, Settings("0", "63")).has_value());
+  EXPECT_FALSE(Run(sameDevice, Plan(0, 63)).has_value());
   ASSERT_EQ(prompter.shown.size(), 1u);
   EXPECT_EQ(prompter.shown[0].textSlot, kTextTargetOnSource);
   EXPECT_EQ(prompter.shown[0].captionSlot, kTextCaptionError);
 
   SourceVolume otherDevice;
   otherDevice.OpenMedium(std::make_unique<MemoryVolume>(bytes), "sdz2", folderDevice + 1);
-  EXPECT_TRUE(Run(otherDevice, Settings("0", "63")).has_value());
+  EXPECT_TRUE(Run(otherDevice, Plan(0, 63)).has_value());
   EXPECT_EQ(prompter.shown.size(), 1u);
 }
 
 TEST_F(Survey, AcceptedRunHandsOverAnEmptyClaimMapAndTheFolderWithItsSlash) {
   TestMedium medium(64);
-  ForgetAlignment(medium);
   hits = {{1000, kTypePdf}};
 
-  const std::optional<SurveyResult> result = Run(medium.source(), Settings("0", "63"));
+  const std::optional<SurveyResult> result = Run(medium.source(), Plan(0, 63));
 
   ASSERT_TRUE(result.has_value());
   EXPECT_TRUE(prompter.shown.empty());
@@ -186,7 +167,7 @@ TEST_F(Survey, AcceptedRunHandsOverAnEmptyClaimMapAndTheFolderWithItsSlash) {
   EXPECT_EQ(observer.ended, 1);
   EXPECT_TRUE(flags.cancelRequested);
 
-  SurveySettings withSlash = Settings("0", "63");
+  ScanPlan withSlash = Plan(0, 63);
   withSlash.targetFolder += "/";
   const std::optional<SurveyResult> again = Run(medium.source(), withSlash);
   ASSERT_TRUE(again.has_value());
@@ -202,7 +183,7 @@ TEST_F(Survey, ClaimMapFollowsTheScanRangeOnAHugeSource) {
   ASSERT_TRUE(source.OpenImage(scratch / "huge.img").ok());
   ASSERT_EQ(source.activeGeometry.lastSector, (int64_t{8} << 40) / 512 - 1);
 
-  const std::optional<SurveyResult> result = Run(source, Settings("5000000", "5001000"));
+  const std::optional<SurveyResult> result = Run(source, Plan(5000000, 5001000));
 
   ASSERT_TRUE(result.has_value());
   const size_t reachSectors = kLargestCarvedFile / 512 + 1 + source.activeGeometry.sectorsPerCluster;
@@ -215,16 +196,11 @@ TEST_F(Survey, ClaimMapFollowsTheScanRangeOnAHugeSource) {
   EXPECT_FALSE(result->claims->IsClaimed(4999999));
 }
 
-TEST_F(Survey, ClusterSizeIsTakenFromTheListAndTheAlignmentKept) {
+TEST_F(Survey, TheClusterLayoutIsThePlans) {
   TestMedium medium(64);
-  medium.source().activeGeometry.alignOffset = 2;
-  ASSERT_TRUE(Run(medium.source(), Settings("0", "63", kEightSectorItem)).has_value());
+  ASSERT_TRUE(Run(medium.source(), Plan(0, 63, 8, 2)).has_value());
   EXPECT_EQ(medium.source().activeGeometry.sectorsPerCluster, 8u);
   EXPECT_EQ(medium.source().activeGeometry.alignOffset, 2);
-
-  // An entry the list does not have leaves the cluster size as it was.
-  ASSERT_TRUE(Run(medium.source(), Settings("0", "63", -1)).has_value());
-  EXPECT_EQ(medium.source().activeGeometry.sectorsPerCluster, 8u);
 }
 
 class SurveyAlignment : public Survey, public testing::WithParamInterface<int32_t> {};
@@ -235,9 +211,8 @@ class SurveyAlignment : public Survey, public testing::WithParamInterface<int32_
 TEST_P(SurveyAlignment, OnlyClusterStartsAreSurveyed) {
   TestMedium medium(24);
   for (SectorNumber sector = 0; sector < 24; ++sector) medium.Place(sector, kPdfStart);
-  medium.source().activeGeometry.alignOffset = GetParam();
 
-  const std::optional<SurveyResult> result = Run(medium.source(), Settings("0", "23", kEightSectorItem));
+  const std::optional<SurveyResult> result = Run(medium.source(), Plan(0, 23, 8, GetParam()));
 
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(hits, (HitList{{2, kTypePdf}, {10, kTypePdf}, {18, kTypePdf}}));
@@ -248,12 +223,11 @@ INSTANTIATE_TEST_SUITE_P(Offsets, SurveyAlignment, testing::Values(2, 10));
 
 TEST_F(Survey, OneSectorRangeSurveysThatSectorAtZeroPercent) {
   TestMedium medium(16);
-  ForgetAlignment(medium);
   medium.Place(4, kPdfStart);
   medium.Place(5, kPdfStart);
   medium.Place(6, kPdfStart);
 
-  ASSERT_TRUE(Run(medium.source(), Settings("5", "5")).has_value());
+  ASSERT_TRUE(Run(medium.source(), Plan(5, 5)).has_value());
 
   EXPECT_EQ(hits, (HitList{{5, kTypePdf}}));
   EXPECT_EQ(observer.progress, (std::vector<Progress>{{5, "0.00%", 1}}));
@@ -261,11 +235,10 @@ TEST_F(Survey, OneSectorRangeSurveysThatSectorAtZeroPercent) {
 
 TEST_F(Survey, ReportsEveryHitAndEvery256thQuietSector) {
   TestMedium medium(600);
-  ForgetAlignment(medium);
   medium.Place(100, kPdfStart);
   medium.Place(300, kJpegApp0Start);
 
-  ASSERT_TRUE(Run(medium.source(), Settings("0", "599")).has_value());
+  ASSERT_TRUE(Run(medium.source(), Plan(0, 599)).has_value());
 
   // The quiet count runs on across hits: the 256th quiet sector is sector
   // 256, the 512th (after a second hit) sector 513.
@@ -278,10 +251,9 @@ TEST_F(Survey, ReportsEveryHitAndEvery256thQuietSector) {
 
 TEST_F(Survey, VoteSettlesTheAlignmentAndDropsHitsOffIt) {
   TestMedium medium(32);
-  ForgetAlignment(medium);
   for (SectorNumber sector : {3, 8, 16}) medium.Place(sector, kJpegApp0Start);
 
-  const std::optional<SurveyResult> result = Run(medium.source(), Settings("0", "31", kEightSectorItem));
+  const std::optional<SurveyResult> result = Run(medium.source(), Plan(0, 31, 8));
 
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->clusterAlignment, 0);
@@ -290,24 +262,22 @@ TEST_F(Survey, VoteSettlesTheAlignmentAndDropsHitsOffIt) {
 
 TEST_F(Survey, UnreadableSectorsAreReadDirectlyOrSkipped) {
   TestMedium medium(256);
-  ForgetAlignment(medium);
   for (SectorNumber sector : {10, 20, 150}) medium.Place(sector, kPdfStart);
   // Every 64 KiB window that begins at or before sector 20 holds the bad
   // sector, so sectors 0 to 19 can be had only by reading them alone.
   medium.volume().FailBytes(20 * 512, 20 * 512 + 511);
 
-  ASSERT_TRUE(Run(medium.source(), Settings("0", "255")).has_value());
+  ASSERT_TRUE(Run(medium.source(), Plan(0, 255)).has_value());
 
   EXPECT_EQ(hits, (HitList{{10, kTypePdf}, {150, kTypePdf}}));
 }
 
 TEST_F(Survey, CancelEndsTheSurveyWithTheHitsFoundSoFar) {
   TestMedium medium(16);
-  ForgetAlignment(medium);
   for (SectorNumber sector : {3, 7, 9}) medium.Place(sector, kPdfStart);
   observer.cancelAtPump = 2;  // the first pump after the survey began
 
-  const std::optional<SurveyResult> result = Run(medium.source(), Settings("0", "15"));
+  const std::optional<SurveyResult> result = Run(medium.source(), Plan(0, 15));
 
   ASSERT_TRUE(result.has_value());
   EXPECT_NE(result->claims, nullptr);
@@ -318,11 +288,10 @@ TEST_F(Survey, CancelEndsTheSurveyWithTheHitsFoundSoFar) {
 
 TEST_F(Survey, CancelLeftFromAnEarlierLoopDoesNotStopANewSurvey) {
   TestMedium medium(16);
-  ForgetAlignment(medium);
   for (SectorNumber sector : {3, 7, 9}) medium.Place(sector, kPdfStart);
   flags.cancelRequested = true;
 
-  ASSERT_TRUE(Run(medium.source(), Settings("0", "15")).has_value());
+  ASSERT_TRUE(Run(medium.source(), Plan(0, 15)).has_value());
 
   EXPECT_EQ(hits, (HitList{{3, kTypePdf}, {7, kTypePdf}, {9, kTypePdf}}));
 }
@@ -335,7 +304,6 @@ TEST_P(SurveySectorSize, SectorsOfEverySizeAreClassifiedWhole) {
   const uint32_t bytesPerSector = GetParam();
   TestMedium medium(16, 1, bytesPerSector);
   std::fill(medium.bytes().begin(), medium.bytes().end(), 0xFF);
-  ForgetAlignment(medium);
   std::vector<uint8_t> directory(std::min<size_t>(bytesPerSector, 512), 0);
   const std::string dot = ".          \x10";
   std::copy(dot.begin(), dot.end(), directory.begin());
@@ -344,7 +312,7 @@ TEST_P(SurveySectorSize, SectorsOfEverySizeAreClassifiedWhole) {
   medium.Place(4, kPdfStart);
   medium.Place(6, directory);
 
-  ASSERT_TRUE(Run(medium.source(), Settings("0", "15")).has_value());
+  ASSERT_TRUE(Run(medium.source(), Plan(0, 15)).has_value());
 
   EXPECT_EQ(hits, (HitList{{4, kTypePdf}, {6, kTypeFatDirectory}}));
 }
@@ -389,9 +357,8 @@ TEST_F(Survey, RealFatVolumeYieldsItsDirectoriesAndFiles) {
   SourceVolume source;
   ASSERT_TRUE(source.OpenImage(work / "disk.img").ok());
   const VolumeGeometry& geometry = source.activeGeometry;
-  const int item = SelectClusterSizeItem(geometry.sectorsPerCluster, geometry.bytesPerSector);
   const std::optional<SurveyResult> result =
-      Run(source, Settings("0", std::to_string(geometry.lastSector), item));
+      Run(source, Plan(0, geometry.lastSector, geometry.sectorsPerCluster, geometry.alignOffset));
 
   ASSERT_TRUE(result.has_value());
   HitList expected = {{pdfSector, kTypePdf},

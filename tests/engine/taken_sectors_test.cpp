@@ -29,9 +29,9 @@ TEST(TakenSectors, APdfWrittenAroundTakenSectorsComesBackWithoutThem) {
     HitList hits;
     RunFlags flags;
     RecordingPrompter prompter;
-    SurveySettings settings{kPdfKind, target.path(), "0", "63", 0};
-    if (told) settings.takenSectors = {{13, 15}, {40, 1000}};
-    ASSERT_TRUE(RunRescue(medium.source(), settings, hits, flags, medium.observer(), prompter,
+    ScanPlan plan{kPdfKind, target.path(), {0, 63}, 1, 0};
+    if (told) plan.takenSectors = {{13, 15}, {40, 1000}};
+    ASSERT_TRUE(RunRescue(medium.source(), plan, hits, flags, medium.observer(), prompter,
                           CarverDispatch{FirstWalkCarvers(), SecondWalkCarver()})
                     .has_value());
     const std::vector<uint8_t> written = target.ReadFile(PdfFileName(10 * 512));

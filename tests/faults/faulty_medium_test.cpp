@@ -28,7 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint32_t kPdfKind = 0x100000;
-constexpr int kOneSectorPerClusterItem = 0;
 constexpr SectorNumber kMediumSectors = 400;
 
 // Three PDFs and the start of a JPEG, at fixed sectors of a 400-sector medium.
@@ -107,9 +106,8 @@ TEST_P(RescueOnFaultyMedium, CompletesWithWhatCouldBeRead) {
   RunFlags flags;
   RecordingPrompter prompter;
 
-  const SurveySettings settings{kPdfKind, target.path(), "0", std::to_string(kMediumSectors - 1),
-                                kOneSectorPerClusterItem};
-  const std::optional<uint32_t> rescued = RunRescue(medium.source(), settings, hits, flags, observer, prompter,
+  const ScanPlan plan{kPdfKind, target.path(), {0, kMediumSectors - 1}, 1, 0};
+  const std::optional<uint32_t> rescued = RunRescue(medium.source(), plan, hits, flags, observer, prompter,
                                                     CarverDispatch{FirstWalkCarvers(), SecondWalkCarver()});
 
   ASSERT_TRUE(rescued.has_value());
@@ -192,10 +190,9 @@ TEST_P(ReadFaultsOfARun, AreCountedOnceWithWhereTheyLie) {
   HitList hits;
   RunFlags flags;
   RecordingPrompter prompter;
-  const SurveySettings settings{kPdfKind, target.path(), "0", std::to_string(c.lastScanned),
-                                kOneSectorPerClusterItem};
+  const ScanPlan plan{kPdfKind, target.path(), {0, c.lastScanned}, 1, 0};
 
-  ASSERT_TRUE(RunRescue(medium.source(), settings, hits, flags, observer, prompter,
+  ASSERT_TRUE(RunRescue(medium.source(), plan, hits, flags, observer, prompter,
                         CarverDispatch{FirstWalkCarvers(), SecondWalkCarver()})
                   .has_value());
 

@@ -87,8 +87,33 @@ TEST(XrefParser, ChainFollowsPrevAndNewestEntryWins) {
   const XrefChain chain = ReadXrefChain(bytes, start->offset);
   ASSERT_TRUE(chain.table);
   EXPECT_EQ(chain.table->sectionOffsets, (std::vector<int64_t>{static_cast<int64_t>(newer), static_cast<int64_t>(older)}));
-  EXPECT_EQ(chain.table->entries.at(1).field2, 200);
-  EXPECT_EQ(chain.table->entries.at(2).field2, 300);
+  EXPECT_EQ(chain.table->entries.at(1).offset(), 200);
+  EXPECT_EQ(chain.table->entries.at(2).offset(), 300);
+}
+
+TEST(XrefParser, AnEntryTellsOnlyWhatItsTypeHolds) {
+  const struct {
+    const char* what;
+    XrefEntry entry;
+    bool free;
+    std::optional<int64_t> offset;
+    int64_t generation;
+    std::optional<int64_t> streamNumber;
+    std::optional<int64_t> index;
+  } cases[] = {
+      {"free", {0, 0, 65535}, true, std::nullopt, 0, std::nullopt, std::nullopt},
+      {"in use", {1, 321, 2}, false, 321, 2, std::nullopt, std::nullopt},
+      {"in an object stream", {2, 4, 1}, false, std::nullopt, 0, 4, 1},
+      {"of a type no reader knows", {3, 7, 7}, false, std::nullopt, 0, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.entry.IsFree(), c.free);
+    EXPECT_EQ(c.entry.offset(), c.offset);
+    EXPECT_EQ(c.entry.generation(), c.generation);
+    EXPECT_EQ(c.entry.streamNumber(), c.streamNumber);
+    EXPECT_EQ(c.entry.index(), c.index);
+  }
 }
 
 TEST(XrefParser, LoopingPrevChainEnds) {

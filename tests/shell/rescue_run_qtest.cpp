@@ -123,6 +123,19 @@ TEST_F(DeletedPdfVolume, TheChecksShowTheirTextsAndStartNothing) {
       {"last sector past the end", [](TForm1& f, const ScratchDir&) { f.Edit4->setText("2880"); }, 23},
       {"first after last", [](TForm1& f, const ScratchDir&) { f.Edit3->setText("9"), f.Edit4->setText("8"); }, 23},
       {"not a number", [](TForm1& f, const ScratchDir&) { f.Edit4->setText("12x"); }, 23},
+      // A range that cannot be scanned is told only after the settings before it.
+      {"no file kind and no range",
+       [](TForm1& f, const ScratchDir&) {
+         QTest::mouseClick(f.chkPDF, Qt::LeftButton);
+         f.Edit3->setText("x");
+       },
+       20},
+      {"missing folder and a range past the end",
+       [](TForm1& f, const ScratchDir& s) {
+         f.Edit2->setText(QStr(s / "gone"));
+         f.Edit4->setText("2880");
+       },
+       21},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

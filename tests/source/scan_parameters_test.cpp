@@ -33,7 +33,7 @@ class ScanParametersTest : public testing::Test {
   }
   void PickClusterSize(int item) {
     parameters_.clusterSizeList.itemIndex = item;
-    parameters_.ChooseClusterSize(true);
+    parameters_.ChooseClusterSize();
   }
   const VolumeGeometry& active() const { return source_.activeGeometry; }
   bool ListsEnabled() const { return parameters_.fileSystemList.enabled && parameters_.clusterSizeList.enabled; }
@@ -175,13 +175,19 @@ TEST_P(FileSystemPick, SetsTheDefaultClusterSizeAndForgetsTheAlignment) {
 INSTANTIATE_TEST_SUITE_P(Defaults, FileSystemPick, testing::ValuesIn(kFileSystems),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ScanParametersTest, UsersClusterPickForgetsTheAlignmentButARunsReReadDoesNot) {
+TEST_F(ScanParametersTest, UsersClusterPickForgetsTheAlignmentButARunsReadingOfTheListChangesNothing) {
   Open(MediumWithBootSector(ExampleFat16(), 1 << 20));
+  const VolumeGeometry probed = active();
+  ASSERT_EQ(probed.sectorsPerCluster, 64u);
   parameters_.clusterSizeList.itemIndex = kItem1K;
-  parameters_.ChooseClusterSize(false);
-  EXPECT_EQ(active().sectorsPerCluster, 2u);
-  EXPECT_EQ(active().alignOffset, 24);
-  parameters_.ChooseClusterSize(true);
+  EXPECT_EQ(parameters_.SectorsPerClusterShown(), 2u);
+  EXPECT_EQ(active(), probed);
+  // A list that shows no entry leaves the run the cluster size in force.
+  parameters_.clusterSizeList.itemIndex = -1;
+  EXPECT_EQ(parameters_.SectorsPerClusterShown(), 64u);
+
+  parameters_.clusterSizeList.itemIndex = kItem1K;
+  parameters_.ChooseClusterSize();
   EXPECT_EQ(active().sectorsPerCluster, 2u);
   EXPECT_EQ(active().alignOffset, -1);
 }
@@ -200,8 +206,7 @@ TEST_F(ScanParametersTest, SettingAnEntryFromCodeChangesNothing) {
 TEST_F(ScanParametersTest, SixtyFourKiBClustersShowAs32KAndRunWith64Sectors) {
   Open(MediumWithBootSector(Ntfs(512, 128), 1 << 20));
   EXPECT_EQ(parameters_.clusterSizeList.itemIndex, kItem32K);
-  parameters_.ChooseClusterSize(false);  // as a rescue run starts
-  EXPECT_EQ(active().sectorsPerCluster, 64u);
+  EXPECT_EQ(parameters_.SectorsPerClusterShown(), 64u);  // what a rescue run starts with
   EXPECT_EQ(active().alignOffset, 0);
 }
 
@@ -211,8 +216,7 @@ TEST_F(ScanParametersTest, FourKiBSectorsNeverGiveLessThanOneSectorPerCluster) {
   fields.sectorsPerCluster = 1;
   Open(MediumWithBootSector(fields, 64 * 4096));
   EXPECT_EQ(parameters_.clusterSizeList.itemIndex, kItem4K);
-  parameters_.ChooseClusterSize(false);
-  EXPECT_EQ(active().sectorsPerCluster, 1u);
+  EXPECT_EQ(parameters_.SectorsPerClusterShown(), 1u);
 
   PickReason(kReasonFormatted);
   const std::pair<int, uint32_t> picks[] = {{kItem512, 1}, {kItem1K, 1}, {kItem2K, 1}, {kItem4K, 1}, {kItem32K, 8}};
