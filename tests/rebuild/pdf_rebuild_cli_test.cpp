@@ -553,6 +553,60 @@ std::vector<uint8_t> RawSamplePage(const ScratchDir& tools, const std::string& p
   return tools.ReadFile(photo + ".pdf");
 }
 
+// A scanned page whose JPEG carries a comment of padding bytes: they move
+// everything after the image along.
+std::vector<uint8_t> PaddedPage(const ScratchDir& tools, size_t padding) {
+  tools.RunOrFail("convert scan.jpg -set comment '" + std::string(padding + 1, 'p') + "' padded.jpg");
+  return JpegPage(tools, "padded");
+}
+
+// A linearized page's last table (img2pdf writes them so), cut by a piece
+// boundary among its entries or in its trailer dictionary, with its pieces
+// in and out of the medium's order: the table's head and tail are joined and
+// the page comes back byte for byte.
+TEST_F(PdfRebuild, LinearizedPagesLastTableCutByAPieceBoundaryIsJoined) {
+  tools.RunOrFail("convert -seed 31 -size 240x180 plasma:fractal -quality 85 scan.jpg");
+  const std::vector<uint8_t> unpadded = PaddedPage(tools, 0);
+  const std::string text(unpadded.begin(), unpadded.end());
+  ASSERT_NE(text.find("/Linearized"), std::string::npos);
+  const size_t table = text.rfind("xref\n");
+  const size_t dictionary = text.rfind("trailer");
+  ASSERT_LT(table + 60, dictionary);
+  struct Case {
+    std::string name;
+    size_t cutAfter;  // where the piece boundary falls in the unpadded page
+    bool inOrder;
+  };
+  const std::vector<Case> cases = {
+      {"among the entries, in order", table + 30, true},
+      {"among the entries, out of order", table + 50, false},
+      {"in the trailer dictionary, in order", dictionary + 20, true},
+      {"in the trailer dictionary, out of order", dictionary + 12, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t padding = (kSector - c.cutAfter % kSector) % kSector;
+    const std::vector<uint8_t> pdf = PaddedPage(tools, padding);
+    ASSERT_EQ(pdf.size(), unpadded.size() + padding);
+    const size_t cut = c.cutAfter + padding;
+    RawImage image;
+    image.AppendNoise(2, 80);
+    size_t header = 0;
+    if (c.inOrder) {
+      header = image.Append(Slice(pdf, 0, cut));
+      image.AppendNoise(3, 81);
+      image.Append(Slice(pdf, cut, pdf.size()));
+    } else {
+      image.Append(Slice(pdf, cut, pdf.size()));
+      image.AppendNoise(3, 81);
+      header = image.Append(Slice(pdf, 0, cut));
+    }
+    const Rescued rescued = RescueAt(image.Finish(4), header, "--no-salvage");
+    EXPECT_EQ(rescued.bytes, pdf);
+    EXPECT_TRUE(Has(rescued, "\"state\":\"rebuilt\"")) << rescued.entry;
+  }
+}
+
 // Two scanned pages whose photos differ in one corner, and where the middle
 // piece of each is cut from its image: from the first sector where the two
 // images differ, six sectors long.
