@@ -129,8 +129,12 @@ class CutPlacer {
   // The piece as far as the JPEG decodes on its own clusters, then what may
   // follow it from each boundary on the way, the last first; the follower
   // stands after its first cluster.
+  // backward: the piece lies before the piece before on the medium.
   void FollowJpegPiece(const Gap& gap, JpegSearch& search, const Piece& piece, const JpegFollower& follower,
-                       std::vector<Piece>& pieces);
+                       std::vector<Piece>& pieces, bool backward);
+  // The free clusters where the piece after the one whose last cluster lies
+  // at medium position last may start, nearest first: after it, or before.
+  std::vector<int64_t> JpegCandidates(int64_t last, bool backward) const;
   // Run B from file cluster runB on: kept when the JPEG decodes to its end there
   // and the objects check out.
   void TryJpegRunB(const Gap& gap, JpegSearch& search, int64_t runB, const JpegFollower& follower,
