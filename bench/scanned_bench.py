@@ -166,8 +166,8 @@ def main():
     work.mkdir(parents=True, exist_ok=True)
     image, truth = make_image(work, arguments.pdfs, random.Random(arguments.seed))
     fragmented = sum(1 for pdf in truth if pdf["fragments"] > 1)
-    print("%d scanned PDFs, %d of them fragmented (up to %d pieces), on a %d MiB FAT32 volume of 1 KiB clusters"
-          % (len(truth), fragmented, max(pdf["fragments"] for pdf in truth), VOLUME_MIB))
+    print("%d scanned PDFs, %d of them fragmented (up to %d pieces), on a %d MiB FAT32 volume of %d-byte clusters"
+          % (len(truth), fragmented, max(pdf["fragments"] for pdf in truth), VOLUME_MIB, SECTORS_PER_CLUSTER * SECTOR))
     print()
     print("| medium | CLI | byte-identical | reported intact or rebuilt but wrong | intact / rebuilt / damaged |")
     print("|---|---|---|---|---|")
