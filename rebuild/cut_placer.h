@@ -129,8 +129,15 @@ class CutPlacer {
   // The piece as far as the JPEG decodes on its own clusters, then what may
   // follow it from each boundary on the way, the last first; the follower
   // stands after its first cluster.
-  void FollowJpegPiece(const Gap& gap, JpegSearch& search, const Piece& piece, const JpegFollower& follower,
-                       std::vector<Piece>& pieces);
+  // outOfOrder: the piece does not lie after the piece before on the medium;
+  // false when it then decodes too briefly to be followed.
+  bool FollowJpegPiece(const Gap& gap, JpegSearch& search, const Piece& piece, const JpegFollower& follower,
+                       std::vector<Piece>& pieces, bool outOfOrder);
+  // Where the piece after the one whose last cluster lies at medium position
+  // last is looked for: the free clusters after it, after the medium's end
+  // from its start on, or before it; nearest first.
+  enum class JpegWay { After, Wrapped, Before };
+  std::vector<int64_t> JpegCandidates(int64_t last, JpegWay way) const;
   // Run B from file cluster runB on: kept when the JPEG decodes to its end there
   // and the objects check out.
   void TryJpegRunB(const Gap& gap, JpegSearch& search, int64_t runB, const JpegFollower& follower,

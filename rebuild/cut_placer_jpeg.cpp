@@ -16,6 +16,13 @@ constexpr size_t kMostJpegPieces = 6;
 // How many free clusters after the piece before are tried as the next piece:
 // "nearest" has a reach, or every place a chain may take would try them all.
 constexpr int64_t kJpegReach = 4096;
+// Pieces out of the medium's order: the free clusters before the piece
+// before are tried too, nearest first within a shorter reach, and such a
+// piece (or one past the medium's end, from its start) is kept only where the
+// JPEG decodes on it for this many bytes at least: foreign data coded alike
+// seldom keeps in step for so long.
+constexpr int64_t kJpegBackReach = 1024;
+constexpr int64_t kLeastBackwardPieceBytes = 4096;
 
 // The last few of the places where a piece may end, the last first.
 template <typename Ends>
@@ -79,36 +86,71 @@ void CutPlacer::ExploreJpeg(const Gap& gap, JpegSearch& search, int64_t next, co
       pieces.size() + 2 > search.mostPieces) {
     return;
   }
-  // Only the free clusters after the piece before, nearest first, as a file
-  // system hands them out: a chain that goes back and forth has more places
-  // for foreign bytes to fall back into step. The piece before going on is
-  // one of its own later ends, tried apart.
-  const int64_t after = context_.grid.StartOf(plan_.MediumPosition(next - 1, pieces.back().delta)) + context_.grid.unit;
-  size_t followed = 0;
-  const auto first = std::upper_bound(pieceStarts_.begin(), pieceStarts_.end(), after);
-  const auto last = pieceStarts_.end() - first > kJpegReach ? first + kJpegReach : pieceStarts_.end();
-  for (auto it = first; it != last; ++it) {
-    if (search.Done()) return;
-    if (budget_->Passed()) {
-      search.cutShort = true;
-      return;
+  // The free clusters after the piece before, nearest first, as a file
+  // system hands them out; then, past the end, those from the start on; then
+  // those before it, as a file whose pieces were moved or written out of
+  // order leaves them. The piece before going on is one of its own later
+  // ends, tried apart.
+  const int64_t last = context_.grid.StartOf(plan_.MediumPosition(next - 1, pieces.back().delta));
+  for (const JpegWay way : {JpegWay::After, JpegWay::Wrapped, JpegWay::Before}) {
+    size_t followed = 0;
+    for (const int64_t position : JpegCandidates(last, way)) {
+      if (search.Done()) return;
+      if (budget_->Passed()) {
+        search.cutShort = true;
+        return;
+      }
+      // A cluster of one byte over and over decodes as one short code again
+      // and again; no coded image holds one.
+      if (uniformStarts_.count(position) != 0 || InPieces(pieces, next, position)) continue;
+      const Piece piece{next, position - plan_.header() - plan_.ClusterBegin(next)};
+      TruncateTo(next, stream);
+      if (!AppendCluster(next, piece.delta, stream)) continue;
+      JpegFollower probe = follower;
+      if (FollowJpeg(probe, false) != JpegFollower::Status::NeedsMore) continue;
+      // Out of order, a cluster that decodes too briefly is not counted:
+      // the nearest before a piece are often the last of its own, which
+      // decode out of step for a while.
+      if (FollowJpegPiece(gap, search, piece, probe, pieces, way != JpegWay::After) &&
+          ++followed == kJpegContinuationsFollowed) {
+        break;
+      }
     }
-    const int64_t position = *it;
-    // A cluster of one byte over and over decodes as one short code again
-    // and again; no coded image holds one.
-    if (uniformStarts_.count(position) != 0 || InPieces(pieces, next, position)) continue;
-    const Piece piece{next, position - plan_.header() - plan_.ClusterBegin(next)};
-    TruncateTo(next, stream);
-    if (!AppendCluster(next, piece.delta, stream)) continue;
-    JpegFollower probe = follower;
-    if (FollowJpeg(probe, false) != JpegFollower::Status::NeedsMore) continue;
-    FollowJpegPiece(gap, search, piece, probe, pieces);
-    if (++followed == kJpegContinuationsFollowed) return;
   }
 }
 
-void CutPlacer::FollowJpegPiece(const Gap& gap, JpegSearch& search, const Piece& piece, const JpegFollower& follower,
-                                std::vector<Piece>& pieces) {
+std::vector<int64_t> CutPlacer::JpegCandidates(int64_t last, JpegWay way) const {
+  std::vector<int64_t> candidates;
+  // The cluster right after is the piece before going on.
+  const auto after = std::upper_bound(pieceStarts_.begin(), pieceStarts_.end(), last + context_.grid.unit);
+  const auto reach = static_cast<size_t>(way == JpegWay::Before ? kJpegBackReach : kJpegReach);
+  switch (way) {
+    case JpegWay::After:
+      for (auto it = after; it != pieceStarts_.end() && candidates.size() < reach; ++it) candidates.push_back(*it);
+      break;
+    case JpegWay::Wrapped:
+      // Only where the window holds the whole medium are its first clusters
+      // the ones a file system hands out after its last, and only when the
+      // clusters after the piece before ran out within the reach.
+      if (context_.windowFirst != 0 || context_.windowLast != context_.reader.size() ||
+          pieceStarts_.end() - after >= static_cast<std::ptrdiff_t>(reach)) {
+        break;
+      }
+      for (auto it = pieceStarts_.begin(); it != after && *it < last && candidates.size() < reach; ++it) {
+        candidates.push_back(*it);
+      }
+      break;
+    case JpegWay::Before:
+      for (auto it = std::make_reverse_iterator(after); it != pieceStarts_.rend() && candidates.size() < reach; ++it) {
+        if (*it < last) candidates.push_back(*it);
+      }
+      break;
+  }
+  return candidates;
+}
+
+bool CutPlacer::FollowJpegPiece(const Gap& gap, JpegSearch& search, const Piece& piece, const JpegFollower& follower,
+                                std::vector<Piece>& pieces, bool outOfOrder) {
   const Stream& stream = search.stream;
   std::vector<std::pair<int64_t, JpegFollower>> ends;
   JpegFollower followed = follower;
@@ -123,12 +165,19 @@ void CutPlacer::FollowJpegPiece(const Gap& gap, JpegSearch& search, const Piece&
       break;
     }
   }
+  if (outOfOrder) {
+    std::erase_if(ends, [&](const auto& end) {
+      return plan_.ClusterBegin(end.first) - plan_.ClusterBegin(piece.first) < kLeastBackwardPieceBytes;
+    });
+    if (ends.empty()) return false;
+  }
   pieces.push_back(piece);
   for (const auto& [end, place] : LastEnds(ends)) {
     TruncateTo(end, stream);
     ExploreJpeg(gap, search, end, place, pieces);
   }
   pieces.pop_back();
+  return true;
 }
 
 void CutPlacer::TryJpegRunB(const Gap& gap, JpegSearch& search, int64_t runB, const JpegFollower& follower,

@@ -181,10 +181,16 @@ void PdfRebuildStage::Run(CarvingRun& run, RunFlags& flags) {
   run.observer.CheckEnds(counts);
 }
 
-std::pair<int64_t, int64_t> PdfRebuildStage::SearchWindow(const CheckedPdf& pdf, int64_t bytesPerSector) const {
+std::pair<int64_t, int64_t> PdfRebuildStage::SearchWindow(const CheckedPdf& pdf, int64_t bytesPerSector,
+                                                          int64_t mediumSize) const {
   const int64_t header = pdf.firstSector * bytesPerSector;
   const int64_t reach = std::max(limits_.windowBytes, limits_.windowFactor * pdf.bytes);
-  return {header - reach, header + reach};
+  // Where one end of the medium cuts the window short, it reaches as much
+  // farther the other way: a file system that reaches its volume's end hands
+  // clusters out again from its start.
+  const int64_t first = header - reach - std::max<int64_t>(0, header + reach - mediumSize);
+  const int64_t last = header + reach + std::max<int64_t>(0, reach - header);
+  return {std::max<int64_t>(0, first), std::min(mediumSize, last)};
 }
 
 bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& pdf,
@@ -194,9 +200,8 @@ bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& p
   const int64_t bytesPerSector = run.geometry().bytesPerSector;
   const uint32_t count = static_cast<uint32_t>(checked.size());
   const int64_t header = pdf.firstSector * bytesPerSector;
-  const auto [first, last] = SearchWindow(pdf, bytesPerSector);
-  RebuildContext context{index, reader, run.grid(), header,
-                         std::max<int64_t>(0, first), std::min(reader.size(), last), headers, sections};
+  const auto [first, last] = SearchWindow(pdf, bytesPerSector, reader.size());
+  RebuildContext context{index, reader, run.grid(), header, first, last, headers, sections};
   const auto frontEnd = [&] {
     run.observer.CheckProgress(done, count, pdf.firstSector);
     run.observer.Pump();
@@ -257,14 +262,14 @@ void PdfRebuildStage::RebuildDamaged(CarvingRun& run, RunFlags& flags, std::vect
   for (const CheckedPdf& pdf : checked) {
     if (pdf.state != PdfState::Damaged) continue;
     MarkClusters(run, pdf.runs, false);
-    windows.push_back(SearchWindow(pdf, bytesPerSector));
+    windows.push_back(SearchWindow(pdf, bytesPerSector, reader.size()));
   }
   // PDFs whose end the carve found nowhere after their start are rebuilt too
   // (their end may lie before them), and kept only when that checks out.
   const size_t written = checked.size();
   for (const SectorNumber first : StartsWithoutEnd(run)) {
     checked.push_back({run.targetFolder + PdfFileName(first * bytesPerSector), first, 0, PdfState::Damaged, {}, {}, {}});
-    windows.push_back(SearchWindow(checked.back(), bytesPerSector));
+    windows.push_back(SearchWindow(checked.back(), bytesPerSector, reader.size()));
   }
   run.observer.RebuildBegins();
   try {

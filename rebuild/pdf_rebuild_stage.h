@@ -61,8 +61,8 @@ class PdfRebuildStage final : public PostCarveStage {
  private:
   std::vector<CheckedPdf> CheckAll(CarvingRun& run, RunFlags& flags);
   void RebuildDamaged(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked);
-  // The medium searched for a damaged PDF's pieces, not yet cut to the medium.
-  std::pair<int64_t, int64_t> SearchWindow(const CheckedPdf& pdf, int64_t bytesPerSector) const;
+  // The part of the medium searched for a damaged PDF's pieces.
+  std::pair<int64_t, int64_t> SearchWindow(const CheckedPdf& pdf, int64_t bytesPerSector, int64_t mediumSize) const;
   void RebuildInRounds(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked, const ObjectIndex& index,
                        MediumReader& reader, const PdfHeaders& headers);
   // Rebuilds one damaged PDF; true when the rebuild replaced the carve and

@@ -141,6 +141,85 @@ std::optional<Located> RepairSplitStream(const RebuildContext& context, int64_t 
   return std::nullopt;
 }
 
+// Where a classic table's entries end (its "trailer" keyword follows), from
+// its "xref": the first subsection's, when head holds its head line.
+std::optional<int64_t> EntriesEnd(ByteView head) {
+  PdfLexer lexer(head, 0);
+  if (!lexer.TakeKeyword("xref")) return std::nullopt;
+  const std::optional<int64_t> first = lexer.TakeUnsigned();
+  const std::optional<int64_t> count = lexer.TakeUnsigned();
+  if (!first || !count || *count <= 0 || *count > kMostXrefEntries) return std::nullopt;
+  size_t entries = static_cast<size_t>(lexer.pos());
+  while (entries < head.size() && IsPdfWhiteSpace(head[entries])) ++entries;
+  if (entries == head.size()) return std::nullopt;
+  return static_cast<int64_t>(entries) + 20 * *count;
+}
+
+// The longest trailer dictionary a cut table is joined across, and how many
+// cuts are tried: the head of a large table is read again for each.
+constexpr int64_t kMostTrailerBytes = 4096;
+constexpr int kMostTableCuts = 64;
+
+// The table from head joined at cut to the tail from tailStart up to the
+// trailer's "startxref", when that reads as one whole section.
+std::optional<Located> JoinTable(const RebuildContext& context, int64_t head, int64_t cut, int64_t tailStart,
+                                 int64_t fileOffset, int64_t trailerPosition) {
+  std::vector<uint8_t> joined = context.reader.Read(head, cut - head);
+  const std::vector<uint8_t> tail = context.reader.Read(tailStart, trailerPosition - tailStart);
+  joined.insert(joined.end(), tail.begin(), tail.end());
+  std::optional<XrefSection> section = ParseXrefSection(joined, 0, kDocumentSizeUnknown);
+  if (!section || section->isStream ||
+      !std::all_of(joined.begin() + section->end, joined.end(), IsPdfWhiteSpace)) {
+    return std::nullopt;
+  }
+  const int64_t tailFileOffset = fileOffset + (cut - head);
+  Located located;
+  located.section = std::make_shared<const XrefSection>(std::move(*section));
+  located.fixed = {{fileOffset, head - context.header - fileOffset},
+                   {tailFileOffset, tailStart - context.header - tailFileOffset}};
+  located.trailerDelta = located.fixed.back().delta;
+  return located;
+}
+
+// A classic table cut by a piece boundary: the head (from "xref") and the
+// tail (its trailer dictionary ending right before "startxref") are two fixed
+// points. A cut among the entries tells where the tail starts (the first
+// subsection says how many there are); a cut in the trailer dictionary leaves
+// the few clusters before "startxref" to try. The first join that reads as a
+// whole section is taken: stale bytes break its fixed-width lines, and the
+// full check of the rebuild decides.
+std::optional<Located> RepairSplitTable(const RebuildContext& context, int64_t head, int64_t fileOffset,
+                                        int64_t trailerPosition) {
+  const int64_t headCut = context.grid.StartOf(head) + context.grid.unit;
+  const std::optional<int64_t> entriesEnd = EntriesEnd(context.reader.Read(head, headCut - head));
+  if (!entriesEnd) return std::nullopt;
+  const int64_t from = std::max(context.windowFirst, trailerPosition - kMostTrailerBytes);
+  const std::vector<uint8_t> end = context.reader.Read(from, trailerPosition - from);
+  const size_t keyword = std::string_view(reinterpret_cast<const char*>(end.data()), end.size()).rfind("trailer");
+  int64_t cut = headCut;
+  for (int tries = 0; tries < kMostTableCuts && cut - head < *entriesEnd + kMostTrailerBytes;
+       ++tries, cut += context.grid.unit) {
+    std::vector<int64_t> tailStarts;
+    if (cut - head < *entriesEnd) {
+      if (keyword == std::string_view::npos) continue;
+      tailStarts.push_back(from + static_cast<int64_t>(keyword) - (*entriesEnd - (cut - head)));
+    } else {
+      for (int64_t start = context.grid.StartOf(trailerPosition); trailerPosition - start <= kMostTrailerBytes;
+           start -= context.grid.unit) {
+        tailStarts.push_back(start);
+      }
+    }
+    for (int64_t tailStart : tailStarts) {
+      const bool apart = tailStart >= cut || trailerPosition <= head;
+      if (!context.grid.IsStart(tailStart) || tailStart < context.windowFirst || !apart) continue;
+      if (std::optional<Located> joined = JoinTable(context, head, cut, tailStart, fileOffset, trailerPosition)) {
+        return joined;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<Located> LocateLastSection(const RebuildContext& context, const ObjectIndex::Trailer& trailer) {
   const int64_t first = std::max(context.windowFirst, trailer.position - kSectionSearch);
   // Where the header's piece would hold it (a linearized file's last offset
@@ -153,6 +232,9 @@ std::optional<Located> LocateLastSection(const RebuildContext& context, const Ob
   }
   for (int64_t p : candidates) {
     if (std::optional<Located> repaired = RepairSplitStream(context, p, trailer)) return repaired;
+    if (std::optional<Located> repaired = RepairSplitTable(context, p, trailer.offset, trailer.position)) {
+      return repaired;
+    }
   }
   return std::nullopt;
 }
@@ -183,13 +265,23 @@ void FollowChain(const RebuildContext& context, const XrefSection& last, PairedT
     const int64_t last = std::min(context.windowLast, paired.position + kSectionSearch);
     std::vector<int64_t> candidates = KnownCandidates(context, offset, paired.fixed);
     const std::optional<Found> found = FirstSectionAmong(context, candidates, offset, first, last, paired.position);
-    if (!found) continue;
-    const int64_t p = found->position;
+    std::optional<Located> repaired;
+    if (found) {
+      repaired = Located{found->section, {{offset, found->position - context.header - offset}}, std::nullopt};
+      ends.push_back({found->position + found->section->end, repaired->fixed.front().delta});
+    } else {
+      // A linearized file's main table lies last, right before the trailer,
+      // and a piece boundary may cut it.
+      for (size_t i = 0; i < candidates.size() && !repaired; ++i) {
+        repaired = RepairSplitTable(context, candidates[i], offset, paired.position);
+      }
+      if (!repaired) continue;
+      ends.push_back({paired.position, *repaired->trailerDelta});
+    }
     paired.sectionOffsets.push_back(offset);
-    paired.fixed.push_back({offset, p - context.header - offset});
-    ends.push_back({p + found->section->end, p - context.header - offset});
-    TakeEntries(*found->section, paired);
-    queue(*found->section);
+    paired.fixed.insert(paired.fixed.end(), repaired->fixed.begin(), repaired->fixed.end());
+    TakeEntries(*repaired->section, paired);
+    queue(*repaired->section);
   }
 }
 

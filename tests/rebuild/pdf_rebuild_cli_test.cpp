@@ -555,6 +555,67 @@ std::vector<uint8_t> RawSamplePage(const ScratchDir& tools, const std::string& p
   return tools.ReadFile(photo + ".pdf");
 }
 
+// A scanned page whose JPEG carries a comment of padding bytes: they move
+// everything after the image along.
+std::vector<uint8_t> PaddedPage(const ScratchDir& tools, size_t padding) {
+  tools.RunOrFail("convert scan.jpg -set comment '" + std::string(padding + 1, 'p') + "' padded.jpg");
+  return JpegPage(tools, "padded");
+}
+
+// A linearized page's last table (img2pdf writes them so), cut by a piece
+// boundary among its entries or in its trailer dictionary, with its pieces
+// in and out of the medium's order: the table's head and tail are joined and
+// the page comes back byte for byte.
+TEST_F(PdfRebuild, LinearizedPagesLastTableCutByAPieceBoundaryIsJoined) {
+  tools.RunOrFail("convert -seed 31 -size 240x180 plasma:fractal -quality 85 scan.jpg");
+  struct Case {
+    std::string name;
+    std::string marker;  // the piece boundary falls this far after the last one
+    size_t after;
+    bool inOrder;
+  };
+  const std::vector<Case> cases = {
+      {"among the entries, in order", "\nxref\n", 30, true},
+      {"among the entries, out of order", "\nxref\n", 50, false},
+      {"in the trailer dictionary, in order", "\ntrailer", 20, true},
+      {"in the trailer dictionary, out of order", "\ntrailer", 28, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A longer comment may lengthen a number after the image too: the
+    // boundary is taken up to a few bytes before where it is wanted.
+    std::vector<uint8_t> pdf;
+    size_t padding = 0;
+    size_t cut = 0;
+    for (int tries = 0; tries < 3 && cut == 0; ++tries) {
+      pdf = PaddedPage(tools, padding);
+      const std::string text(pdf.begin(), pdf.end());
+      ASSERT_NE(text.find("/Linearized"), std::string::npos);
+      const size_t wanted = text.rfind(c.marker) + c.after;
+      ASSERT_LT(text.rfind("\nxref\n") + 20, wanted);
+      ASSERT_LT(wanted, text.rfind("startxref"));
+      if (wanted % kSector <= 8) cut = RoundDown(wanted, kSector);
+      padding += kSector - wanted % kSector;
+    }
+    ASSERT_NE(cut, 0u);
+    RawImage image;
+    image.AppendNoise(2, 80);
+    size_t header = 0;
+    if (c.inOrder) {
+      header = image.Append(Slice(pdf, 0, cut));
+      image.AppendNoise(3, 81);
+      image.Append(Slice(pdf, cut, pdf.size()));
+    } else {
+      image.Append(Slice(pdf, cut, pdf.size()));
+      image.AppendNoise(3, 81);
+      header = image.Append(Slice(pdf, 0, cut));
+    }
+    const Rescued rescued = RescueAt(image.Finish(4), header, "--no-salvage");
+    EXPECT_EQ(rescued.bytes, pdf);
+    EXPECT_TRUE(Has(rescued, "\"state\":\"rebuilt\"")) << rescued.entry;
+  }
+}
+
 // Two scanned pages whose photos differ in one corner, and where the middle
 // piece of each is cut from its image: from the first sector where the two
 // images differ, six sectors long.
@@ -689,9 +750,11 @@ struct ScanDealing {
 // pieces inside its JPEG, each lying apart among stale random bytes: nothing
 // but decoding the JPEG tells which free sectors go on with it. In the order
 // a file system hands sectors out it comes back byte for byte from exactly
-// its own pieces. Out of that order, or with another page's like sectors
-// nearest after its first piece, other chains of sectors decode to the end
-// as well: it is never rebuilt from them. With a piece gone it stays damaged.
+// its own pieces, and so it does with a long piece moved before the one
+// before it. Where its next piece lies farther than other data that decodes,
+// or another page's like sectors lie nearest after its first piece, other
+// chains of sectors decode to the end as well: it is never rebuilt from them.
+// With a piece gone it stays damaged.
 TEST_F(PdfRebuild, ScannedPageCutInsideItsJpegComesBackByDecoding) {
   tools.RunOrFail("convert -seed 21 -size 480x360 plasma:fractal -quality 85 scan.jpg && "
                   "convert scan.jpg -fill white -draw 'rectangle 10,10 40,40' -quality 85 alike.jpg");
@@ -704,6 +767,8 @@ TEST_F(PdfRebuild, ScannedPageCutInsideItsJpegComesBackByDecoding) {
   ASSERT_LT(cuts[3] + kSector, end);
   const std::vector<ScanDealing> dealings = {
       {"in order", {0, 1, 2, 3}, false, true},
+      {"a piece moved before the header", {2, 0, 1, 3}, false, true},
+      {"a piece moved before the header, another page's like sectors after the first", {2, 0, 1, 3}, true, false},
       {"out of order", {0, 2, 3, 1}, false, false},
       {"another page's like sectors after the first piece", {0, 1, 2, 3}, true, false},
       {"a piece gone", {0, 1, 3}, false, false},
