@@ -185,12 +185,13 @@ std::pair<int64_t, int64_t> PdfRebuildStage::SearchWindow(const CheckedPdf& pdf,
                                                           int64_t mediumSize) const {
   const int64_t header = pdf.firstSector * bytesPerSector;
   const int64_t reach = std::max(limits_.windowBytes, limits_.windowFactor * pdf.bytes);
-  // Where one end of the medium cuts the window short, it reaches as much
-  // farther the other way: a file system that reaches its volume's end hands
-  // clusters out again from its start.
-  const int64_t first = header - reach - std::max<int64_t>(0, header + reach - mediumSize);
-  const int64_t last = header + reach + std::max<int64_t>(0, reach - header);
-  return {std::max<int64_t>(0, first), std::min(mediumSize, last)};
+  // A medium no wider than the window's span is searched whole: a file
+  // system that reaches its volume's end hands clusters out again from its
+  // start. On a larger one the window stays centred on the header, cut short
+  // by the medium's ends: widened there, it gave the search more candidates
+  // and lost documents that the centred window brings back.
+  if (mediumSize <= 2 * reach) return {0, mediumSize};
+  return {std::max<int64_t>(0, header - reach), std::min(mediumSize, header + reach)};
 }
 
 bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& pdf,
