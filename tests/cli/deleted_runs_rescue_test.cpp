@@ -4,7 +4,6 @@
 
 #include "carvers/pdf.h"
 #include "helpers/cli_runner.h"
-#include "helpers/ntfs_editor.h"
 #include "helpers/pdf_maker.h"
 #include "helpers/scratch_dir.h"
 #include "helpers/seeded_bytes.h"
@@ -21,19 +20,8 @@ std::string TextOf(const std::vector<uint8_t>& bytes) { return {bytes.begin(), b
 // search for its pieces gives up.
 class DeletedRunsRescue : public ::testing::Test {
  protected:
-  DeletedRunsRescue() : pdf(MakeRealPdf(dir.path(), 5, 3, 30000)) {
-    dir.WriteFile("blob.xyz", SeededBytes(20000, 81));
-    dir.WriteFile("later.xyz", SeededBytes(40000, 82));
-    dir.WriteFile("paper.pdf", pdf);
-    dir.RunOrFail("truncate -s 16M volume.img && mkntfs -F -f -q -c 4096 volume.img >/dev/null 2>&1");
-    dir.RunOrFail("ntfscp -q volume.img blob.xyz blob.xyz && ntfscp -q volume.img paper.pdf paper.pdf && "
-                  "ntfscp -q volume.img later.xyz later.xyz");
-    NtfsEditor editor(dir, "volume.img");
-    editor.ReversePieces("paper.pdf", 20);
-    editor.Delete("paper.pdf");
-    editor.Save();
-    pdfSector = SectorHolding(dir.ReadFile("volume.img"), pdf);
-  }
+  DeletedRunsRescue()
+      : pdf(MakeRealPdf(dir.path(), 5, 3, 30000)), pdfSector(MakeReversedPdfNtfsVolume(dir, pdf, 20)) {}
 
   CliResult Rescue(const std::string& folder, const std::string& options) {
     dir.RunOrFail("mkdir " + folder);

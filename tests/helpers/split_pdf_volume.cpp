@@ -3,10 +3,25 @@
 #include <algorithm>
 
 #include "helpers/exfat_writer.h"
+#include "helpers/ntfs_editor.h"
 #include "helpers/seeded_bytes.h"
 #include "support/endian.h"
 
 namespace quenrift {
+
+SectorNumber MakeReversedPdfNtfsVolume(const ScratchDir& dir, const std::vector<uint8_t>& pdf, int64_t pieces) {
+  dir.WriteFile("blob.xyz", SeededBytes(20000, 81));
+  dir.WriteFile("later.xyz", SeededBytes(40000, 82));
+  dir.WriteFile("paper.pdf", pdf);
+  dir.RunOrFail("truncate -s 16M volume.img && mkntfs -F -f -q -c 4096 volume.img >/dev/null 2>&1 && "
+                "ntfscp -q volume.img blob.xyz blob.xyz && ntfscp -q volume.img paper.pdf paper.pdf && "
+                "ntfscp -q volume.img later.xyz later.xyz");
+  NtfsEditor editor(dir, "volume.img");
+  editor.ReversePieces("paper.pdf", pieces);
+  editor.Delete("paper.pdf");
+  editor.Save();
+  return SectorHolding(dir.ReadFile("volume.img"), pdf);
+}
 
 SectorNumber SectorHolding(const std::vector<uint8_t>& image, const std::vector<uint8_t>& bytes) {
   const size_t probe = std::min<size_t>(bytes.size(), 512);

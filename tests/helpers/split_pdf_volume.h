@@ -32,6 +32,12 @@ SplitPdfVolume MakeSplitPdfExt4Volume(const ScratchDir& dir, const std::vector<u
 // the live file, the rest after it.
 SplitPdfVolume MakeSplitPdfExfatVolume(const ScratchDir& dir, const std::vector<uint8_t>& pdf);
 
+// An NTFS volume "volume.img" in use (mkntfs, ntfscp) on which pdf was written
+// between two live files of a kind no carver follows, laid in pieces in
+// reverse order (its run list following), then deleted as Windows does.
+// Returns the sector at which the PDF begins.
+SectorNumber MakeReversedPdfNtfsVolume(const ScratchDir& dir, const std::vector<uint8_t>& pdf, int64_t pieces);
+
 // The sector at which bytes begin on the image, or -1.
 SectorNumber SectorHolding(const std::vector<uint8_t>& image, const std::vector<uint8_t>& bytes);
 

@@ -14,7 +14,6 @@
 #include "fixtures/window_fixture.h"
 #include "helpers/pdf_inspection.h"
 #include "helpers/pdf_maker.h"
-#include "helpers/ntfs_editor.h"
 #include "helpers/raw_image.h"
 #include "helpers/seeded_bytes.h"
 #include "helpers/split_pdf_volume.h"
@@ -289,17 +288,7 @@ TEST_F(DeletedPdfVolume, APdfTheFileSystemStillListsIsLeftWhereItIs) {
 TEST(DeletedNtfsEntry, TheWindowRebuildsThePdfFromTheEntrysRuns) {
   ScratchDir scratch;
   const std::vector<uint8_t> pdf = MakeRealPdf(scratch.path(), 5, 3, 30000);
-  scratch.WriteFile("blob.xyz", SeededBytes(20000, 81));
-  scratch.WriteFile("later.xyz", SeededBytes(40000, 82));
-  scratch.WriteFile("paper.pdf", pdf);
-  scratch.RunOrFail("truncate -s 16M volume.img && mkntfs -F -f -q -c 4096 volume.img >/dev/null 2>&1 && "
-                    "ntfscp -q volume.img blob.xyz blob.xyz && ntfscp -q volume.img paper.pdf paper.pdf && "
-                    "ntfscp -q volume.img later.xyz later.xyz");
-  NtfsEditor editor(scratch, "volume.img");
-  editor.ReversePieces("paper.pdf", 20);
-  editor.Delete("paper.pdf");
-  editor.Save();
-  const SectorNumber pdfSector = SectorHolding(scratch.ReadFile("volume.img"), pdf);
+  const SectorNumber pdfSector = MakeReversedPdfNtfsVolume(scratch, pdf, 20);
   ASSERT_GT(pdfSector, 0);
   fs::create_directory(scratch / "out");
   WindowFixture window;
