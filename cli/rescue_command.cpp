@@ -181,16 +181,6 @@ void TellInferredClusterLayout(const RescueOptions& options, const SourceVolume&
   if (warning) PrintError(*warning);
 }
 
-// A range that cannot be scanned is told where the window tells it: after
-// the checks of the target, which come first.
-void RefuseScanRange(const SourceVolume& source, const std::string& targetFolder, const ScanParameters& parameters,
-                     Prompter& prompter) {
-  if (!CheckRunTarget(source, kFileKindPdf, targetFolder, prompter)) return;
-  prompter.Show(kTextInvalidSectorRange, kTextCaptionError, PromptButtons::Ok,
-                parameters.scanFirstText + " to " + parameters.scanLastText + ", last sector " +
-                    std::to_string(source.activeGeometry.lastSector));
-}
-
 // What the file system says of its live files over the range, unless --no-fs; told on stderr.
 std::optional<FileSystemReading> ReadLiveFilesUnlessTold(const RescueOptions& options, SourceVolume& source,
                                                          const ScanParameters& parameters, const SectorRun& range) {
@@ -287,7 +277,10 @@ int RunRescueCommand(const RescueOptions& options) {
   if (check && !options.noSalvage) SalvageDamagedPdfs(*check, options);
   if (check && fileSystem && fileSystem->map) check->PlaceByRunsFirst(fileSystem->map->deletedNames);
   if (!rangeScannable) {
-    RefuseScanRange(source, options.outDir, parameters, prompter);
+    RefuseScanRange(source, kFileKindPdf, options.outDir,
+                    parameters.scanFirstText + " to " + parameters.scanLastText + ", last sector " +
+                        std::to_string(source.activeGeometry.lastSector),
+                    prompter);
     return 1;
   }
   std::optional<uint32_t> rescued;

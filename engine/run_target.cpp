@@ -44,4 +44,10 @@ bool CheckRunTarget(const SourceVolume& source, uint32_t fileKindMask, const std
   return true;
 }
 
+void RefuseScanRange(const SourceVolume& source, uint32_t fileKindMask, const std::string& targetFolder,
+                     const std::string& detail, Prompter& prompter) {
+  if (!CheckRunTarget(source, fileKindMask, targetFolder, prompter)) return;
+  ShowError(prompter, kTextInvalidSectorRange, detail);
+}
+
 }  // namespace quenrift

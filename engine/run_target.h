@@ -16,4 +16,9 @@ namespace quenrift {
 bool CheckRunTarget(const SourceVolume& source, uint32_t fileKindMask, const std::string& targetFolder,
                     Prompter& prompter);
 
+// Tells that the scan range cannot be scanned (detail follows the text) where
+// a run would tell it: after the checks of the target, which come first.
+void RefuseScanRange(const SourceVolume& source, uint32_t fileKindMask, const std::string& targetFolder,
+                     const std::string& detail, Prompter& prompter);
+
 }  // namespace quenrift

@@ -48,14 +48,6 @@ class RunChecksPrompter final : public Prompter {
   QLineEdit* folderField_;
 };
 
-// A range that cannot be scanned is told where a run would tell it: after
-// the checks of the target, which come first.
-void RefuseScanRange(const SourceVolume& source, const ScanPlan& plan, Prompter& checks) {
-  if (CheckRunTarget(source, plan.fileKindMask, plan.targetFolder, checks)) {
-    checks.Show(kTextInvalidSectorRange, kTextCaptionError, PromptButtons::Ok, "");
-  }
-}
-
 std::string FileList(const std::vector<std::string>& paths) {
   std::string list;
   for (const std::string& path : paths) list += "\n" + path;
@@ -86,7 +78,7 @@ void TForm1::Button12Click() {
   WindowRunObserver observer(*this, *Form2, *Form3);
   RunChecksPrompter checks(prompter_, Edit2);
   if (!rangeScannable) {
-    RefuseScanRange(source_, plan, checks);
+    RefuseScanRange(source_, plan.fileKindMask, plan.targetFolder, "", checks);
     return;
   }
   PdfRebuildStage checkAndRebuild(true);
