@@ -57,9 +57,9 @@ class LineEndingPrompter final : public Prompter {
  public:
   LineEndingPrompter(Prompter& prompter, ProgressLine& progress) : prompter_(prompter), progress_(progress) {}
 
-  PromptAnswer Show(int textSlot, int captionSlot, PromptButtons buttons, const std::string& detail) override {
+  PromptAnswer Show(Notice notice, const std::string& detail) override {
     progress_.End();
-    return prompter_.Show(textSlot, captionSlot, buttons, detail);
+    return prompter_.Show(notice, detail);
   }
 
  private:
@@ -83,7 +83,7 @@ int RunBackupCommand(const BackupOptions& options) {
   // The scan-range fields as an open fills them: the whole source.
   const std::string firstText = options.first.value_or("0");
   const std::string lastText = options.last.value_or(std::to_string(source.activeGeometry.lastSector));
-  const std::optional<SectorRange> range = CheckBackupRange(source, firstText, lastText, console);
+  const std::optional<SectorRun> range = CheckBackupRange(source, firstText, lastText, console);
   if (!range) return 1;
   if (ImageExists(options.image)) {
     PrintError("the image file exists already and is not overwritten", options.image);

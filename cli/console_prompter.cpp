@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "textmodule/text_catalogue.h"
-#include "textmodule/text_slots.h"
+#include "textmodule/notice_wording.h"
 
 namespace quenrift {
 
@@ -13,10 +13,10 @@ void PrintError(const std::string& text, const std::string& detail) {
   std::cerr << std::endl;
 }
 
-PromptAnswer ConsolePrompter::Show(int textSlot, int captionSlot, PromptButtons buttons, const std::string& detail) {
-  if (captionSlot == kTextCaptionError) showedError_ = true;
-  PrintError(Text(textSlot), detail);
-  return buttons == PromptButtons::YesNo ? PromptAnswer::No : PromptAnswer::Ok;
+PromptAnswer ConsolePrompter::Show(Notice notice, const std::string& detail) {
+  if (ReportsFailure(notice)) showedError_ = true;
+  PrintError(Text(WordingOf(notice).text), detail);
+  return ButtonsFor(notice) == PromptButtons::YesNo ? PromptAnswer::No : PromptAnswer::Ok;
 }
 
 }  // namespace quenrift

@@ -11,7 +11,7 @@ namespace quenrift {
 // deleted or overwritten without a person to ask.
 class ConsolePrompter final : public Prompter {
  public:
-  PromptAnswer Show(int textSlot, int captionSlot, PromptButtons buttons, const std::string& detail) override;
+  PromptAnswer Show(Notice notice, const std::string& detail) override;
   // Whether an error was shown, so the command knows the run could not start.
   bool ShowedError() const { return showedError_; }
 

@@ -2,6 +2,7 @@
 
 #include "cli/console_prompter.h"
 #include "platform/posix_volume.h"
+#include "textmodule/notice_wording.h"
 #include "textmodule/text_catalogue.h"
 
 namespace quenrift {
@@ -9,7 +10,7 @@ namespace quenrift {
 bool OpenSourceOrReport(SourceVolume& source, const std::string& path, OpenOutcome& outcome) {
   outcome = IsBlockDevice(path) ? source.OpenPartition(path, path) : source.OpenImage(path);
   if (outcome.ok()) return true;
-  PrintError(Text(outcome.textSlot), outcome.detail);
+  PrintError(Text(WordingOf(*outcome.failure).text), outcome.detail);
   return false;
 }
 

@@ -28,6 +28,7 @@
 #include "salvage/salvaged_copy.h"
 #endif
 #include "source/live_files.h"
+#include "source/original_names.h"
 #include "source/scan_parameters.h"
 #include "source/scan_range.h"
 #include "source/source_device.h"
@@ -230,6 +231,16 @@ void SalvageDamagedPdfs([[maybe_unused]] PdfRebuildStage& check, [[maybe_unused]
 #endif
 }
 
+// The names the volume still gives the files written, one line each.
+void PrintOriginalNames(const std::optional<FileSystemReading>& fileSystem, const ConsoleObserver& observer) {
+  if (!fileSystem || !fileSystem->map) return;
+  std::vector<WrittenStart> written;
+  for (const WrittenPdf& pdf : observer.written()) written.push_back({pdf.name, pdf.sector});
+  for (const RenamedFile& file : OriginalNamesOf(fileSystem->map->deletedNames, written)) {
+    std::cout << file.written << ": " << file.original << std::endl;
+  }
+}
+
 }  // namespace
 
 int RunRescueCommand(const RescueOptions& options) {
@@ -298,6 +309,7 @@ int RunRescueCommand(const RescueOptions& options) {
 
   std::cout << Text(kTextRescuedFile) << *rescued << std::endl;
   if (check) std::cout << PdfStateLine(observer.stateCounts()) << std::endl;
+  PrintOriginalNames(fileSystem, observer);
   const ReadFaults& faults = observer.readFaults();
   if (const std::string line = UnreadableSectorsLine(faults); !line.empty()) std::cout << line << std::endl;
   if (faults.endedAt) {

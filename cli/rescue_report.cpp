@@ -1,11 +1,11 @@
 #include "cli/rescue_report.h"
 
-#include <algorithm>
 #include <map>
 
 #include "cli/json_writer.h"
 #include "cli/program_version.h"
 #include "engine/type_names.h"
+#include "source/original_names.h"
 
 namespace quenrift {
 namespace {
@@ -41,10 +41,8 @@ const char* DamageName(PdfDamageKind kind) {
 // The name a deleted file had when its data began at sector.
 const std::string* OriginalName(const std::optional<FileSystemReading>& fileSystem, SectorNumber sector) {
   if (!fileSystem || !fileSystem->map) return nullptr;
-  const std::vector<DeletedName>& names = fileSystem->map->deletedNames;
-  const auto found = std::lower_bound(names.begin(), names.end(), sector,
-                                      [](const DeletedName& name, SectorNumber s) { return name.firstSector < s; });
-  return found != names.end() && found->firstSector == sector ? &found->name : nullptr;
+  const DeletedName* entry = DeletedNameAt(fileSystem->map->deletedNames, sector);
+  return entry != nullptr ? &entry->name : nullptr;
 }
 
 void WriteFileSystem(JsonWriter& json, const FileSystemReading& fileSystem) {

@@ -7,7 +7,6 @@
 #include "platform/posix_volume.h"
 #include "platform/utf8_path.h"
 #include "source/source_device.h"
-#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {
@@ -17,28 +16,24 @@ bool IsExistingDirectory(const std::string& path) {
   return !path.empty() && std::filesystem::is_directory(PathOfUtf8(path), error);
 }
 
-void ShowError(Prompter& prompter, int textSlot, const std::string& detail) {
-  prompter.Show(textSlot, kTextCaptionError, PromptButtons::Ok, detail);
-}
-
 }  // namespace
 
 bool CheckRunTarget(const SourceVolume& source, uint32_t fileKindMask, const std::string& targetFolder,
                     Prompter& prompter) {
   if (fileKindMask == 0) {
-    ShowError(prompter, kTextSelectFileType, "");
+    prompter.Show(Notice::NoFileKindChosen, "");
     return false;
   }
   if (!IsExistingDirectory(targetFolder)) {
-    ShowError(prompter, kTextSelectTargetFolder, targetFolder);
+    prompter.Show(Notice::TargetFolderMissing, targetFolder);
     return false;
   }
   if (const std::optional<std::string> why = WhyTargetWouldHarmSource(targetFolder, source)) {
-    ShowError(prompter, kTextTargetOnSource, *why);
+    prompter.Show(Notice::TargetOnSource, *why);
     return false;
   }
   if (const int error = ProbeFolderWritable(targetFolder); error != 0) {
-    ShowError(prompter, kTextFailedToOpenFile, targetFolder + ": " + SystemErrorText(error));
+    prompter.Show(Notice::TargetUnwritable, targetFolder + ": " + SystemErrorText(error));
     return false;
   }
   return true;
@@ -47,7 +42,7 @@ bool CheckRunTarget(const SourceVolume& source, uint32_t fileKindMask, const std
 void RefuseScanRange(const SourceVolume& source, uint32_t fileKindMask, const std::string& targetFolder,
                      const std::string& detail, Prompter& prompter) {
   if (!CheckRunTarget(source, fileKindMask, targetFolder, prompter)) return;
-  ShowError(prompter, kTextInvalidSectorRange, detail);
+  prompter.Show(Notice::ScanRangeInvalid, detail);
 }
 
 }  // namespace quenrift

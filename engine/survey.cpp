@@ -12,7 +12,6 @@
 #include "source/cluster_grid.h"
 #include "source/scan_range.h"
 #include "support/percent.h"
-#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {
@@ -24,9 +23,9 @@ bool CheckPlan(SourceVolume& source, const ScanPlan& plan, Prompter& prompter) {
   geometry.sectorsPerCluster = plan.sectorsPerCluster;
   geometry.alignOffset = plan.clusterOffset;
   if (CheckScanRange(plan.sectors, geometry.lastSector) != ScanRangeFault::None) {
-    prompter.Show(kTextInvalidSectorRange, kTextCaptionError, PromptButtons::Ok,
-                  std::to_string(plan.sectors.first) + " to " + std::to_string(plan.sectors.last) +
-                      ", last sector " + std::to_string(geometry.lastSector));
+    prompter.Show(Notice::ScanRangeInvalid, std::to_string(plan.sectors.first) + " to " +
+                                                std::to_string(plan.sectors.last) + ", last sector " +
+                                                std::to_string(geometry.lastSector));
     return false;
   }
   return true;

@@ -13,8 +13,10 @@
 #include "shell/window_run_observer.h"
 #include "source/image_backup.h"
 #include "source/live_files.h"
+#include "source/original_names.h"
 #include "source/scan_range.h"
 #include "textmodule/text_catalogue.h"
+#include "textmodule/notice_wording.h"
 #include "textmodule/text_slots.h"
 
 namespace quenrift {
@@ -30,15 +32,16 @@ class RunChecksPrompter final : public Prompter {
   RunChecksPrompter(WindowPrompter& prompter, QLineEdit* folderField)
       : prompter_(prompter), folderField_(folderField) {}
 
-  PromptAnswer Show(int textSlot, int captionSlot, PromptButtons buttons, const std::string& detail) override {
+  PromptAnswer Show(Notice notice, const std::string& detail) override {
     PromptAnswer answer = PromptAnswer::Ok;
-    if (textSlot == kTextFailedToOpenFile) {
-      prompter_.ShowWithSuffix(textSlot, "\n" + detail, captionSlot);
+    if (notice == Notice::TargetUnwritable || notice == Notice::ImageExists) {
+      const NoticeWording wording = WordingOf(notice);
+      prompter_.ShowWithSuffix(wording.text, "\n" + detail, wording.caption);
     } else {
-      answer = prompter_.Show(textSlot, captionSlot, buttons, detail);
+      answer = prompter_.Show(notice, detail);
     }
-    const bool aboutFolder = textSlot == kTextSelectTargetFolder || textSlot == kTextTargetOnSource ||
-                             textSlot == kTextFailedToOpenFile;
+    const bool aboutFolder = notice == Notice::TargetFolderMissing || notice == Notice::TargetOnSource ||
+                             notice == Notice::TargetUnwritable;
     if (folderField_ != nullptr && aboutFolder) folderField_->setFocus();
     return answer;
   }
@@ -52,6 +55,21 @@ std::string FileList(const std::vector<std::string>& paths) {
   std::string list;
   for (const std::string& path : paths) list += "\n" + path;
   return list;
+}
+
+// The names the volume still gives the files written, a line each. A message
+// box does not scroll: past the first few, only how many more there are.
+std::string OriginalNamesBlock(const std::optional<FileSystemReading>& fileSystem,
+                               const std::vector<WrittenStart>& written) {
+  if (!fileSystem || !fileSystem->map) return "";
+  constexpr size_t kNamesShown = 10;
+  const std::vector<RenamedFile> renamed = OriginalNamesOf(fileSystem->map->deletedNames, written);
+  std::string block;
+  for (size_t i = 0; i < renamed.size() && i < kNamesShown; ++i) {
+    block += "\n" + renamed[i].written + ": " + renamed[i].original;
+  }
+  if (renamed.size() > kNamesShown) block += "\n+" + std::to_string(renamed.size() - kNamesShown);
+  return block;
 }
 
 }  // namespace
@@ -69,8 +87,7 @@ void TForm1::Button12Click() {
   if (liveFiles && liveFiles->map) plan.takenSectors = liveFiles->map->taken;
   // Files of an earlier rescue are replaced only when the user says so.
   if (CountRescuedPdfs(plan.targetFolder) > 0) {
-    if (prompter_.Show(kTextReplaceEarlierResults, kTextCaptionPrompt, PromptButtons::YesNo, plan.targetFolder) !=
-        PromptAnswer::Yes) {
+    if (prompter_.Show(Notice::EarlierResultsInTarget, plan.targetFolder) != PromptAnswer::Yes) {
       return;
     }
     plan.existingFiles = ExistingName::Replace;
@@ -93,12 +110,14 @@ void TForm1::Button12Click() {
   const std::string count = std::to_string(*rescued);
   // The end message keeps its text and adds how the written PDFs checked out,
   // the sectors that could not be read when there were some, and that a
-  // stopped run was stopped: the files it did not get to are not damaged.
+  // stopped run was stopped: the files it did not get to are not damaged;
+  // then the names the volume still knows them by.
   const std::string unreadable = UnreadableSectorsLine(observer.readFaults());
   const std::string stopped = flags_.recoveryControl == kRecoveryStop ? "\n" + Text(kTextStoppedBeforeTheEnd) : "";
   const bool openFolder = prompter_.ShowWithAction(
       kTextRescuedFile,
-      count + "\n" + PdfStateLine(observer.stateCounts()) + (unreadable.empty() ? "" : "\n" + unreadable) + stopped,
+      count + "\n" + PdfStateLine(observer.stateCounts()) + (unreadable.empty() ? "" : "\n" + unreadable) + stopped +
+          OriginalNamesBlock(liveFiles, observer.written()),
       kTextFinishedCaption, kTextOpenTargetFolder);
   // A carved document that could not be saved is not silently lost.
   if (!observer.failedWrites().empty()) {
@@ -110,7 +129,7 @@ void TForm1::Button12Click() {
 }
 
 void TForm1::Button11Click() {
-  const std::optional<SectorRange> range =
+  const std::optional<SectorRun> range =
       CheckBackupRange(source_, Edit3->text().toStdString(), Edit4->text().toStdString(), prompter_);
   if (!range) return;
   const std::optional<std::string> imagePath = services_.RunFileDialog(*svDlg);

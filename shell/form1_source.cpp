@@ -2,6 +2,7 @@
 // close it, and the scan parameters that follow from it.
 #include "shell/form1.h"
 #include "shell/texts.h"
+#include "textmodule/notice_wording.h"
 #include "textmodule/text_slots.h"
 
 namespace quenrift {
@@ -50,7 +51,7 @@ void TForm1::Button2Click() {
 void TForm1::ShowOpenOutcome(const OpenOutcome& outcome) {
   if (!outcome.ok()) {
     // The texts name neither the path nor the cause; the detail holds both.
-    prompter_.ShowWithSuffix(outcome.textSlot, "\n" + outcome.detail, kTextCaptionError);
+    prompter_.ShowWithSuffix(WordingOf(*outcome.failure).text, "\n" + outcome.detail, kTextCaptionError);
     return;
   }
   parameters_.ShowOpenedSource(outcome.recognised);

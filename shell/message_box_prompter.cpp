@@ -4,7 +4,7 @@
 #include <QPushButton>
 
 #include "shell/texts.h"
-#include "textmodule/text_slots.h"
+#include "textmodule/notice_wording.h"
 
 namespace quenrift {
 namespace {
@@ -20,8 +20,9 @@ void Dress(QMessageBox& box, const QString& text, int captionSlot) {
 
 }  // namespace
 
-PromptAnswer MessageBoxPrompter::Show(int textSlot, int captionSlot, PromptButtons buttons, const std::string&) {
-  return ShowBox(QText(textSlot), captionSlot, buttons);
+PromptAnswer MessageBoxPrompter::Show(Notice notice, const std::string&) {
+  const NoticeWording wording = WordingOf(notice);
+  return ShowBox(QText(wording.text), wording.caption, ButtonsFor(notice));
 }
 
 void MessageBoxPrompter::ShowWithSuffix(int textSlot, const std::string& suffix, int captionSlot) {

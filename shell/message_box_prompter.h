@@ -10,7 +10,7 @@ namespace quenrift {
 // details the engine adds (paths, the system's reasons) are left out.
 class MessageBoxPrompter final : public WindowPrompter {
  public:
-  PromptAnswer Show(int textSlot, int captionSlot, PromptButtons buttons, const std::string& detail) override;
+  PromptAnswer Show(Notice notice, const std::string& detail) override;
   void ShowWithSuffix(int textSlot, const std::string& suffix, int captionSlot) override;
   bool ShowWithAction(int textSlot, const std::string& suffix, int captionSlot, int actionSlot) override;
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 
+#include "platform/utf8_path.h"
 #include "shell/texts.h"
 #include "textmodule/text_slots.h"
 
@@ -54,6 +55,11 @@ void WindowRunObserver::CarvingProgress(uint32_t rescued, int percent, SectorNum
 
 void WindowRunObserver::CarverProgress(SectorNumber nextSector) {
   recoveryDialog_.Label3->setText(SectorLine(nextSector));
+}
+
+void WindowRunObserver::PdfWritten(const std::string& path, SectorNumber firstSector, int64_t,
+                                   const std::vector<SectorRun>&) {
+  written_.push_back({Utf8OfPath(PathOfUtf8(path).filename()), firstSector});
 }
 
 void WindowRunObserver::PdfWriteFailed(const std::string& path) { failedWrites_.push_back(path); }

@@ -8,6 +8,7 @@
 #include "engine/run_observer.h"
 #include "shell/form2.h"
 #include "shell/form3.h"
+#include "source/original_names.h"
 
 namespace quenrift {
 
@@ -25,6 +26,8 @@ class WindowRunObserver final : public RunObserver {
   void CarvingBegins(const std::string& sourceName) override;
   void CarvingProgress(uint32_t rescued, int percent, SectorNumber sector) override;
   void CarverProgress(SectorNumber nextSector) override;
+  void PdfWritten(const std::string& path, SectorNumber firstSector, int64_t bytes,
+                  const std::vector<SectorRun>& runs) override;
   void PdfWriteFailed(const std::string& path) override;
   void CheckBegins(uint32_t pdfs) override;
   void CheckProgress(uint32_t done, uint32_t pdfs, SectorNumber sector) override;
@@ -34,6 +37,8 @@ class WindowRunObserver final : public RunObserver {
   void RunEnds(uint32_t rescuedCount) override;
   void Pump() override;
 
+  // The PDFs written, by file name, in the order written.
+  const std::vector<WrittenStart>& written() const { return written_; }
   // The PDFs that were carved but could not be written.
   const std::vector<std::string>& failedWrites() const { return failedWrites_; }
   const PdfStateCounts& stateCounts() const { return stateCounts_; }
@@ -46,6 +51,7 @@ class WindowRunObserver final : public RunObserver {
   QWidget& mainWindow_;
   TForm2& recoveryDialog_;
   TForm3& walkDialog_;
+  std::vector<WrittenStart> written_;
   std::vector<std::string> failedWrites_;
   PdfStateCounts stateCounts_{};
   ReadFaults readFaults_;

@@ -23,11 +23,7 @@ namespace {
 
 constexpr int32_t kCopyBufferBytes = 65536;
 
-void ShowError(Prompter& prompter, int textSlot, const std::string& detail) {
-  prompter.Show(textSlot, kTextCaptionError, PromptButtons::Ok, detail);
-}
-
-bool IsOnSource(const SourceVolume& source, const SectorRange& range) {
+bool IsOnSource(const SourceVolume& source, const SectorRun& range) {
   return CheckScanRange({range.first, range.last}, source.activeGeometry.lastSector) == ScanRangeFault::None;
 }
 
@@ -37,14 +33,14 @@ std::string FolderOf(const std::string& path) {
 }
 
 // The image file, created new and given its full length, positioned at its
-// start; nothing, after text slot 40, when that cannot be done. A file that
+// start; nothing, after telling the image is unwritable, when that cannot be done. A file that
 // was created and could not be sized is removed: at its length it would pass
 // for a finished image.
 std::unique_ptr<TNewFileStream> CreateSizedImage(const std::string& path, int64_t bytes, BackupObserver& observer,
                                                  Prompter& prompter) {
   auto image = std::make_unique<TNewFileStream>(path, kFileModeCreate);
   if (!image->IsOpen()) {
-    ShowError(prompter, kTextNoFreeSpace, path + ": " + SystemErrorText(image->openError()));
+    prompter.Show(Notice::ImageUnwritable, path + ": " + SystemErrorText(image->openError()));
     return nullptr;
   }
   observer.Pump();
@@ -64,7 +60,7 @@ std::unique_ptr<TNewFileStream> CreateSizedImage(const std::string& path, int64_
     }
   }
   RemoveOwnFile(path, image->Identity().value_or(FileIdentity{}));
-  ShowError(prompter, kTextNoFreeSpace, path + ": " + shortage + "; the image was removed");
+  prompter.Show(Notice::ImageUnwritable, path + ": " + shortage + "; the image was removed");
   return nullptr;
 }
 
@@ -72,7 +68,7 @@ std::unique_ptr<TNewFileStream> CreateSizedImage(const std::string& path, int64_
 // sector when the batch cannot be read whole.
 class SectorCopy {
  public:
-  SectorCopy(SourceVolume& source, const SectorRange& range, TStream& image, BackupObserver& observer)
+  SectorCopy(SourceVolume& source, const SectorRun& range, TStream& image, BackupObserver& observer)
       : source_(source),
         image_(image),
         observer_(observer),
@@ -84,7 +80,7 @@ class SectorCopy {
 
   // Copies until the range is done, the flag is set or a write fails.
   void Run(bool& cancelRequested) {
-    const SectorRange& range = status_.range;
+    const SectorRun& range = status_.range;
     const int64_t total = range.last - range.first + 1;
     const int64_t batchSectors = kCopyBufferBytes / bytesPerSector_;
     cancelRequested = false;
@@ -105,7 +101,7 @@ class SectorCopy {
   int64_t unreadable() const { return status_.unreadable; }
   bool writeFailed() const { return writeFailed_; }
   SectorNumber current() const { return status_.current; }
-  const SectorRange& range() const { return status_.range; }
+  const SectorRun& range() const { return status_.range; }
 
  private:
   // A bad sector costs one batch of single reads; the good sectors next to
@@ -163,30 +159,29 @@ BackupOutcome ReportCopy(const SectorCopy& copy, bool cancelRequested, TStream& 
     // out (or the medium fail): a copy with a hole is not "Finished!".
     outcome.end = BackupEnd::Failed;
     outcome.imageCut = CutToCopied(copy, image, path, created, bytesPerSector);
-    ShowError(prompter, kTextNoFreeSpace,
-              path + ": writing failed at sector " + std::to_string(copy.current()) +
-                  (outcome.imageCut ? "; the image holds only the " + CopiedText(copy) : "; the image was removed"));
+    prompter.Show(Notice::ImageUnwritable,
+                  path + ": writing failed at sector " + std::to_string(copy.current()) +
+                      (outcome.imageCut ? "; the image holds only the " + CopiedText(copy) : "; the image was removed"));
   } else if (cancelRequested) {
     outcome.end = BackupEnd::Cancelled;
-    if (prompter.Show(kTextDeleteUnfinishedImage, kTextCaptionPrompt, PromptButtons::YesNo, path) ==
-        PromptAnswer::Yes) {
+    if (prompter.Show(Notice::DeleteUnfinishedImage, path) == PromptAnswer::Yes) {
       outcome.imageDeleted = RemoveOwnFile(path, created);
     } else {
       outcome.imageCut = CutToCopied(copy, image, path, created, bytesPerSector);
       if (outcome.imageCut) {
-        prompter.Show(kTextImageCut, kTextCaptionPrompt, PromptButtons::Ok, path + ": " + CopiedText(copy));
+        prompter.Show(Notice::ImageCutToCopied, path + ": " + CopiedText(copy));
       } else {
         outcome.imageDeleted = true;
-        ShowError(prompter, kTextNoFreeSpace, path + ": the unfinished image could not be cut and was removed");
+        prompter.Show(Notice::ImageUnwritable, path + ": the unfinished image could not be cut and was removed");
       }
     }
   } else if (copy.unreadable() > 0) {
     outcome.end = BackupEnd::Finished;
-    prompter.Show(kTextFinishedWithBadSectors, kTextCaptionPrompt, PromptButtons::Ok,
+    prompter.Show(Notice::BackupFinishedWithUnreadable,
                   std::to_string(copy.unreadable()) + " unreadable sectors written as zeros");
   } else {
     outcome.end = BackupEnd::Finished;
-    prompter.Show(kTextFinished, kTextCaptionPrompt, PromptButtons::Ok, path);
+    prompter.Show(Notice::BackupFinished, path);
   }
   return outcome;
 }
@@ -201,31 +196,31 @@ std::string BackupStatus::UnreadableLabel() const {
   return unreadable > 0 ? Text(kTextBackupUnreadable) + std::to_string(unreadable) : std::string();
 }
 
-std::optional<SectorRange> CheckBackupRange(const SourceVolume& source, const std::string& firstText,
+std::optional<SectorRun> CheckBackupRange(const SourceVolume& source, const std::string& firstText,
                                             const std::string& lastText, Prompter& prompter) {
   if (!source.IsOpen()) return std::nullopt;
   const ScanRangeReading typed = ReadScanRange(firstText, lastText, source.activeGeometry.lastSector);
   if (typed.fault != ScanRangeFault::None) {
-    ShowError(prompter, kTextBackupInvalidRange,
-              firstText + " to " + lastText + ", last sector " + std::to_string(source.activeGeometry.lastSector));
+    prompter.Show(Notice::BackupRangeInvalid,
+                  firstText + " to " + lastText + ", last sector " + std::to_string(source.activeGeometry.lastSector));
     return std::nullopt;
   }
-  return SectorRange{typed.sectors.first, typed.sectors.last};
+  return typed.sectors;
 }
 
-BackupOutcome RunImageBackup(SourceVolume& source, const SectorRange& range, const std::string& imagePath,
+BackupOutcome RunImageBackup(SourceVolume& source, const SectorRun& range, const std::string& imagePath,
                              bool& cancelRequested, BackupObserver& observer, Prompter& prompter) {
   if (!source.IsOpen()) return {};
   if (!IsOnSource(source, range)) {
-    ShowError(prompter, kTextBackupInvalidRange, "last sector " + std::to_string(source.activeGeometry.lastSector));
+    prompter.Show(Notice::BackupRangeInvalid, "last sector " + std::to_string(source.activeGeometry.lastSector));
     return {};
   }
   if (IsTheSource(imagePath, source) || IsOnSourceDevice(FolderOf(imagePath), source)) {
-    ShowError(prompter, kTextImageOnSource, imagePath);
+    prompter.Show(Notice::ImageOnSource, imagePath);
     return {};
   }
   if (IdentityOfName(imagePath)) {
-    ShowError(prompter, kTextFailedToOpenFile, imagePath + ": exists already; an image is only ever written to a new file");
+    prompter.Show(Notice::ImageExists, imagePath + ": exists already; an image is only ever written to a new file");
     return {};
   }
 

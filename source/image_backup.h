@@ -4,23 +4,16 @@
 #include <optional>
 #include <string>
 
+#include "source/sector_run.h"
 #include "source/source_volume.h"
 #include "support/prompter.h"
-#include "textmodule/text_slots.h"
 
 namespace quenrift {
-
-
-// The sectors to copy, both ends included.
-struct SectorRange {
-  SectorNumber first = 0;
-  SectorNumber last = 0;
-};
 
 // Where a copy stands, before each batch.
 struct BackupStatus {
   SectorNumber current = 0;  // the next sector to copy
-  SectorRange range;
+  SectorRun range;
   int64_t unreadable = 0;  // sectors written as zeros so far
   std::string percent;     // of range done, as "12.34%"
 
@@ -37,9 +30,8 @@ class BackupObserver {
  public:
   virtual ~BackupObserver() = default;
 
-  // The main window hides; the walk dialog shows with caption kTextBackupCaption,
-  // the source line kTextSource + sourceName, the lines kTextCreatingImage,
-  // kTextWaitAMoment and an empty one, and the button kTextCancel.
+  // The copy begins: the window hides and shows its walk dialog, which names
+  // the source and says an image is being created.
   virtual void BackupBegins(const std::string& /*sourceName*/) {}
   // Before each batch; followed by one Pump().
   virtual void BackupProgress(const BackupStatus& /*status*/) {}
@@ -64,23 +56,23 @@ struct BackupOutcome {
 };
 
 // The range typed in the two scan-range fields. Outside the
-// source, or not numbers: text slot 35 and nothing. Nothing, silently, while
+// source, or not numbers: Notice::BackupRangeInvalid and nothing. Nothing, silently, while
 // no source is open.
-std::optional<SectorRange> CheckBackupRange(const SourceVolume& source, const std::string& firstText,
+std::optional<SectorRun> CheckBackupRange(const SourceVolume& source, const std::string& firstText,
                                             const std::string& lastText, Prompter& prompter);
 
 // Copies the range of the open source into a new image file at imagePath
 // (the path the save dialog gave; a file that is there already is never
-// written over: text slot 48): sized to its full length first, copied in
+// written over: Notice::ImageExists): sized to its full length first, copied in
 // 64 KiB batches through the read window, a batch that cannot be read whole
 // sector by sector with zeros for unreadable sectors. The source is only read.
 // cancelRequested is cleared when the copy starts, read between batches, and
 // set again at the end. Shows the outcome through the prompter. No unfinished
 // image keeps its full length, so none looks complete: after a Cancel the
 // user is asked whether to delete it, and otherwise it is cut to the sectors
-// copied (text slot 61), as after a failed write; an image that could not be
+// copied (Notice::ImageCutToCopied), as after a failed write; an image that could not be
 // sized is removed.
-BackupOutcome RunImageBackup(SourceVolume& source, const SectorRange& range, const std::string& imagePath,
+BackupOutcome RunImageBackup(SourceVolume& source, const SectorRun& range, const std::string& imagePath,
                              bool& cancelRequested, BackupObserver& observer, Prompter& prompter);
 
 }  // namespace quenrift

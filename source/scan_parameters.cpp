@@ -85,7 +85,7 @@ void ScanParameters::ChooseReason() {
       return;
     }
     // Without a known file system there are no probed values to stand on.
-    prompter_.Show(kTextUnknownFileSystem, kTextCaptionError, PromptButtons::Ok, "");
+    prompter_.Show(Notice::FileSystemUnknown, "");
     reasonList.itemIndex = kReasonFormatted;
   }
   SetListsEnabled(true);

@@ -4,7 +4,6 @@
 
 #include "source/sector_dump.h"
 #include "source/sector_number_text.h"
-#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {
@@ -47,8 +46,7 @@ bool SectorViewer::GoToTypedSector() {
   if (!source_.IsOpen()) return false;
   const std::optional<SectorNumber> sector = ParseSectorNumber(sectorText);
   if (!sector || *sector < 0 || *sector > lastSector()) {
-    prompter_.Show(kTextInvalidGotoSector, kTextCaptionError, PromptButtons::Ok,
-                   "\"" + sectorText + "\", last sector " + std::to_string(lastSector()));
+    prompter_.Show(Notice::GotoSectorInvalid, "\"" + sectorText + "\", last sector " + std::to_string(lastSector()));
     return false;
   }
   return ShowSector(*sector);

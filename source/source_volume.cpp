@@ -7,7 +7,6 @@
 #include "platform/zero_padded_volume.h"
 #include "source/boot_probe.h"
 #include "source/ext_superblock.h"
-#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {
@@ -49,14 +48,14 @@ void SourceVolume::Close() {
 OpenOutcome SourceVolume::OpenPartition(const std::string& devicePath, const std::string& name) {
   Close();
   OpenedVolume opened = OpenVolumeReadOnly(devicePath);
-  if (!opened.volume) return {kTextFailedToOpenDrive, FailureDetail(devicePath, opened)};
+  if (!opened.volume) return {Notice::DriveUnopenable, FailureDetail(devicePath, opened)};
   return Adopt(std::move(opened.volume), name, opened.identity.logicalSectorSize, opened.identity.device);
 }
 
 OpenOutcome SourceVolume::OpenImage(const std::string& path) {
   Close();
   OpenedVolume opened = OpenVolumeReadOnly(path);
-  if (!opened.volume) return {kTextFailedToOpenFile, FailureDetail(path, opened)};
+  if (!opened.volume) return {Notice::ImageUnopenable, FailureDetail(path, opened)};
   // A block device chosen as an image is still a device: keep its identity so
   // that a target folder on it is refused. Its sector size is not asked for:
   // an image without a known boot sector is read in 512-byte sectors.
@@ -78,7 +77,7 @@ OpenOutcome SourceVolume::OpenMedium(std::unique_ptr<Volume> volume, const std::
 OpenOutcome SourceVolume::Adopt(std::unique_ptr<Volume> volume, const std::string& name,
                                 uint32_t systemSectorSize, std::optional<uint64_t> device) {
   const int64_t length = volume->Length();
-  if (length < 0) return {kTextFailedToGetParameters, name + ": the length of the medium is unknown"};
+  if (length < 0) return {Notice::SourceUnmeasurable, name + ": the length of the medium is unknown"};
 
   // Probed into a copy: a refused medium leaves the geometries of the last open alone.
   VolumeGeometry geometry;
@@ -94,7 +93,7 @@ OpenOutcome SourceVolume::Adopt(std::unique_ptr<Volume> volume, const std::strin
   // Every sector buffer of the engine holds at most this much; a larger
   // sector size would let a read run past its buffer.
   if (geometry.bytesPerSector > kMaxBytesPerSector) {
-    return {kTextFailedToGetParameters, name + ": sector size " + std::to_string(geometry.bytesPerSector) +
+    return {Notice::SourceUnmeasurable, name + ": sector size " + std::to_string(geometry.bytesPerSector) +
                                             " is above " + std::to_string(kMaxBytesPerSector) + " bytes"};
   }
   // A last sector cut short (an image whose size is no multiple of the sector

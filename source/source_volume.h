@@ -9,16 +9,17 @@
 #include "platform/file_identity.h"
 #include "platform/volume.h"
 #include "source/volume_geometry.h"
+#include "support/notice.h"
 
 namespace quenrift {
 
-// How an open went. textSlot is 0 on success, otherwise the catalogue text to
-// show (16, 48 or 63) with detail naming the path and the system's reason.
+// How an open went: on failure, what went wrong, with detail naming the
+// path and the system's reason.
 struct OpenOutcome {
-  int textSlot = 0;
+  std::optional<Notice> failure;
   std::string detail;
   bool recognised = false;  // the boot probe knew the file system
-  bool ok() const { return textSlot == 0; }
+  bool ok() const { return !failure; }
 };
 
 // The one medium the program reads: a partition or an image file, opened

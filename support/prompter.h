@@ -2,20 +2,26 @@
 
 #include <string>
 
+#include "support/notice.h"
+
 namespace quenrift {
 
 enum class PromptButtons { Ok, YesNo };
 enum class PromptAnswer { Ok, Yes, No };
 
-// Every message box goes through here: a text slot for the message, a text
-// slot for the caption, and the buttons. The window shows a real box, the
-// command line prints the text, tests record it. detail is what a front end
-// may add after the text (a path, the system's reason); the window leaves it out.
+// Every message box goes through here: what is to be told or asked, and what
+// a front end may add after its text (a path, the system's reason; the window
+// leaves it out). The window shows a real box, the command line prints the
+// text, tests record it.
 class Prompter {
  public:
   virtual ~Prompter() = default;
-  virtual PromptAnswer Show(int textSlot, int captionSlot, PromptButtons buttons, const std::string& detail) = 0;
+  virtual PromptAnswer Show(Notice notice, const std::string& detail) = 0;
 };
 
+constexpr PromptButtons ButtonsFor(Notice notice) {
+  const bool question = notice == Notice::EarlierResultsInTarget || notice == Notice::DeleteUnfinishedImage;
+  return question ? PromptButtons::YesNo : PromptButtons::Ok;
+}
 
 }  // namespace quenrift

@@ -20,6 +20,7 @@
 #include "shell/texts.h"
 #include "shell/window_run_observer.h"
 #include "textmodule/text_catalogue.h"
+#include "textmodule/notice_wording.h"
 #include "textmodule/text_slots.h"
 
 namespace quenrift {
@@ -41,9 +42,9 @@ class ImageChoosingServices final : public ShellServices {
 // Messages go to the terminal: a modal box would stop the pictures.
 class TerminalPrompter final : public WindowPrompter {
  public:
-  PromptAnswer Show(int textSlot, int, PromptButtons buttons, const std::string& detail) override {
-    std::cerr << Text(textSlot) << ' ' << detail << '\n';
-    return buttons == PromptButtons::YesNo ? PromptAnswer::Yes : PromptAnswer::Ok;
+  PromptAnswer Show(Notice notice, const std::string& detail) override {
+    std::cerr << Text(WordingOf(notice).text) << ' ' << detail << '\n';
+    return ButtonsFor(notice) == PromptButtons::YesNo ? PromptAnswer::Yes : PromptAnswer::Ok;
   }
   void ShowWithSuffix(int textSlot, const std::string& suffix, int) override {
     std::cerr << Text(textSlot) << suffix << '\n';

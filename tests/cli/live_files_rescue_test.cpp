@@ -69,6 +69,9 @@ TEST_P(SplitAroundLiveFile, PdfComesBackIdenticalOnlyWithTheFileSystem) {
   EXPECT_NE(report.find("\"claimedSectors\":"), std::string::npos) << report;
   const std::string name = std::string("\"originalName\":\"") + volumeCase.originalName + "\"";
   EXPECT_EQ(report.find(name) != std::string::npos, *volumeCase.originalName != 0) << report;
+  // The listing after the counts gives the same name, on a line of its own.
+  const std::string listed = "\n" + rescuedName + ": " + volumeCase.originalName + "\n";
+  EXPECT_EQ(withFs.out.find(listed) != std::string::npos, *volumeCase.originalName != 0) << withFs.out;
 }
 
 // FAT gives deleted names with their first letter lost; ext4 gave the deleted

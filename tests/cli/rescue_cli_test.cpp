@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -38,7 +39,13 @@ TEST(RescueCli, DeletedPdfsOnARealFat32VolumeComeBackByteIdentical) {
 
   const CliResult result = RunCli(scratch, "rescue volume.img --out out --quiet --report report.json");
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out, "Rescued file 3\nIntact: 3, Rebuilt: 0, Damaged: 0\n");
+  // The counts, then a line for each file with the name the volume still
+  // gives it (FAT keeps a deleted name without its first letter).
+  EXPECT_EQ(result.out.rfind("Rescued file 3\nIntact: 3, Rebuilt: 0, Damaged: 0\n", 0), 0u) << result.out;
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 5) << result.out;
+  for (const char* named : {".PDF: /_aper1.pdf\n", ".PDF: /_aper2.pdf\n", ".PDF: /_aper3.pdf\n"}) {
+    EXPECT_NE(result.out.find(named), std::string::npos) << result.out;
+  }
   EXPECT_EQ(ContentsOfFolder(scratch / "out"), originals);
   // The source was only read.
   scratch.RunOrFail("sha256sum -c before.sha");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/prompter.h"
+#include "textmodule/notice_wording.h"
 
 namespace quenrift {
 
@@ -11,7 +12,9 @@ namespace quenrift {
 // chosen answer (Ok for an OK box).
 class RecordingPrompter : public Prompter {
  public:
+  // What was shown, and how each front end words it.
   struct Shown {
+    Notice notice;
     int textSlot = 0;
     int captionSlot = 0;
     PromptButtons buttons = PromptButtons::Ok;
@@ -20,8 +23,10 @@ class RecordingPrompter : public Prompter {
 
   explicit RecordingPrompter(PromptAnswer yesNoAnswer = PromptAnswer::No) : yesNoAnswer_(yesNoAnswer) {}
 
-  PromptAnswer Show(int textSlot, int captionSlot, PromptButtons buttons, const std::string& detail) override {
-    shown.push_back({textSlot, captionSlot, buttons, detail});
+  PromptAnswer Show(Notice notice, const std::string& detail) override {
+    const NoticeWording wording = WordingOf(notice);
+    const PromptButtons buttons = ButtonsFor(notice);
+    shown.push_back({notice, wording.text, wording.caption, buttons, detail});
     return buttons == PromptButtons::Ok ? PromptAnswer::Ok : yesNoAnswer_;
   }
 

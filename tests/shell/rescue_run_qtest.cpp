@@ -83,7 +83,9 @@ TEST_F(DeletedPdfVolume, StartRescueWritesThePdfBackAndReportsTheCount) {
   EXPECT_EQ(Rescued(), std::vector<std::string>{name});
   EXPECT_EQ(scratch_.ReadFile("out/" + name), pdf_);
   ASSERT_EQ(window_.prompter.shown.size(), 1u);
-  EXPECT_EQ(window_.prompter.shown[0].text, Text(27) + "1\n" + PdfStateLine({.intact = 1}));
+  // FAT keeps a deleted name without its first letter.
+  EXPECT_EQ(window_.prompter.shown[0].text,
+            Text(27) + "1\n" + PdfStateLine({.intact = 1}) + "\n" + name + ": /_aper.pdf");
   EXPECT_EQ(window_.prompter.shown[0].captionSlot, 29);
   EXPECT_EQ(window_.prompter.shown[0].actionSlot, 31);
   EXPECT_TRUE(window_.services.openedFolders.empty());
@@ -284,7 +286,8 @@ TEST_F(DeletedPdfVolume, APdfTheFileSystemStillListsIsLeftWhereItIs) {
 // An NTFS volume in use on which a deleted PDF lies in 20 pieces in reverse
 // order, which the search for its pieces cannot put together: the deleted
 // entry's run list puts them back in order in the window's run as on the
-// command line, and the end message counts the PDF as rebuilt.
+// command line, and the end message counts the PDF as rebuilt and gives the
+// name the volume still knows it by.
 TEST(DeletedNtfsEntry, TheWindowRebuildsThePdfFromTheEntrysRuns) {
   ScratchDir scratch;
   const std::vector<uint8_t> pdf = MakeRealPdf(scratch.path(), 5, 3, 30000);
@@ -300,7 +303,8 @@ TEST(DeletedNtfsEntry, TheWindowRebuildsThePdfFromTheEntrysRuns) {
 
   EXPECT_EQ(scratch.ReadFile("out/" + PdfFileName(pdfSector * 512)), pdf);
   ASSERT_FALSE(window.prompter.shown.empty());
-  EXPECT_EQ(window.prompter.shown.back().text, Text(27) + "1\n" + PdfStateLine({.rebuilt = 1}));
+  EXPECT_EQ(window.prompter.shown.back().text,
+            Text(27) + "1\n" + PdfStateLine({.rebuilt = 1}) + "\n" + PdfFileName(pdfSector * 512) + ": /paper.pdf");
 }
 
 // A raw image holding one real PDF of four pages, a sector of whose second

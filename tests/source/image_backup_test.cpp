@@ -167,7 +167,7 @@ TEST_F(ImageBackup, RangeOutsideTheSourceIsRefused) {
                         {"6", "5", false},  {"0", "300", false}, {"", "", false},   {"0", "2x", false}};
   for (const Case& c : cases) {
     prompter_.shown.clear();
-    const std::optional<SectorRange> range = CheckBackupRange(source_, c.first, c.last, prompter_);
+    const std::optional<SectorRun> range = CheckBackupRange(source_, c.first, c.last, prompter_);
     EXPECT_EQ(range.has_value(), c.accepted) << c.first << ".." << c.last;
     if (c.accepted) {
       EXPECT_EQ(range->first, std::stoll(c.first));
@@ -305,7 +305,7 @@ TEST_F(ImageBackup, BackupOfARealFatVolumeOpensAgainWithTheSameProbe) {
   const OpenOutcome opened = source_.OpenImage(scratch_ / "volume.img");
   ASSERT_TRUE(opened.ok() && opened.recognised);
   const VolumeGeometry probed = source_.detectedGeometry;
-  const std::optional<SectorRange> range = CheckBackupRange(source_, "0", std::to_string(probed.lastSector), prompter_);
+  const std::optional<SectorRun> range = CheckBackupRange(source_, "0", std::to_string(probed.lastSector), prompter_);
   ASSERT_TRUE(range);
   EXPECT_EQ(RunImageBackup(source_, *range, scratch_ / "backup.img", cancelRequested_, observer_, prompter_).end,
             BackupEnd::Finished);

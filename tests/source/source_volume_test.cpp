@@ -11,7 +11,6 @@
 #include "helpers/scratch_dir.h"
 #include "platform/memory_volume.h"
 #include "platform/unique_fd.h"
-#include "textmodule/text_slots.h"
 
 namespace quenrift {
 namespace {
@@ -98,7 +97,7 @@ TEST(SourceVolume, MissingImageFileIsRefusedWithFailedToOpenFile) {
   ScratchDir dir;
   SourceVolume source;
   const OpenOutcome outcome = source.OpenImage(dir / "missing.img");
-  EXPECT_EQ(outcome.textSlot, kTextFailedToOpenFile);
+  EXPECT_EQ(outcome.failure, Notice::ImageUnopenable);
   EXPECT_NE(outcome.detail.find("missing.img"), std::string::npos);
   EXPECT_FALSE(source.IsOpen());
 }
@@ -106,7 +105,7 @@ TEST(SourceVolume, MissingImageFileIsRefusedWithFailedToOpenFile) {
 TEST(SourceVolume, FolderChosenAsImageIsRefusedWithFailedToOpenFile) {
   ScratchDir dir;
   SourceVolume source;
-  EXPECT_EQ(source.OpenImage(dir.path()).textSlot, kTextFailedToOpenFile);
+  EXPECT_EQ(source.OpenImage(dir.path()).failure, Notice::ImageUnopenable);
   EXPECT_FALSE(source.IsOpen());
 }
 
@@ -122,7 +121,7 @@ TEST(SourceVolume, SocketIsRefusedForWhatItIs) {
 
   SourceVolume source;
   const OpenOutcome outcome = source.OpenImage(path);
-  EXPECT_EQ(outcome.textSlot, kTextFailedToOpenFile);
+  EXPECT_EQ(outcome.failure, Notice::ImageUnopenable);
   EXPECT_EQ(outcome.detail, path + ": a socket cannot be read like a disk or an image file");
   EXPECT_FALSE(source.IsOpen());
 }
@@ -130,7 +129,7 @@ TEST(SourceVolume, SocketIsRefusedForWhatItIs) {
 TEST(SourceVolume, MissingDeviceIsRefusedWithFailedToOpenDrive) {
   ScratchDir dir;
   SourceVolume source;
-  EXPECT_EQ(source.OpenPartition(dir / "no-such-device", "X:").textSlot, kTextFailedToOpenDrive);
+  EXPECT_EQ(source.OpenPartition(dir / "no-such-device", "X:").failure, Notice::DriveUnopenable);
   EXPECT_FALSE(source.IsOpen());
 }
 
@@ -138,7 +137,7 @@ TEST(SourceVolume, UnknownLengthIsRefusedAndLeavesNoSourceOpen) {
   auto medium = Medium(MediumWithBootSector(ExampleFat16(), 4096));
   medium->FailLength();
   SourceVolume source;
-  EXPECT_EQ(source.OpenMedium(std::move(medium), "medium").textSlot, kTextFailedToGetParameters);
+  EXPECT_EQ(source.OpenMedium(std::move(medium), "medium").failure, Notice::SourceUnmeasurable);
   EXPECT_FALSE(source.IsOpen());
 }
 
@@ -148,7 +147,7 @@ TEST(SourceVolume, SectorSizeAbove4096IsRefusedAndLeavesNoSourceOpen) {
   const VolumeGeometry first = source.detectedGeometry;
 
   const OpenOutcome outcome = source.OpenMedium(Medium(MediumWithBootSector(Fat16WithSectors(8192), 65536)), "big");
-  EXPECT_EQ(outcome.textSlot, kTextFailedToGetParameters);
+  EXPECT_EQ(outcome.failure, Notice::SourceUnmeasurable);
   EXPECT_FALSE(source.IsOpen());
   EXPECT_EQ(source.detectedGeometry, first) << "a refused medium leaves no half-probed geometry";
   uint8_t sector[512];
@@ -162,7 +161,7 @@ TEST(SourceVolume, FailedSecondOpenLeavesNoSourceOpen) {
   ASSERT_TRUE(source.OpenImage(dir / "first.img").ok());
   ASSERT_TRUE(source.IsOpen());
 
-  EXPECT_EQ(source.OpenImage(dir / "second.img").textSlot, kTextFailedToOpenFile);
+  EXPECT_EQ(source.OpenImage(dir / "second.img").failure, Notice::ImageUnopenable);
   EXPECT_FALSE(source.IsOpen());
   uint8_t bytes[512];
   EXPECT_EQ(source.ReadWindowed(bytes, 512, 0), 512) << "nothing of the first source is served any more";
