@@ -5,6 +5,7 @@
 #include "cli/json_writer.h"
 #include "cli/program_version.h"
 #include "engine/type_names.h"
+#include "platform/utc_time.h"
 #include "source/original_names.h"
 
 namespace quenrift {
@@ -38,11 +39,10 @@ const char* DamageName(PdfDamageKind kind) {
   return "none";
 }
 
-// The name a deleted file had when its data began at sector.
-const std::string* OriginalName(const std::optional<FileSystemReading>& fileSystem, SectorNumber sector) {
+// The deleted entry whose data began at sector.
+const DeletedName* DeletedEntry(const std::optional<FileSystemReading>& fileSystem, SectorNumber sector) {
   if (!fileSystem || !fileSystem->map) return nullptr;
-  const DeletedName* entry = DeletedNameAt(fileSystem->map->deletedNames, sector);
-  return entry != nullptr ? &entry->name : nullptr;
+  return DeletedNameAt(fileSystem->map->deletedNames, sector);
 }
 
 void WriteFileSystem(JsonWriter& json, const FileSystemReading& fileSystem) {
@@ -119,7 +119,10 @@ std::string RescueReportJson(const RunRecord& record, uint32_t rescued, const Hi
         .Key("sector").Number(pdf.sector)
         .Key("bytes").Number(pdf.bytes);
     if (!sha256.empty()) json.Key("sha256").String(sha256);
-    if (const std::string* name = OriginalName(fileSystem, pdf.sector)) json.Key("originalName").String(*name);
+    if (const DeletedName* entry = DeletedEntry(fileSystem, pdf.sector)) {
+      json.Key("originalName").String(entry->name);
+      if (entry->modified > 0) json.Key("originalModified").String(UtcTimeText(entry->modified));
+    }
     if (pdf.checked) json.Key("state").String(StateName(pdf.state));
     json.Key("runs").BeginArray();
     for (const SectorRun& run : pdf.runs) json.BeginArray().Number(run.first).Number(run.last).EndArray();

@@ -148,7 +148,7 @@ class Collector {
     std::optional<std::vector<SectorRun>> runs = RunsOf(run);
     if (!runs) return !exhausted_;
     DeletedName entry{runs->front().first, "/" + std::string(path) + file->name->name, file->meta->size,
-                      std::move(*runs)};
+                      std::move(*runs), std::max<int64_t>(file->meta->mtime, 0)};
     const auto [place, added] = deletedNames_.try_emplace(entry.firstSector, entry);
     if (!added && place->second.name != entry.name) place->second.name.clear();
     return true;

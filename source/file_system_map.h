@@ -21,6 +21,7 @@ struct DeletedName {
   std::string name;  // with its folders, as "/papers/report.pdf"
   int64_t bytes = 0;
   std::vector<SectorRun> runs;  // in file order; the first begins at firstSector
+  int64_t modified = 0;         // when its data was last written, seconds since 1970 UTC; 0: not known
   bool operator==(const DeletedName&) const = default;
 };
 

@@ -36,6 +36,7 @@ struct SplitVolumeCase {
   const char* kind;  // as the report names the file system
   SplitPdfVolume (*make)(const ScratchDir&, const std::vector<uint8_t>&);
   const char* originalName;  // what the report gives, or nothing when no single name is left
+  const char* modified;      // the entry's time of last change, or nothing when the entry has none
 };
 
 class SplitAroundLiveFile : public ::testing::TestWithParam<SplitVolumeCase> {};
@@ -69,6 +70,10 @@ TEST_P(SplitAroundLiveFile, PdfComesBackIdenticalOnlyWithTheFileSystem) {
   EXPECT_NE(report.find("\"claimedSectors\":"), std::string::npos) << report;
   const std::string name = std::string("\"originalName\":\"") + volumeCase.originalName + "\"";
   EXPECT_EQ(report.find(name) != std::string::npos, *volumeCase.originalName != 0) << report;
+  // With the name comes the time the entry says its data was last changed.
+  const std::string modified = std::string("\"originalModified\":\"") + volumeCase.modified + "\"";
+  EXPECT_EQ(report.find(modified) != std::string::npos, *volumeCase.modified != 0) << report;
+  EXPECT_EQ(report.find("\"originalModified\"") != std::string::npos, *volumeCase.modified != 0) << report;
   // The listing after the counts gives the same name, on a line of its own.
   const std::string listed = "\n" + rescuedName + ": " + volumeCase.originalName + "\n";
   EXPECT_EQ(withFs.out.find(listed) != std::string::npos, *volumeCase.originalName != 0) << withFs.out;
@@ -77,9 +82,9 @@ TEST_P(SplitAroundLiveFile, PdfComesBackIdenticalOnlyWithTheFileSystem) {
 // FAT gives deleted names with their first letter lost; ext4 gave the deleted
 // PDF's inode to an earlier deleted file too, so no name is sure.
 INSTANTIATE_TEST_SUITE_P(FileSystems, SplitAroundLiveFile,
-                         ::testing::Values(SplitVolumeCase{"fat32", MakeSplitPdfVolume, "/_aper.pdf"},
-                                           SplitVolumeCase{"ext4", MakeSplitPdfExt4Volume, ""},
-                                           SplitVolumeCase{"exfat", MakeSplitPdfExfatVolume, "/paper.pdf"}),
+                         ::testing::Values(SplitVolumeCase{"fat32", MakeSplitPdfVolume, "/_aper.pdf", "2021-03-04T05:06:08Z"},
+                                           SplitVolumeCase{"ext4", MakeSplitPdfExt4Volume, "", ""},
+                                           SplitVolumeCase{"exfat", MakeSplitPdfExfatVolume, "/paper.pdf", "2024-01-01T00:00:00Z"}),
                          [](const auto& info) { return std::string(info.param.kind); });
 
 class LiveFilesRescue : public ::testing::Test {

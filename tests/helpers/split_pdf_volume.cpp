@@ -55,7 +55,9 @@ SplitPdfVolume MakeSplitPdfVolume(const ScratchDir& dir, const std::vector<uint8
   // The FSInfo sector's hint of the next free cluster is set to "unknown", so
   // the PDF fills the first free clusters: the hole, then past the live file.
   dir.RunOrFail("printf '\\377\\377\\377\\377' | dd of=volume.img bs=1 seek=1004 conv=notrunc status=none");
-  dir.RunOrFail("mcopy -i volume.img paper.pdf ::/ && mdel -i volume.img ::/paper.pdf");
+  // Written with the time it was last changed, which the deleted entry keeps.
+  dir.RunOrFail("touch -d '2021-03-04 05:06:08 UTC' paper.pdf && mcopy -m -i volume.img paper.pdf ::/ && "
+                "mdel -i volume.img ::/paper.pdf");
 
   FindPlaces(dir, volume);
   const std::vector<uint8_t> image = dir.ReadFile(volume.image);
