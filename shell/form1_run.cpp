@@ -15,8 +15,8 @@
 #include "source/live_files.h"
 #include "source/original_names.h"
 #include "source/scan_range.h"
-#include "textmodule/text_catalogue.h"
 #include "textmodule/notice_wording.h"
+#include "textmodule/text_catalogue.h"
 #include "textmodule/text_slots.h"
 
 namespace quenrift {

@@ -19,8 +19,8 @@
 #include "shell/start_up.h"
 #include "shell/texts.h"
 #include "shell/window_run_observer.h"
-#include "textmodule/text_catalogue.h"
 #include "textmodule/notice_wording.h"
+#include "textmodule/text_catalogue.h"
 #include "textmodule/text_slots.h"
 
 namespace quenrift {
