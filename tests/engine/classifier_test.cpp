@@ -130,18 +130,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The classifier tries a format only on sectors starting with a byte its row
 // names: a format whose row names too few would go unseen where no case shows it.
-TEST(FormatTable, EveryCodeItGivesIsShownByACase) {
+TEST(KnownFormats, EveryCodeItGivesIsShownByACase) {
   std::set<TypeCode> shown;
   for (const SignatureCase& signatureCase : kSignatureCases) shown.insert(signatureCase.expected);
   for (const FileFormat& format : KnownFormats()) {
     for (const FileKind& kind : format.kinds) {
-      if (kind.code != kTypeNone) EXPECT_TRUE(shown.contains(kind.code)) << kind.name;
+      if (kind.code != kTypeNone) {
+        EXPECT_TRUE(shown.contains(kind.code)) << kind.name;
+      }
     }
   }
 }
 
 // Reports and hit lists keep the codes and names: two kinds must never share one.
-TEST(FormatTable, CodesAndNamesAreEachGivenOnce) {
+TEST(KnownFormats, CodesAndNamesAreEachGivenOnce) {
   std::set<TypeCode> codes{kTypeNone, kTypeFatDirectory};
   std::set<std::string> names{"none", "fat-directory", "unknown"};
   for (const FileFormat& format : KnownFormats()) {
