@@ -29,10 +29,10 @@ namespace {
 
 using enum CarvingWalk;
 
-// The order decides between overlapping signatures: a BMP or RIFF header that
-// rules its file out ends the classification before a later format is tried,
-// and an Office Open XML package is a ZIP archive too. The cheap tests of the
-// first bytes come first.
+// The order decides between overlapping signatures, so keep it: a BMP or RIFF
+// header that rules its file out ends the classification before a later format
+// is tried, a Jet database's text at 4 wins over what its first bytes say, and
+// an Office Open XML package is a ZIP archive too.
 constexpr std::array kFormats = {
     FileFormat{MatchJpeg, {0xFF},
                {{{kTypeJpegApp, "jpeg", CarveJpeg}, {kTypeJpegOther, "jpeg-other", CarveJpeg, Second}}}},
