@@ -38,6 +38,11 @@ bool IsTopLevelObject(const uint8_t* at) {
 
 }  // namespace
 
+Signature MatchAsf(const uint8_t* sector) {
+  if (!IsGuid(sector, kHeaderObject)) return std::nullopt;
+  return IsGuid(sector + kFilePropertiesAt, kFilePropertiesObject) ? kTypeAsfFileProperties : kTypeAsfOther;
+}
+
 void CarveAsfBySize(CarvingRun& run, int64_t startOffset) {
   CarveCandidate candidate(run, startOffset, BufferForm::Unbuffered);
   if (!candidate.Started()) return;

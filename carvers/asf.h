@@ -2,9 +2,15 @@
 
 #include <cstdint>
 
-#include "engine/carving_run.h"
+#include "engine/file_format.h"
 
 namespace quenrift {
+
+inline constexpr TypeCode kTypeAsfFileProperties = 13;  // the file-properties object comes first
+inline constexpr TypeCode kTypeAsfOther = 20;           // another object comes first
+
+// When the sector starts with an ASF header object: which object follows it.
+Signature MatchAsf(const uint8_t* sector);
 
 // ASF files (WMA, WMV) whose File Properties Object comes first in the header:
 // claims as many sectors as its file size field says; only the first sector is read.

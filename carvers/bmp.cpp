@@ -1,8 +1,10 @@
 #include "carvers/bmp.h"
 
 #include "carvers/claim_by_count.h"
+#include "carvers/signature_bytes.h"
 #include "engine/carve_candidate.h"
 #include "engine/size_limit.h"
+#include "engine/type_codes.h"
 #include "support/endian.h"
 
 namespace quenrift {
@@ -14,11 +16,16 @@ constexpr int32_t kSmallestBitmap = 58;
 
 }  // namespace
 
+Signature MatchBmp(const uint8_t* sector) {
+  if (!HasText(sector, 0, "BM")) return std::nullopt;
+  return ReadLe32(sector + 6) == 0 ? kTypeBmp : kTypeNone;
+}
+
 void CarveBmp(CarvingRun& run, int64_t startOffset) {
   CarveCandidate candidate(run, startOffset, BufferForm::Unbuffered);
   if (!candidate.Started()) return;
   const uint8_t* header = candidate.Data();
-  if (header[0] != 'B' || header[1] != 'M' || ReadLe32(header + 6) != 0) return;
+  if (MatchBmp(header) != kTypeBmp) return;
 
   // A length outside the plausible range still keeps the hit sector: the
   // header matched, so the sector belongs to a bitmap either way.

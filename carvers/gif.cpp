@@ -1,13 +1,14 @@
 #include "carvers/gif.h"
 
-#include <cstring>
-
 #include "carvers/byte_walk.h"
+#include "carvers/signature_bytes.h"
 #include "engine/carve_candidate.h"
 
 namespace quenrift {
 namespace {
 
+constexpr char kGif87a[] = "GIF87a";
+constexpr char kGif89a[] = "GIF89a";
 constexpr int64_t kLogicalScreenEnd = 13;  // signature and logical screen descriptor
 constexpr int64_t kImageDescriptorBytes = 10;
 constexpr uint8_t kImageSeparator = 0x2C;
@@ -34,7 +35,7 @@ class GifWalk {
   bool Follow() {
     if (!Load(kLogicalScreenEnd)) return false;
     const uint8_t* header = candidate_.Data();
-    if (std::memcmp(header, "GIF87a", 6) != 0 && std::memcmp(header, "GIF89a", 6) != 0) return false;
+    if (!MatchGif(header)) return false;
     pos_ = kLogicalScreenEnd + ColourTableBytes(header[10]);
     for (;;) {
       candidate_.CompactBuffer(pos_);
@@ -97,6 +98,11 @@ class GifWalk {
 };
 
 }  // namespace
+
+Signature MatchGif(const uint8_t* sector) {
+  if (HasText(sector, 0, kGif89a) || HasText(sector, 0, kGif87a)) return kTypeGif;
+  return std::nullopt;
+}
 
 void CarveGif(CarvingRun& run, int64_t startOffset) { CarveByWalk<GifWalk>(run, startOffset); }
 

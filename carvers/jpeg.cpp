@@ -1,14 +1,20 @@
 #include "carvers/jpeg.h"
 
+#include <array>
 #include <optional>
 
+#include "carvers/signature_bytes.h"
 #include "engine/carve_candidate.h"
+#include "engine/type_codes.h"
 #include "support/endian.h"
 
 namespace quenrift {
 namespace {
 
 using Take = CarveCandidate::Take;
+
+// The start-of-image marker and the first byte of the marker after it.
+constexpr std::array<uint8_t, 3> kStartOfImage = {0xFF, 0xD8, 0xFF};
 
 // A scan this long without an end-of-image marker is taken for a false start.
 constexpr int32_t kScanLimit = 20971520;
@@ -67,11 +73,16 @@ bool ScanForEndOfImage(CarveCandidate& candidate, int32_t cursor) {
 
 }  // namespace
 
+Signature MatchJpeg(const uint8_t* sector) {
+  if (!HasBytes(sector, 0, kStartOfImage)) return std::nullopt;
+  return (sector[3] & 0xFE) == 0xE0 ? kTypeJpegApp : kTypeJpegOther;
+}
+
 void CarveJpeg(CarvingRun& run, int64_t startOffset) {
   CarveCandidate candidate(run, startOffset, BufferForm::InlineBuffered);
   if (!candidate.Started()) return;
   const uint8_t* head = candidate.Data();
-  if (head[0] != 0xFF || head[1] != 0xD8 || head[2] != 0xFF) return;
+  if (!HasBytes(head, 0, kStartOfImage)) return;
 
   const std::optional<int32_t> scanStart = WalkSegments(candidate);
   if (scanStart && ScanForEndOfImage(candidate, *scanStart)) candidate.Succeed();

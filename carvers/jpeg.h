@@ -2,9 +2,13 @@
 
 #include <cstdint>
 
-#include "engine/carving_run.h"
+#include "engine/file_format.h"
 
 namespace quenrift {
+
+// kTypeJpegApp when the sector starts with a JPEG's start-of-image marker and
+// an APP0 or APP1 marker, kTypeJpegOther when another marker follows it.
+Signature MatchJpeg(const uint8_t* sector);
 
 // Follows a JPEG from its start-of-image marker through its marker segments
 // and entropy-coded data to the end-of-image marker, and claims its sectors.

@@ -7,12 +7,14 @@
 #include "carvers/byte_walk.h"
 #include "carvers/mpeg_audio_frame.h"
 #include "carvers/record_step.h"
+#include "carvers/signature_bytes.h"
 #include "engine/carve_candidate.h"
 #include "engine/size_limit.h"
 
 namespace quenrift {
 namespace {
 
+constexpr char kId3[] = "ID3";
 constexpr int64_t kId3v2HeaderBytes = 10;
 constexpr uint8_t kId3v2FooterFlag = 0x10;
 constexpr int64_t kId3v1Bytes = 128;
@@ -71,7 +73,7 @@ class Mp3Walk {
   bool StepOverId3v2Tag() {
     if (!Load(kId3v2HeaderBytes)) return false;
     const uint8_t* header = candidate_.Data();
-    if (std::memcmp(header, "ID3", 3) != 0 || header[3] < 2 || header[3] > 4) return false;
+    if (!HasText(header, 0, kId3) || header[3] < 2 || header[3] > 4) return false;
     const std::optional<int64_t> size = SyncSafeSize(header + 6);
     if (!size) return false;
     const bool footer = (header[5] & kId3v2FooterFlag) != 0;
@@ -87,6 +89,11 @@ class Mp3Walk {
 };
 
 }  // namespace
+
+Signature MatchId3(const uint8_t* sector) {
+  if (HasText(sector, 0, kId3)) return kTypeId3;
+  return std::nullopt;
+}
 
 void CarveMp3(CarvingRun& run, int64_t startOffset) { CarveByWalk<Mp3Walk>(run, startOffset); }
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <optional>
 #include <vector>
 
+#include "carvers/signature_bytes.h"
 #include "engine/carve_candidate.h"
 #include "engine/size_limit.h"
 #include "support/endian.h"
@@ -138,13 +138,18 @@ bool FollowDirectoryChain(const CarveCandidate& candidate, const FatTable& fat) 
 
 }  // namespace
 
+Signature MatchOle2(const uint8_t* sector) {
+  if (HasBytes(sector, 0, kSignature)) return kTypeOle2;
+  return std::nullopt;
+}
+
 void CarveOle2(CarvingRun& run, int64_t startOffset) {
   CarveCandidate candidate(run, startOffset, BufferForm::LoadingDirect);
   // The header is one 512-byte sector whatever the medium's sector size.
   if (!candidate.Started() || !candidate.EnsureLoaded(kSectorBytes)) return;
   const uint8_t* header = candidate.Data();
-  if (std::memcmp(header, kSignature.data(), kSignature.size()) != 0 ||
-      std::memcmp(header + kByteOrderAt, kByteOrderAndSectorShift.data(), kByteOrderAndSectorShift.size()) != 0) {
+  if (!HasBytes(header, 0, kSignature) ||
+      !HasBytes(header, kByteOrderAt, kByteOrderAndSectorShift)) {
     return;
   }
   FatTable fat;

@@ -1,16 +1,19 @@
 #include "carvers/pdf.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "carvers/pdf_trailer.h"
+#include "carvers/signature_bytes.h"
 #include "engine/carve_candidate.h"
+#include "engine/type_codes.h"
 #include "source/source_device.h"
 #include "support/file_streams.h"
 #include "support/memory_stream.h"
 
 namespace quenrift {
 namespace {
+
+constexpr char kHeader[] = "%PDF-";
 
 // The candidate's buffer, loaded sector by sector as the recogniser asks.
 class CandidateBytes final : public LoadingBytes {
@@ -33,13 +36,18 @@ class CandidateBytes final : public LoadingBytes {
 
 }  // namespace
 
+Signature MatchPdf(const uint8_t* sector) {
+  if (HasText(sector, 0, kHeader)) return kTypePdf;
+  return std::nullopt;
+}
+
 void CarvePdf(CarvingRun& run, int64_t startOffset) {
   // No document loads more than the source holds from its start on, so a
   // small source sets aside no more than it can fill.
   const int64_t mostLoaded = std::min(kPdfLoadLimit, run.geometry().SourceBytes() - startOffset);
   CarveCandidate candidate(run, startOffset, BufferForm::Loading, mostLoaded + 2 * 65536);
   if (!candidate.Started()) return;
-  if (std::memcmp(candidate.Data(), "%PDF-", 5) != 0) return;
+  if (!HasText(candidate.Data(), 0, kHeader)) return;
 
   CandidateBytes bytes(candidate);
   const std::optional<int64_t> end = FindPdfEnd(bytes);

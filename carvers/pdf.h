@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "carvers/rescued_pdf_names.h"
-#include "engine/carving_run.h"
+#include "engine/file_format.h"
 #include "support/memory_stream.h"
 
 namespace quenrift {
+
+// kTypePdf when the sector starts with "%PDF-".
+Signature MatchPdf(const uint8_t* sector);
 
 // Follows a PDF from its first sector through the sectors no other file owns
 // to its final trailer, and writes it into the run's target folder.

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include "carvers/byte_walk.h"
+#include "carvers/signature_bytes.h"
 #include "engine/carve_candidate.h"
 #include "engine/size_limit.h"
 #include "support/endian.h"
@@ -16,6 +17,8 @@ namespace quenrift {
 namespace {
 
 using Take = CarveCandidate::Take;
+
+constexpr std::array<uint8_t, 4> kSignatureStart = {0x89, 0x50, 0x4E, 0x47};  // 0x89 "PNG"
 
 // Data length plus CRC; larger chunks are taken for a false start.
 constexpr uint32_t kLargestChunkSpan = 1000000;
@@ -87,10 +90,15 @@ std::optional<bool> StepOverChunk(CarveCandidate& candidate, int32_t& cursor) {
 
 }  // namespace
 
+Signature MatchPng(const uint8_t* sector) {
+  if (HasBytes(sector, 0, kSignatureStart)) return kTypePng;
+  return std::nullopt;
+}
+
 void CarvePng(CarvingRun& run, int64_t startOffset) {
   CarveCandidate candidate(run, startOffset, BufferForm::InlineBuffered);
   if (!candidate.Started()) return;
-  if (std::memcmp(candidate.Data(), "\x89PNG", 4) != 0) return;
+  if (!HasBytes(candidate.Data(), 0, kSignatureStart)) return;
 
   int32_t cursor = 8;
   for (;;) {

@@ -1,9 +1,9 @@
 #include "carvers/raf.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "carvers/claim_by_count.h"
+#include "carvers/signature_bytes.h"
 #include "engine/carve_candidate.h"
 #include "engine/size_limit.h"
 #include "support/endian.h"
@@ -12,7 +12,6 @@ namespace quenrift {
 namespace {
 
 constexpr char kMagic[] = "FUJIFILMCCD-RAW ";
-constexpr size_t kMagicBytes = sizeof(kMagic) - 1;
 // Big-endian header fields.
 constexpr int32_t kPreviewOffsetAt = 84;
 constexpr int32_t kAddedToRawDataOffsetAt = 68;
@@ -36,11 +35,16 @@ int64_t FileEnd(const uint8_t* header) {
 
 }  // namespace
 
+Signature MatchRaf(const uint8_t* sector) {
+  if (HasText(sector, 0, kMagic)) return kTypeRaf;
+  return std::nullopt;
+}
+
 void CarveRaf(CarvingRun& run, int64_t startOffset) {
   CarveCandidate candidate(run, startOffset, BufferForm::Unbuffered);
   if (!candidate.Started()) return;
   const uint8_t* header = candidate.Data();
-  if (candidate.loaded() < kHeaderBytesUsed || std::memcmp(header, kMagic, kMagicBytes) != 0) return;
+  if (candidate.loaded() < kHeaderBytesUsed || !HasText(header, 0, kMagic)) return;
   const int64_t fileEnd = FileEnd(header);
   if (fileEnd > kLargestCarvedFile) return;
   ClaimByCount(candidate, fileEnd);

@@ -1,9 +1,9 @@
 #include "carvers/rar.h"
 
 #include <array>
-#include <cstring>
 
 #include "carvers/record_step.h"
+#include "carvers/signature_bytes.h"
 #include "engine/carve_candidate.h"
 #include "support/endian.h"
 
@@ -21,11 +21,16 @@ constexpr int64_t kWithAdditionalSize = 11;
 
 }  // namespace
 
+Signature MatchRar(const uint8_t* sector) {
+  if (HasBytes(sector, 0, kMarker)) return kTypeRar;
+  return std::nullopt;
+}
+
 // Kept only when the walk passes the end-of-archive block.
 void CarveRar(CarvingRun& run, int64_t startOffset) {
   CarveCandidate candidate(run, startOffset, BufferForm::Loading);
   if (!candidate.Started()) return;
-  if (!candidate.EnsureLoaded(kMarker.size()) || std::memcmp(candidate.Data(), kMarker.data(), kMarker.size()) != 0) {
+  if (!candidate.EnsureLoaded(kMarker.size()) || !HasBytes(candidate.Data(), 0, kMarker)) {
     return;
   }
 

@@ -36,6 +36,11 @@ std::optional<bool> HeaderByteOrder(const uint8_t* start) {
 
 }  // namespace
 
+Signature MatchTiffRaw(const uint8_t* sector) {
+  if (HeaderByteOrder(sector)) return kTypeTiffRaw;
+  return std::nullopt;
+}
+
 void CarveTiffRaw(CarvingRun& run, int64_t startOffset) {
   CarveCandidate candidate(run, startOffset, BufferForm::Loading);
   if (!candidate.Started()) return;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "carvers/signature_bytes.h"
 #include "engine/carve_candidate.h"
 #include "engine/size_limit.h"
 #include "support/endian.h"
@@ -9,6 +10,7 @@
 namespace quenrift {
 namespace {
 
+constexpr char kMagic[] = "FOVb";
 constexpr uint32_t kDirectoryEntryBytes = 12;
 constexpr uint32_t kLongestDirectory = 240;  // head and up to 18 entries stay below this
 
@@ -30,10 +32,15 @@ bool HoldsClosingPointer(const uint8_t* file, int32_t first, int32_t end) {
 
 }  // namespace
 
+Signature MatchX3f(const uint8_t* sector) {
+  if (HasText(sector, 0, kMagic)) return kTypeX3f;
+  return std::nullopt;
+}
+
 void CarveX3f(CarvingRun& run, int64_t startOffset) {
   CarveCandidate candidate(run, startOffset, BufferForm::Loading);
   if (!candidate.Started()) return;
-  if (!candidate.EnsureLoaded(4) || std::memcmp(candidate.Data(), "FOVb", 4) != 0) return;
+  if (!candidate.EnsureLoaded(4) || !HasText(candidate.Data(), 0, kMagic)) return;
 
   const int32_t bytesPerSector = static_cast<int32_t>(candidate.bytesPerSector());
   bool found = false;

@@ -1,14 +1,12 @@
 #include "carvers/zip_data_descriptor.h"
 
 #include "carvers/byte_walk.h"
+#include "carvers/zip_signatures.h"
 #include "support/endian.h"
 
 namespace quenrift {
 namespace {
 
-constexpr uint32_t kDescriptorSignature = 0x08074B50;  // "PK" 07 08
-constexpr uint32_t kLocalFileHeaderSignature = 0x04034B50;
-constexpr uint32_t kCentralDirectoryHeaderSignature = 0x02014B50;
 // Signature, CRC and two sizes of eight bytes: the most a descriptor and the
 // next record's signature take.
 constexpr int64_t kLookAhead = 4 + 4 + 16 + 4;
@@ -21,7 +19,7 @@ bool RecordFollows(const uint8_t* at) {
 // The descriptor's length when one that describes dataBytes of data starts at
 // at, or 0.
 int64_t DescriptorAt(const uint8_t* at, int64_t dataBytes) {
-  const bool signed_ = ReadLe32(at) == kDescriptorSignature;
+  const bool signed_ = ReadLe32(at) == kDataDescriptorSignature;
   const uint8_t* sizes = at + (signed_ ? 8 : 4);
   const int64_t lead = signed_ ? 8 : 4;
   if (ReadLe32(sizes) == static_cast<uint64_t>(dataBytes) && RecordFollows(sizes + 8)) return lead + 8;

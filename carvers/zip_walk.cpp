@@ -5,15 +5,13 @@
 
 #include "carvers/record_step.h"
 #include "carvers/zip_data_descriptor.h"
+#include "carvers/zip_signatures.h"
 #include "engine/carve_candidate.h"
 #include "support/endian.h"
 
 namespace quenrift {
 namespace {
 
-constexpr uint32_t kLocalFileHeaderSignature = 0x04034B50;  // "PK" 03 04
-constexpr uint32_t kCentralDirectoryHeaderSignature = 0x02014B50;
-constexpr uint32_t kEndOfCentralDirectorySignature = 0x06054B50;
 constexpr uint32_t kZip64EndOfCentralDirectorySignature = 0x06064B50;
 constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
 constexpr int64_t kLargestFixedPart = 56;

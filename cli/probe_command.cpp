@@ -3,6 +3,7 @@
 #include <iostream>
 #include <optional>
 
+#include "carvers/format_table.h"
 #include "cli/cluster_layout_note.h"
 #include "cli/json_writer.h"
 #include "cli/open_source.h"
@@ -20,7 +21,7 @@ std::optional<InferredClusters> InferLayoutOfUnknownSource(SourceVolume& source)
   RunObserver quiet;
   HitList hits;
   ReadFaults faults;
-  SurveySectors(source, 0, source.activeGeometry.lastSector, hits, faults, flags, quiet);
+  SurveySectors(source, 0, source.activeGeometry.lastSector, hits, faults, flags, quiet, KnownFormats());
   return InferClusterLayout(hits, source.activeGeometry.bytesPerSector);
 }
 

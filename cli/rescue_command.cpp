@@ -6,7 +6,7 @@
 #include <iostream>
 #include <optional>
 
-#include "carvers/dispatch_table.h"
+#include "carvers/format_table.h"
 #include "carvers/rescued_pdf_names.h"
 #include "cli/cluster_layout_note.h"
 #include "cli/console_observer.h"
@@ -297,7 +297,7 @@ int RunRescueCommand(const RescueOptions& options) {
   std::optional<uint32_t> rescued;
   try {
     rescued = RunRescue(source, plan, hits, flags, observer, prompter,
-                        CarverDispatch{FirstWalkCarvers(), SecondWalkCarver()}, check ? &*check : nullptr);
+                        KnownFormats(), check ? &*check : nullptr);
   } catch (const std::exception& fault) {
     // The run ended early; what it wrote is on the target, and the report says what.
     PrintError(std::string("the run ended with a fault: ") + fault.what());

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "carvers/format_table.h"
 #include "cli/json_writer.h"
 #include "cli/program_version.h"
 #include "engine/type_names.h"
@@ -100,7 +101,7 @@ std::string RescueReportJson(const RunRecord& record, uint32_t rescued, const Hi
   for (const auto& [code, count] : hitsPerCode) json.Key(std::to_string(code)).Number(count);
   json.EndObject();
   json.Key("hitTypes").BeginObject();
-  for (const auto& [code, count] : hitsPerCode) json.Key(std::to_string(code)).String(TypeName(code));
+  for (const auto& [code, count] : hitsPerCode) json.Key(std::to_string(code)).String(TypeName(KnownFormats(), code));
   json.EndObject();
   if (const std::optional<InferredClusters>& layout = observer.inferredLayout()) {
     json.Key("inferredClusters").BeginObject()

@@ -11,17 +11,27 @@ int PercentDone(size_t hits, int64_t index) {
   return static_cast<int>((static_cast<int64_t>(hits) - index) * 100 / static_cast<int64_t>(hits));
 }
 
-void DispatchFirstWalk(CarvingRun& run, HitRecord& hit, const CarverDispatch& carvers) {
+void DispatchFirstWalk(CarvingRun& run, HitRecord& hit, FormatTable formats) {
   if (hit.typeCode == kTypeFatDirectory) {
     ClaimDirectoryCluster(run, hit);
     return;
   }
-  if (hit.typeCode < 0 || hit.typeCode > kLastFileTypeCode) return;
+  const FileKind* kind = FindKind(formats, hit.typeCode);
+  if (kind == nullptr) return;
   // A file inside a PDF's stream is the PDF's: carved alone, it would take
   // the PDF's sectors from it.
   if (StartsInsidePdfStream(run.source, hit.sector)) return;
-  const Carver carver = carvers.firstWalk[static_cast<size_t>(hit.typeCode)];
-  if (carver != nullptr) carver(run, hit.sector * run.geometry().bytesPerSector);
+  if (kind->carver != nullptr && kind->walk == CarvingWalk::First) {
+    kind->carver(run, hit.sector * run.geometry().bytesPerSector);
+  }
+}
+
+void DispatchSecondWalk(CarvingRun& run, const HitRecord& hit, FormatTable formats) {
+  const FileKind* kind = FindKind(formats, hit.typeCode);
+  if (kind != nullptr && kind->carver != nullptr && kind->walk == CarvingWalk::Second &&
+      !StartsInsidePdfStream(run.source, hit.sector)) {
+    kind->carver(run, hit.sector * run.geometry().bytesPerSector);
+  }
 }
 
 // One walk over the hits, last to first. A pause spins, then starts the walk
@@ -57,22 +67,19 @@ void ClaimDirectoryCluster(CarvingRun& run, HitRecord& hit) {
   run.deadEnds.ForgetUpTo(hit.sector - 1);
 }
 
-uint32_t RunCarvingPass(CarvingRun& run, HitList& hits, RunFlags& flags, const CarverDispatch& carvers,
+uint32_t RunCarvingPass(CarvingRun& run, HitList& hits, RunFlags& flags, FormatTable formats,
                         PostCarveStage* stage) {
   run.observer.CarvingBegins(run.source.sourceName());
   flags.recoveryControl = kRecoveryRun;
   run.rescuedCount = 0;
 
   Walk(run, hits, flags, [&](HitRecord& hit, int percent) {
-    DispatchFirstWalk(run, hit, carvers);
+    DispatchFirstWalk(run, hit, formats);
     if (stage != nullptr) stage->Carved(run);
     run.observer.CarvingProgress(run.rescuedCount, percent, hit.sector);
   });
   Walk(run, hits, flags, [&](HitRecord& hit, int percent) {
-    if (hit.typeCode == kTypeJpegOther && carvers.secondWalk != nullptr &&
-        !StartsInsidePdfStream(run.source, hit.sector)) {
-      carvers.secondWalk(run, hit.sector * run.geometry().bytesPerSector);
-    }
+    DispatchSecondWalk(run, hit, formats);
     run.observer.CarvingProgress(run.rescuedCount, percent, -1);
   });
   if (stage != nullptr) stage->Run(run, flags);

@@ -17,14 +17,14 @@ void ClaimTakenSectors(CarvingRun& run, const std::vector<SectorRun>& taken) {
 
 std::optional<uint32_t> RunRescue(SourceVolume& source, const ScanPlan& plan, HitList& hits,
                                   RunFlags& flags, RunObserver& observer, Prompter& prompter,
-                                  const CarverDispatch& carvers, PostCarveStage* stage) {
-  std::optional<SurveyResult> survey = RunSurvey(source, plan, hits, flags, observer, prompter);
+                                  FormatTable formats, PostCarveStage* stage) {
+  std::optional<SurveyResult> survey = RunSurvey(source, plan, hits, flags, observer, prompter, formats);
   if (!survey) return std::nullopt;
   CarvingRun run{source, *survey->claims, survey->clusterAlignment, observer, survey->targetFolder, 0};
   run.existingFiles = plan.existingFiles;
   run.readFaults = std::move(survey->readFaults);
   ClaimTakenSectors(run, plan.takenSectors);
-  return RunCarvingPass(run, hits, flags, carvers, stage);
+  return RunCarvingPass(run, hits, flags, formats, stage);
 }
 
 }  // namespace quenrift

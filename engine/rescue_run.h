@@ -18,8 +18,9 @@ namespace quenrift {
 // the run. Returns the number of PDFs written, or nothing when a check of the
 // plan failed (its message was shown through the prompter). A stage given
 // runs after the carving pass inside the same run (the PDF check and rebuild).
+// formats classify the sectors and carve the hits.
 std::optional<uint32_t> RunRescue(SourceVolume& source, const ScanPlan& plan, HitList& hits,
                                   RunFlags& flags, RunObserver& observer, Prompter& prompter,
-                                  const CarverDispatch& carvers, PostCarveStage* stage = nullptr);
+                                  FormatTable formats, PostCarveStage* stage = nullptr);
 
 }  // namespace quenrift

@@ -61,7 +61,8 @@ const uint8_t* ReadSurveyedSector(SourceVolume& source, SectorNumber sector, uin
 }  // namespace
 
 void SurveySectors(SourceVolume& source, SectorNumber first, SectorNumber last, HitList& hits, ReadFaults& faults,
-                   RunFlags& flags, RunObserver& observer) {
+                   RunFlags& flags, RunObserver& observer, FormatTable formats) {
+  const SectorClassifier classifier(formats);
   const VolumeGeometry& geometry = source.activeGeometry;
   const std::optional<ClusterGrid> starts = FileStartGrid(geometry);
   // Sized from the sector size and never below what the classifier reads;
@@ -82,7 +83,7 @@ void SurveySectors(SourceVolume& source, SectorNumber first, SectorNumber last, 
       faults.Add(current);
       continue;
     }
-    const TypeCode code = Classify(bytes);
+    const TypeCode code = classifier.Classify(bytes);
     if (code != kTypeNone) {
       hits.push_back({current, code});
       if (code == kTypePdf) ++found;
@@ -124,14 +125,14 @@ std::unique_ptr<ClaimMap> ClaimMapFor(SectorNumber first, SectorNumber last, con
 }  // namespace
 
 std::optional<SurveyResult> RunSurvey(SourceVolume& source, const ScanPlan& plan, HitList& hits, RunFlags& flags,
-                                      RunObserver& observer, Prompter& prompter) {
+                                      RunObserver& observer, Prompter& prompter, FormatTable formats) {
   if (!CheckPlan(source, plan, prompter)) return std::nullopt;
 
   SurveyResult result;
   result.targetFolder = WithTrailingSlash(plan.targetFolder);
   observer.SurveyBegins(source.sourceName());
   hits.clear();
-  SurveySectors(source, plan.sectors.first, plan.sectors.last, hits, result.readFaults, flags, observer);
+  SurveySectors(source, plan.sectors.first, plan.sectors.last, hits, result.readFaults, flags, observer, formats);
   // The walk dialog closes only with the flag set.
   flags.cancelRequested = true;
   observer.SurveyEnds();

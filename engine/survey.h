@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/claim_map.h"
+#include "engine/file_format.h"
 #include "engine/hit_list.h"
 #include "engine/read_faults.h"
 #include "engine/run_flags.h"
@@ -31,15 +32,15 @@ struct SurveyResult {
 // sector of the range into hits, infers the cluster layout when asked and the
 // file system is unknown, and settles the cluster alignment.
 // flags.cancelRequested ends the survey early; the result then holds the hits
-// found so far, and the flag is left set.
+// found so far, and the flag is left set. Sectors are classified by formats.
 std::optional<SurveyResult> RunSurvey(SourceVolume& source, const ScanPlan& plan, HitList& hits, RunFlags& flags,
-                                      RunObserver& observer, Prompter& prompter);
+                                      RunObserver& observer, Prompter& prompter, FormatTable formats);
 
 // Reads and classifies sectors first to last into hits, with no settings
 // checks and nothing allocated for carving: what a look at a medium needs.
 // flags.cancelRequested ends it early.
 // Sectors that cannot be read are added to faults.
 void SurveySectors(SourceVolume& source, SectorNumber first, SectorNumber last, HitList& hits, ReadFaults& faults,
-                   RunFlags& flags, RunObserver& observer);
+                   RunFlags& flags, RunObserver& observer, FormatTable formats);
 
 }  // namespace quenrift

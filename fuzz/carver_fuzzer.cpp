@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "carvers/dispatch_table.h"
+#include "carvers/format_table.h"
 #include "engine/classifier.h"
 #include "engine/type_codes.h"
 #include "fuzz/fuzz_check.h"
@@ -18,10 +18,11 @@ namespace {
 
 using namespace quenrift;
 
+// The carver of either walk; none for the PDF.
 Carver CarverFor(TypeCode code) {
-  if (code == kTypeJpegOther) return SecondWalkCarver();
-  if (code < 0 || code > kLastFileTypeCode || code == kTypePdf) return nullptr;
-  return FirstWalkCarvers()[static_cast<size_t>(code)];
+  const FileKind* kind = FindKind(KnownFormats(), code);
+  if (kind == nullptr || code == kTypePdf) return nullptr;
+  return kind->carver;
 }
 
 // Tells nothing; a carver that only claims writes no file.
@@ -36,8 +37,9 @@ class SilentObserver final : public RunObserver {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size <= FuzzedMedium::kOptionBytes) return -1;
+  static const SectorClassifier classifier(KnownFormats());
   FuzzedMedium medium(data, size);
-  const Carver carver = CarverFor(Classify(medium.bytes().data()));
+  const Carver carver = CarverFor(classifier.Classify(medium.bytes().data()));
   if (carver == nullptr) return -1;
 
   SilentObserver observer;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "carvers/format_table.h"
 #include "carvers/pdf.h"
 #include "engine/classifier.h"
 #include "engine/type_codes.h"
@@ -77,8 +78,9 @@ void CheckOutcome(const CheckedPdf& pdf, const std::vector<uint8_t>& carved, con
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const TargetFolder target("pdf-rebuild-fuzzer");
   if (size <= FuzzedMedium::kOptionBytes) return -1;
+  static const SectorClassifier classifier(KnownFormats());
   FuzzedMedium medium(data, size);
-  if (Classify(medium.bytes().data()) != kTypePdf) return -1;
+  if (classifier.Classify(medium.bytes().data()) != kTypePdf) return -1;
 
   CheckRecorder recorder;
   CarvingRun run{medium.source(), medium.claims(), 0, recorder, target.path(), 0};

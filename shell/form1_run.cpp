@@ -1,6 +1,6 @@
 // "Start Rescue" and "Backup to IMG file": the two long walks, run inside
 // their click handlers while the main window is hidden.
-#include "carvers/dispatch_table.h"
+#include "carvers/format_table.h"
 #include "carvers/rescued_pdf_names.h"
 #include "engine/rescue_run.h"
 #include "engine/run_target.h"
@@ -105,7 +105,7 @@ void TForm1::Button12Click() {
   checkAndRebuild.SalvageWith([](const CheckedPdf& pdf, const CarvingRun& run) { return WriteSalvagedCopy(pdf, run); });
   const std::optional<uint32_t> rescued =
       RunRescue(source_, plan, hitList_, flags_, observer, checks,
-                CarverDispatch{FirstWalkCarvers(), SecondWalkCarver()}, &checkAndRebuild);
+                KnownFormats(), &checkAndRebuild);
   if (!rescued) return;
   const std::string count = std::to_string(*rescued);
   // The end message keeps its text and adds how the written PDFs checked out,

@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include "carvers/format_table.h"
 #include "carvers/sevenzip.h"
 #include "engine/classifier.h"
 #include "helpers/byte_writer.h"
@@ -66,7 +67,7 @@ TEST_F(SevenZipCarverRealFile, ArchiveOfEveryFormatVersionIsClaimedExactlyAcross
   for (const uint8_t minor : {2, 3, 4}) {
     SCOPED_TRACE(static_cast<int>(minor));
     archive_[kMinorVersionAt] = minor;
-    EXPECT_EQ(Classify(archive_.data()), kType7z);
+    EXPECT_EQ(SectorClassifier(KnownFormats()).Classify(archive_.data()), kType7z);
     const CarveOutcome outcome = CarvePlaced(Carve7z, archive_, placement_);
     EXPECT_EQ(outcome.claimed,
               Union(WithClusterTail(FileSectors(3, static_cast<int64_t>(archive_.size()), placement_.skip), 2),
@@ -77,7 +78,7 @@ TEST_F(SevenZipCarverRealFile, ArchiveOfEveryFormatVersionIsClaimedExactlyAcross
 TEST_F(SevenZipCarverRealFile, UnknownVersionIsNotTakenForAnArchive) {
   for (const uint8_t minor : {1, 5}) {
     archive_[kMinorVersionAt] = minor;
-    EXPECT_NE(Classify(archive_.data()), kType7z);
+    EXPECT_NE(SectorClassifier(KnownFormats()).Classify(archive_.data()), kType7z);
     const CarveOutcome outcome = CarvePlaced(Carve7z, archive_, placement_);
     EXPECT_EQ(outcome.after, outcome.before);
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "carvers/gif.h"
+#include "carvers/mp3.h"
 #include "engine/type_codes.h"
 
 namespace quenrift {

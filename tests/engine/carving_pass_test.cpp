@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 
+#include "carvers/gif.h"
+#include "carvers/zip.h"
 #include "engine/type_codes.h"
 #include "helpers/test_medium.h"
 
@@ -23,14 +26,14 @@ void NoteFirst(CarvingRun& run, int64_t offset) {
 }
 void NoteSecond(CarvingRun& run, int64_t offset) { calls.push_back({'2', offset / run.geometry().bytesPerSector}); }
 
-const CarverTable& NotingTable() {
-  static const CarverTable table = [] {
-    CarverTable rows{};
-    for (TypeCode code : {kTypeJpegApp, kTypePdf, kTypeZip}) rows[static_cast<size_t>(code)] = NoteFirst;
-    return rows;
-  }();
-  return table;
-}
+// The pass reads the kinds of the rows only; their signatures are never tried.
+constexpr std::array kNotingFormats = {
+    FileFormat{.kinds = {{{kTypeJpegApp, "jpeg", NoteFirst},
+                          {kTypeJpegOther, "jpeg-other", NoteSecond, CarvingWalk::Second}}}},
+    FileFormat{.kinds = {{{kTypeGif, "gif"}}}},
+    FileFormat{.kinds = {{{kTypeZip, "zip", NoteFirst}}}},
+    FileFormat{.kinds = {{{kTypePdf, "pdf", NoteFirst}}}},
+};
 
 class PassObserver : public RecordingObserver {
  public:
@@ -78,7 +81,7 @@ class CarvingPass : public ::testing::Test {
   }
   uint32_t Run(TestMedium& medium, HitList& hits, PassObserver& observer) {
     CarvingRun run{medium.source(), medium.claims(), medium.run().clusterAlignment, observer, "", 0};
-    return RunCarvingPass(run, hits, flags, CarverDispatch{NotingTable(), NoteSecond});
+    return RunCarvingPass(run, hits, flags, kNotingFormats);
   }
   RunFlags flags;
 };

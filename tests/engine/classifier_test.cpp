@@ -2,13 +2,40 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "carvers/asf.h"
+#include "carvers/bmp.h"
+#include "carvers/cab.h"
+#include "carvers/format_table.h"
+#include "carvers/gif.h"
+#include "carvers/iso_media.h"
+#include "carvers/jet_database.h"
+#include "carvers/mp3.h"
+#include "carvers/ole2.h"
+#include "carvers/ooxml.h"
+#include "carvers/png.h"
+#include "carvers/raf.h"
+#include "carvers/rar.h"
+#include "carvers/riff.h"
+#include "carvers/sevenzip.h"
+#include "carvers/tiff_raw.h"
+#include "carvers/x3f.h"
+#include "carvers/zip.h"
 
 namespace quenrift {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+TypeCode Classify(const uint8_t* sector) {
+  static const SectorClassifier classifier(KnownFormats());
+  return classifier.Classify(sector);
+}
 
 Bytes Text(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -42,9 +69,7 @@ TEST_P(ClassifySignature, GivesTheCodeOfTheFirstMatchingTest) {
   EXPECT_EQ(Classify(sector.data()), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryCode, ClassifySignature,
-    testing::Values(
+const std::vector<SignatureCase> kSignatureCases = {
         SignatureCase{"AllZero", {}, kTypeNone},
         SignatureCase{"JpegApp0", {{0, {0xFF, 0xD8, 0xFF, 0xE0}}}, kTypeJpegApp},
         SignatureCase{"JpegApp1", {{0, {0xFF, 0xD8, 0xFF, 0xE1}}}, kTypeJpegApp},
@@ -97,8 +122,38 @@ INSTANTIATE_TEST_SUITE_P(
         SignatureCase{"SevenZip", {{0, {0x37, 0x7A, 0xBC, 0xAF, 0x27, 0x1C, 0x00, 0x03}}}, kType7z},
         SignatureCase{"Pdf", {{0, Text("%PDF-1.7\n%\xE2\xE3\xCF\xD3")}}, kTypePdf},
         SignatureCase{"PdfWhateverFollows", {{0, Text("%PDF-")}, {5, Bytes(507, 0xFF)}}, kTypePdf},
-        SignatureCase{"PdfWithoutItsDash", {{0, Text("%PDF1.4")}}, kTypeNone}),
+        SignatureCase{"PdfWithoutItsDash", {{0, Text("%PDF1.4")}}, kTypeNone}};
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCode, ClassifySignature, testing::ValuesIn(kSignatureCases),
     [](const testing::TestParamInfo<SignatureCase>& info) { return std::string(info.param.name); });
+
+// The classifier tries a format only on sectors starting with a byte its row
+// names: a format whose row names too few would go unseen where no case shows it.
+TEST(KnownFormats, EveryCodeItGivesIsShownByACase) {
+  std::set<TypeCode> shown;
+  for (const SignatureCase& signatureCase : kSignatureCases) shown.insert(signatureCase.expected);
+  for (const FileFormat& format : KnownFormats()) {
+    for (const FileKind& kind : format.kinds) {
+      if (kind.code != kTypeNone) {
+        EXPECT_TRUE(shown.contains(kind.code)) << kind.name;
+      }
+    }
+  }
+}
+
+// Reports and hit lists keep the codes and names: two kinds must never share one.
+TEST(KnownFormats, CodesAndNamesAreEachGivenOnce) {
+  std::set<TypeCode> codes{kTypeNone, kTypeFatDirectory};
+  std::set<std::string> names{"none", "fat-directory", "unknown"};
+  for (const FileFormat& format : KnownFormats()) {
+    for (const FileKind& kind : format.kinds) {
+      if (kind.code == kTypeNone) continue;
+      EXPECT_TRUE(codes.insert(kind.code).second) << kind.code;
+      EXPECT_TRUE(names.insert(kind.name).second) << kind.name;
+    }
+  }
+}
 
 // One 32-byte directory entry.
 struct Entry {
@@ -196,6 +251,62 @@ TEST(ClassifyOrder, BmpWithReservedSetIsNothingEvenWhenItLooksLikeADirectory) {
   EXPECT_EQ(Classify(directory.data()), kTypeFatDirectory);
   directory[0] = 'B';
   EXPECT_EQ(Classify(directory.data()), kTypeNone);
+}
+
+// A small table of made-up formats, to show how rows are tried: byte 0 is
+// what the first bytes of a row select by, byte 1 what its test looks at.
+Signature AOnOne(const uint8_t* sector) { return sector[1] == '1' ? Signature{31} : std::nullopt; }
+Signature BOnOneOrTwo(const uint8_t* sector) {
+  return sector[1] == '1' || sector[1] == '2' ? Signature{32} : std::nullopt;
+}
+Signature RefusesThree(const uint8_t* sector) { return sector[1] == '3' ? Signature{kTypeNone} : std::nullopt; }
+Signature Always(const uint8_t*) { return 34; }
+
+constexpr std::array kMadeUpFormats = {
+    FileFormat{AOnOne, {'X'}, {{{31, "a"}}}},
+    FileFormat{BOnOneOrTwo, FirstBytes::Any(), {{{32, "b"}}}},
+    FileFormat{RefusesThree, {'X', 'Y'}, {}},
+    FileFormat{Always, {'X', 'Z'}, {{{34, "d"}}}},
+};
+
+struct RowCase {
+  const char* name;
+  std::string start;
+  TypeCode expected;
+};
+
+class ClassifyByRows : public testing::TestWithParam<RowCase> {};
+
+TEST_P(ClassifyByRows, FirstRowThatDecidesAmongThoseItsFirstByteSelects) {
+  const SectorClassifier classifier(kMadeUpFormats);
+  const Bytes sector = SectorWith({{0, Text(GetParam().start)}});
+  EXPECT_EQ(classifier.Classify(sector.data()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MadeUpTable, ClassifyByRows,
+    testing::Values(RowCase{"EarlierRowWinsWhereTwoMatch", "X1", 31},
+                    RowCase{"RowForAnyFirstByteIsTriedInItsPlace", "X2", 32},
+                    RowCase{"RowForAnyFirstByteMatchesAnywhere", "Q2", 32},
+                    RowCase{"LaterRowWhenEarlierOnesDoNotDecide", "X4", 34},
+                    RowCase{"RefusalEndsTheClassification", "X3", kTypeNone},
+                    RowCase{"RefusalForItsOtherFirstByte", "Y3", kTypeNone},
+                    RowCase{"RowNotTriedOnAFirstByteItDoesNotName", "Y4", kTypeNone},
+                    RowCase{"RowTriedOnItsSecondFirstByte", "Z4", 34}),
+    [](const testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
+
+TEST(ClassifyByRows, NoRowDecidingLeavesTheDirectoryTest) {
+  const SectorClassifier classifier(kMadeUpFormats);
+  Bytes directory = DirectorySector({{"Y4      TXT", 0x20, kGoodDate}});
+  EXPECT_EQ(classifier.Classify(directory.data()), kTypeFatDirectory);
+  directory[1] = '3';
+  EXPECT_EQ(classifier.Classify(directory.data()), kTypeNone);
+}
+
+TEST(ClassifyByRows, TableTooLongToSortIsRefused) {
+  const std::vector<FileFormat> rows(kMostFileFormats + 1, FileFormat{Always, {'Z'}, {}});
+  EXPECT_THROW(SectorClassifier{rows}, std::length_error);
+  EXPECT_NO_THROW(SectorClassifier{FormatTable(rows).first(kMostFileFormats)});
 }
 
 TEST(IsNameChar, RefusesControlBytesReservedMarksAndFF) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "carvers/png.h"
 #include "engine/type_codes.h"
 
 namespace quenrift {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "carvers/dispatch_table.h"
+#include "carvers/format_table.h"
 #include "engine/carving_pass.h"
 #include "engine/classifier.h"
 #include "helpers/byte_writer.h"
@@ -126,13 +126,13 @@ Work CarveHostileMedium(const HostileKind& kind, SectorNumber sectors) {
   for (SectorNumber i = 0; i < sectors; ++i) bytes.insert(bytes.end(), sector.begin(), sector.end());
   TestMedium medium(std::move(bytes));
   HitList hits;
-  const TypeCode code = Classify(sector.data());
+  const TypeCode code = SectorClassifier(KnownFormats()).Classify(sector.data());
   for (SectorNumber i = 0; i < sectors; ++i) hits.push_back({i, code});
 
   RunFlags flags;
   const int64_t readsBefore = medium.volume().Reads();
   const uint32_t written =
-      RunCarvingPass(medium.run(), hits, flags, CarverDispatch{FirstWalkCarvers(), SecondWalkCarver()});
+      RunCarvingPass(medium.run(), hits, flags, KnownFormats());
   return {medium.volume().Reads() - readsBefore, static_cast<int64_t>(medium.observer().carverProgress.size()) * 200,
           written};
 }

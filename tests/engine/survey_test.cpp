@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "carvers/format_table.h"
+#include "carvers/png.h"
 #include "engine/size_limit.h"
 #include "engine/type_codes.h"
 #include "helpers/recording_prompter.h"
@@ -64,7 +66,7 @@ class Survey : public testing::Test {
     return {kPdfKind, target.path(), {first, last}, sectorsPerCluster, clusterOffset};
   }
   std::optional<SurveyResult> Run(SourceVolume& source, const ScanPlan& plan) {
-    return RunSurvey(source, plan, hits, flags, observer, prompter);
+    return RunSurvey(source, plan, hits, flags, observer, prompter, KnownFormats());
   }
 
   ScratchDir target;

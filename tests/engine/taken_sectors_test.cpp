@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "carvers/dispatch_table.h"
+#include "carvers/format_table.h"
 #include "carvers/pdf.h"
 #include "engine/rescue_run.h"
 #include "helpers/pdf_maker.h"
@@ -32,7 +32,7 @@ TEST(TakenSectors, APdfWrittenAroundTakenSectorsComesBackWithoutThem) {
     ScanPlan plan{kPdfKind, target.path(), {0, 63}, 1, 0};
     if (told) plan.takenSectors = {{13, 15}, {40, 1000}};
     ASSERT_TRUE(RunRescue(medium.source(), plan, hits, flags, medium.observer(), prompter,
-                          CarverDispatch{FirstWalkCarvers(), SecondWalkCarver()})
+                          KnownFormats())
                     .has_value());
     const std::vector<uint8_t> written = target.ReadFile(PdfFileName(10 * 512));
     if (told) {

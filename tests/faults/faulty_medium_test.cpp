@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "carvers/dispatch_table.h"
+#include "carvers/format_table.h"
 #include "carvers/pdf.h"
 #include "engine/read_faults.h"
 #include "engine/rescue_run.h"
@@ -108,7 +108,7 @@ TEST_P(RescueOnFaultyMedium, CompletesWithWhatCouldBeRead) {
 
   const ScanPlan plan{kPdfKind, target.path(), {0, kMediumSectors - 1}, 1, 0};
   const std::optional<uint32_t> rescued = RunRescue(medium.source(), plan, hits, flags, observer, prompter,
-                                                    CarverDispatch{FirstWalkCarvers(), SecondWalkCarver()});
+                                                    KnownFormats());
 
   ASSERT_TRUE(rescued.has_value());
   EXPECT_EQ(observer.runsEnded, 1);
@@ -193,7 +193,7 @@ TEST_P(ReadFaultsOfARun, AreCountedOnceWithWhereTheyLie) {
   const ScanPlan plan{kPdfKind, target.path(), {0, c.lastScanned}, 1, 0};
 
   ASSERT_TRUE(RunRescue(medium.source(), plan, hits, flags, observer, prompter,
-                        CarverDispatch{FirstWalkCarvers(), SecondWalkCarver()})
+                        KnownFormats())
                   .has_value());
 
   EXPECT_TRUE(observer.toldBeforeTheEnd);

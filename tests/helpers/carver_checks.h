@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/carver_table.h"
+#include "engine/file_format.h"
 #include "engine/claim_map.h"
 #include "helpers/test_medium.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/carver_table.h"
+#include "engine/file_format.h"
 #include "engine/claim_map.h"
 #include "helpers/test_medium.h"
 
