@@ -24,10 +24,9 @@ int64_t Need(int64_t producedAt, int64_t slack) {
 
 }  // namespace
 
-CutPlacer::CutPlacer(const RebuildContext& context, const ClaimMap& claims,
-                     const std::map<int64_t, XrefEntry>& entries, ClusterPlan& plan, std::vector<uint8_t>& file,
-                     const SearchBudget& budget)
-    : context_(context), claims_(claims), entries_(entries), plan_(plan), file_(file), outerBudget_(budget), budget_(&budget) {
+CutPlacer::CutPlacer(const RebuildContext& context, const std::map<int64_t, XrefEntry>& entries, ClusterPlan& plan,
+                     std::vector<uint8_t>& file, const SearchBudget& budget)
+    : context_(context), entries_(entries), plan_(plan), file_(file), outerBudget_(budget), budget_(&budget) {
   for (const auto& [number, entry] : entries_) {
     if (const std::optional<int64_t> offset = entry.offset()) objects_.push_back({*offset, number, entry.generation()});
   }
@@ -103,7 +102,7 @@ bool CutPlacer::GapIsFree(const Gap& gap) const {
     const int64_t position = plan_.MediumPosition(k, *plan_.delta(k));
     const int64_t start = context_.grid.StartOf(position);
     if (position < 0 || position >= context_.reader.size() || used_.count(start) != 0 || !taken.insert(start).second ||
-        !ClusterIsFree(claims_, context_.grid, position, context_.reader.size())) {
+        !ClusterIsFree(context_.claims, context_.grid, position, context_.reader.size())) {
       return false;
     }
   }
@@ -225,7 +224,7 @@ bool CutPlacer::KeepsFileOrder(const Gap& gap, int64_t cut) {
     for (int64_t between = previous + context_.grid.unit; between < position; between += context_.grid.unit) {
       if (budget_->Passed()) return false;
       if (used_.count(between) == 0 &&
-          ClusterIsFree(claims_, context_.grid, between, context_.reader.size())) {
+          ClusterIsFree(context_.claims, context_.grid, between, context_.reader.size())) {
         return false;
       }
     }
@@ -282,7 +281,7 @@ void CutPlacer::CollectPieceStarts() {
        position += unit) {
     // A piece inside a stream holds no object header, trailer or table.
     const int64_t end = position + unit;
-    if (used_.count(position) != 0 || !ClusterIsFree(claims_, context_.grid, position, context_.reader.size()) ||
+    if (used_.count(position) != 0 || !ClusterIsFree(context_.claims, context_.grid, position, context_.reader.size()) ||
         !context_.index.ObjectsIn(position, end).empty() || !context_.index.TrailersIn(position, end).empty() ||
         !context_.index.XrefKeywordsIn(position, end).empty()) {
       continue;
@@ -509,7 +508,7 @@ bool CutPlacer::FollowPieces(const Gap& gap, int64_t next, const DeflateSyntax::
     for (int64_t end = next + 1; end <= gap.lastCluster && !budget_->Passed(); ++end) {
       const int64_t position = plan_.MediumPosition(end - 1, continuation.delta);
       if (position >= context_.reader.size() || used_.count(context_.grid.StartOf(position)) != 0 ||
-          !ClusterIsFree(claims_, context_.grid, position, context_.reader.size()) ||
+          !ClusterIsFree(context_.claims, context_.grid, position, context_.reader.size()) ||
           InPieces(earlier, next, position)) {
         break;
       }

@@ -6,7 +6,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/claim_map.h"
 #include "rebuild/cluster_plan.h"
 #include "rebuild/search_budget.h"
 #include "rebuild/deflate_syntax.h"
@@ -37,8 +36,8 @@ struct PlacedAnchor {
 // JPEG stream, while its coded data decodes.
 class CutPlacer {
  public:
-  CutPlacer(const RebuildContext& context, const ClaimMap& claims, const std::map<int64_t, XrefEntry>& entries,
-            ClusterPlan& plan, std::vector<uint8_t>& file, const SearchBudget& budget);
+  CutPlacer(const RebuildContext& context, const std::map<int64_t, XrefEntry>& entries, ClusterPlan& plan,
+            std::vector<uint8_t>& file, const SearchBudget& budget);
 
   // anchors sorted by file offset, each in its own run or sharing its
   // cluster's delta. Clusters of a gap that cannot be closed stay without a
@@ -202,7 +201,6 @@ class CutPlacer {
   void CollectUsed(const Gap& gap);
 
   const RebuildContext& context_;
-  const ClaimMap& claims_;
   const std::map<int64_t, XrefEntry>& entries_;
   ClusterPlan& plan_;
   std::vector<uint8_t>& file_;

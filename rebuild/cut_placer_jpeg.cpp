@@ -159,7 +159,7 @@ bool CutPlacer::FollowJpegPiece(const Gap& gap, JpegSearch& search, const Piece&
     if (end >= gap.lastCluster || plan_.ClusterBegin(end) >= stream.dataEnd) break;
     const int64_t position = plan_.MediumPosition(end, piece.delta);
     if (position >= context_.reader.size() || used_.count(context_.grid.StartOf(position)) != 0 ||
-        !ClusterIsFree(claims_, context_.grid, position, context_.reader.size()) ||
+        !ClusterIsFree(context_.claims, context_.grid, position, context_.reader.size()) ||
         InPieces(pieces, piece.first, position) || !AppendCluster(end, piece.delta, stream) ||
         FollowJpeg(followed, false) != JpegFollower::Status::NeedsMore) {
       break;

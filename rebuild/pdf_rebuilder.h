@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/claim_map.h"
 #include "engine/run_observer.h"
 #include "rebuild/search_budget.h"
 #include "rebuild/trailer_pairing.h"
@@ -23,7 +22,7 @@ struct RebuildOutcome {
 // Pairs the header with its trailers, chooses the offset map over the
 // anchors, places the cuts between them, and checks the result; tries the few
 // best trailers and keeps the first rebuild that checks out. Clusters claimed
-// in claims belong to other files and are never used.
-RebuildOutcome RebuildPdf(const RebuildContext& context, const ClaimMap& claims, const SearchBudget& budget);
+// in the context's claims belong to other files and are never used.
+RebuildOutcome RebuildPdf(const RebuildContext& context, const SearchBudget& budget);
 
 }  // namespace quenrift

@@ -4,10 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "rebuild/medium_reader.h"
-#include "rebuild/object_index.h"
-#include "rebuild/pdf_headers.h"
-#include "rebuild/section_cache.h"
+#include "rebuild/rebuild_context.h"
 #include "rebuild/xref_parser.h"
 
 namespace quenrift {
@@ -17,21 +14,6 @@ namespace quenrift {
 struct FixedAnchor {
   int64_t fileOffset = 0;
   int64_t delta = 0;  // medium position - header - fileOffset
-};
-
-// What the rebuild of one PDF starts from.
-struct RebuildContext {
-  const ObjectIndex& index;
-  MediumReader& reader;
-  ClusterGrid grid;
-  int64_t header = 0;  // medium position of "%PDF-"
-  int64_t windowFirst = 0;
-  int64_t windowLast = 0;
-  const PdfHeaders& headers;  // where the run's PDFs start
-  SectionCache& sections;     // the sections read from the medium so far
-
-  // True when another PDF of the run starts at position.
-  bool IsOtherHeader(int64_t position) const { return headers.IsOther(position, header, windowFirst, windowLast); }
 };
 
 // A trailer on the medium that pairs with the header, with the
