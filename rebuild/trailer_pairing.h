@@ -27,13 +27,16 @@ struct PairedTrailer {
   int64_t inPlace = 0;  // xref entries in place reading forward from the header
 };
 
-// The trailers that pair with the header (each offset lands on its section
-// modulo the cluster size, and every object of the header's first cluster is
-// where the xref says), best first: most entries in place, then the nearest
-// trailer after the header. A trailer whose "startxref" does not follow a
-// section of its chain, whose section lies on another's /Prev chain (an older
-// revision), or that fits one of the other headers better than this one, is
-// left out.
+// The trailers that pair with the header, best first: most entries in place
+// reading forward from the header, then those after the header before those
+// before it, then the nearest. A trailer pairs when its last section is found
+// a whole number of clusters from where the header puts its offset (or joined
+// across the cut of a piece boundary), its "startxref" follows the end of a
+// section of its chain, the document it ends fits in the window, and every
+// object of the header's first cluster is where its entries say. An older
+// revision's trailer, whose section lies on a newer one's /Prev chain, is left
+// out. A trailer that fits another PDF's header as well or better stays: the
+// rebuild's check and its refusal of another's body decide.
 std::vector<PairedTrailer> PairTrailers(const RebuildContext& context);
 
 }  // namespace quenrift
