@@ -34,7 +34,6 @@ size_t CutPlacer::PlaceGaps(const std::vector<PlacedAnchor>& anchors, bool searc
   for (size_t i = 0; i < searched.size(); ++i) {
     const SearchBudget share = budget_.Portion(static_cast<int>(searched.size() - i));
     file_.UseBudget(share);
-    file_.CollectUsed(searched[i]);
     if (!pieceSearch_.Search(searched[i])) file_.Clear(searched[i]);
   }
   file_.UseBudget(budget_);

@@ -28,6 +28,7 @@ StreamPieceSearch::StreamPieceSearch(PlannedFile& file)
     : file_(file), context_(file.context()), plan_(file.plan()) {}
 
 bool StreamPieceSearch::Search(const Gap& gap) {
+  file_.CollectUsed(gap);
   file_.Arrange(gap, gap.lastCluster);
   const std::optional<ObjectRef> bad = file_.FirstBadObject(gap.firstOffset, gap.lastOffset);
   if (!bad) return false;

@@ -22,9 +22,10 @@ namespace quenrift {
 // it inflates with its checksum; what decoding one cluster from one place did
 // is kept, since candidates fall back into step and meet the same places
 // again and again. In a JPEG stream, pieces are followed while the coded data
-// decodes. A dictionary that runs on into a piece of its own is completed
-// first. The search counts its work in the file's budget and gives up when
-// it is spent.
+// decodes. When the object's dictionary itself runs on into a piece of its
+// own, the free cluster that completes it is looked for, and the stream's
+// pieces from there. The search counts its work in the file's budget and
+// gives up when it is spent.
 class StreamPieceSearch {
  public:
   explicit StreamPieceSearch(PlannedFile& file);
