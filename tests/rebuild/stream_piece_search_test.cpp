@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -66,24 +67,26 @@ class StreamPieces : public ::testing::Test {
     return {pdf.begin() + from, pdf.begin() + std::min<int64_t>(to, static_cast<int64_t>(pdf.size()))};
   }
   int64_t RunBDelta() const { return (kRunB - kHeader - kRunAClusters - kMiddleClusters) * kSector; }
-  SectorNumber LastSector() const { return kRunB + (static_cast<SectorNumber>(pdf.size()) + kSector - 1) / kSector - 9; }
+  SectorNumber LastSector() const {
+    const SectorNumber sectors = (static_cast<SectorNumber>(pdf.size()) + kSector - 1) / kSector;
+    return kRunB + sectors - kRunAClusters - kMiddleClusters - 1;
+  }
+  int64_t Offset(const std::string& keyword) const {
+    return static_cast<int64_t>(std::string_view(reinterpret_cast<const char*>(pdf.data()), pdf.size()).find(keyword));
+  }
 
-  // Places run A and run B as the offset map would, then the gap between.
   struct Placement {
     size_t searchesWanted;
     ClusterPlan plan;
     std::vector<uint8_t> file;
   };
-  int64_t Offset(const std::string& keyword) const {
-    return static_cast<int64_t>(std::string_view(reinterpret_cast<const char*>(pdf.data()), pdf.size()).find(keyword));
-  }
-
+  // Places run A and run B as the offset map would, then the gap between.
   Placement Place(bool searchStreams, const SearchBudget& budget) {
     const RebuildContext context = medium.Context(kHeader);
     const int64_t xref = Offset("xref\n");
     std::map<int64_t, XrefEntry> entries;
     const std::optional<XrefSection> section = ParseXrefSection(pdf, xref);
-    EXPECT_TRUE(section.has_value());
+    if (!section) throw std::logic_error("the document's table does not read");
     std::vector<PlacedAnchor> anchors = {{0, 0}};
     for (const auto& [number, entry] : section->entries) {
       if (entry.IsFree()) continue;
