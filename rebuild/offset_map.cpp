@@ -43,7 +43,7 @@ std::vector<int64_t> States(const std::vector<Anchor>& anchors) {
 
 }  // namespace
 
-std::vector<Anchor> CollectAnchors(const RebuildContext& context, const PairedTrailer& trailer, const ClaimMap& claims) {
+std::vector<Anchor> CollectAnchors(const RebuildContext& context, const PairedTrailer& trailer) {
   std::map<int64_t, Anchor> byOffset;
   for (const FixedAnchor& fixed : trailer.fixed) {
     Anchor& anchor = byOffset[fixed.fileOffset];
@@ -60,7 +60,7 @@ std::vector<Anchor> CollectAnchors(const RebuildContext& context, const PairedTr
     for (int64_t position : context.index.ObjectsNamed(number, entry.generation())) {
       if (position < context.windowFirst || position >= context.windowLast) continue;
       if (!context.grid.WholeClusters(position - context.header - *offset)) continue;
-      if (!ClusterIsFree(claims, context.grid, position, context.reader.size())) continue;
+      if (!ClusterIsFree(context.claims, context.grid, position, context.reader.size())) continue;
       // Where another PDF's own object of this offset lies, unbroken after
       // its header: documents of one maker share the offsets of their first
       // objects, and that one is the other's.

@@ -4,7 +4,6 @@
 #include <optional>
 #include <vector>
 
-#include "engine/claim_map.h"
 #include "rebuild/cluster_plan.h"
 #include "rebuild/trailer_pairing.h"
 
@@ -22,7 +21,7 @@ struct Anchor {
 // xref at each indexed "n g obj" in the window that lies a whole number of
 // clusters away, in a cluster no other file owns and not exactly where another
 // PDF of the run would hold it unbroken after its header. Sorted by file offset.
-std::vector<Anchor> CollectAnchors(const RebuildContext& context, const PairedTrailer& trailer, const ClaimMap& claims);
+std::vector<Anchor> CollectAnchors(const RebuildContext& context, const PairedTrailer& trailer);
 
 // The piecewise-constant delta that explains the anchors best: keeping the
 // delta costs nothing, a change costs 1 (only between anchors in different

@@ -202,7 +202,7 @@ bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& p
   const uint32_t count = static_cast<uint32_t>(checked.size());
   const int64_t header = pdf.firstSector * bytesPerSector;
   const auto [first, last] = SearchWindow(pdf, bytesPerSector, reader.size());
-  RebuildContext context{index, reader, run.grid(), header, first, last, headers, sections};
+  RebuildContext context{index, reader, run.grid(), header, first, last, headers, sections, run.claims};
   const auto frontEnd = [&] {
     run.observer.CheckProgress(done, count, pdf.firstSector);
     run.observer.Pump();
@@ -218,7 +218,7 @@ bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& p
     if (entry != deletedEntries_.end()) {
       placed = PlaceByRuns(entry->second, reader, run.claims, bytesPerSector, checker_);
     }
-    outcome = placed ? std::move(*placed) : RebuildPdf(context, run.claims, budget);
+    outcome = placed ? std::move(*placed) : RebuildPdf(context, budget);
   } catch (const RunStopped&) {
     spent = true;
     return false;

@@ -28,6 +28,13 @@ struct RebuildLimits {
   int64_t steps = kDefaultRebuildSteps;
 };
 
+// The check of the written documents; tests put a failing one in its place.
+using PdfChecker = std::function<PdfVerdict(ByteView)>;
+
+// Writes a copy beside a PDF that stayed damaged, keeping what of it checks
+// out; nothing when no copy was written. A layer above supplies it.
+using PdfSalvager = std::function<std::optional<SalvagedCopy>(const CheckedPdf&, const CarvingRun&)>;
+
 // After the carving pass: checks every PDF the pass wrote and, when asked,
 // rebuilds the damaged ones from their own cross-reference data. A rebuild
 // that checks out replaces the damaged file under the same name (a new file
@@ -37,13 +44,6 @@ struct RebuildLimits {
 // before it) is rebuilt as well, and written only when that checks out.
 // The index of the medium is built only when some PDF is damaged. The check
 // begins on a second thread as the pass writes each PDF.
-// The check of the written documents; tests put a failing one in its place.
-using PdfChecker = std::function<PdfVerdict(ByteView)>;
-
-// Writes a copy beside a PDF that stayed damaged, keeping what of it checks
-// out; nothing when no copy was written. A layer above supplies it.
-using PdfSalvager = std::function<std::optional<SalvagedCopy>(const CheckedPdf&, const CarvingRun&)>;
-
 // A fault while checking or rebuilding one PDF leaves it as carved, damaged
 // with the reason, and the others go on. Once the run is stopped, the
 // documents not yet checked are left unchecked.

@@ -52,8 +52,7 @@ void PlaceTail(const std::vector<PlacedAnchor>& placed, ClusterPlan& plan) {
 // belongs to (copies, or documents of one maker whose first clusters agree).
 // One whose header cluster is claimed is settled (intact, or rebuilt from
 // evidence of its own), and the free clusters left are not its.
-bool HeaderPieceIsShared(const RebuildContext& context, const ClaimMap& claims, const ClusterPlan& plan,
-                         const std::vector<uint8_t>& file) {
+bool HeaderPieceIsShared(const RebuildContext& context, const ClusterPlan& plan, const std::vector<uint8_t>& file) {
   int64_t clusters = 0;
   while (clusters < plan.clusterCount() && plan.delta(clusters) == 0) ++clusters;
   if (clusters == plan.clusterCount()) return false;
@@ -61,7 +60,7 @@ bool HeaderPieceIsShared(const RebuildContext& context, const ClaimMap& claims, 
   const ByteView firstSector(file.data(), static_cast<size_t>(std::min(length, PdfHeaders::kKeyBytes)));
   for (int64_t other : context.headers.OthersStartingAs(firstSector, context.header, context.windowFirst,
                                                         context.windowLast)) {
-    if (!ClusterIsFree(claims, context.grid, other, context.reader.size())) continue;
+    if (!ClusterIsFree(context.claims, context.grid, other, context.reader.size())) continue;
     const std::vector<uint8_t> bytes = context.reader.Read(other, length);
     if (std::equal(bytes.begin(), bytes.end(), file.begin(), file.begin() + length) &&
         static_cast<int64_t>(bytes.size()) == length) {
@@ -110,25 +109,25 @@ struct Attempt {
   bool checkedOut = false;
 };
 
-Attempt TryTrailer(const RebuildContext& context, const ClaimMap& claims, const PairedTrailer& trailer,
-                   const SearchBudget& budget, bool searchStreams) {
+Attempt TryTrailer(const RebuildContext& context, const PairedTrailer& trailer, const SearchBudget& budget,
+                   bool searchStreams) {
   Attempt attempt;
   RebuildOutcome& outcome = attempt.outcome;
   ClusterPlan plan(context.grid, context.header, trailer.fileLength);
-  const std::vector<Anchor> anchors = CollectAnchors(context, trailer, claims);
+  const std::vector<Anchor> anchors = CollectAnchors(context, trailer);
   const std::vector<std::optional<int64_t>> deltas = ChooseDeltas(anchors, plan);
   const std::vector<PlacedAnchor> placed = PlaceAnchors(anchors, deltas, plan, context.reader.size());
   PlaceTail(placed, plan);
   std::vector<uint8_t> file;
   plan.Fill(context.reader, file, 0, plan.clusterCount() - 1);
   budget.Charge(plan.fileLength() / SearchBudget::kCopiesPerCheck);
-  CutPlacer placer(context, claims, trailer.entries, plan, file, budget);
+  CutPlacer placer(context, trailer.entries, plan, file, budget);
   attempt.searchWanted = placer.PlaceGaps(placed, searchStreams) > 0;
   outcome.holes = plan.Holes();
   if (!plan.Complete()) return attempt;
   // Pieces placed from fixed points alone (sections, the trailer) may lie on
   // clusters another file took meanwhile.
-  if (!plan.OnFreeClustersOnly(claims, context.reader.size())) {
+  if (!plan.OnFreeClustersOnly(context.claims, context.reader.size())) {
     outcome.holes = {{0, plan.fileLength() - 1}};
     return attempt;
   }
@@ -146,7 +145,7 @@ Attempt TryTrailer(const RebuildContext& context, const ClaimMap& claims, const 
     return attempt;
   }
   attempt.checkedOut = true;
-  if (HeaderPieceIsShared(context, claims, plan, file)) {
+  if (HeaderPieceIsShared(context, plan, file)) {
     outcome.holes = {{0, plan.fileLength() - 1}};
     return attempt;
   }
@@ -213,7 +212,7 @@ class EndChoice {
 
 }  // namespace
 
-RebuildOutcome RebuildPdf(const RebuildContext& context, const ClaimMap& claims, const SearchBudget& budget) {
+RebuildOutcome RebuildPdf(const RebuildContext& context, const SearchBudget& budget) {
   const int64_t start = budget.Taken();
   const std::vector<PairedTrailer> trailers = PairTrailers(context);
   // Only trailers ranked as high as the best are tried: a lower one that
@@ -229,7 +228,7 @@ RebuildOutcome RebuildPdf(const RebuildContext& context, const ClaimMap& claims,
   // another's too, is what the other ends are then only probed against.
   bool anyCheckedOut = false;
   for (size_t i = 0; i < tied && !budget.Passed(); ++i) {
-    Attempt attempt = TryTrailer(context, claims, trailers[i], budget, false);
+    Attempt attempt = TryTrailer(context, trailers[i], budget, false);
     if (attempt.searchWanted) searchable.emplace_back(HoleBytes(attempt.outcome), i);
     anyCheckedOut |= attempt.checkedOut;
     if (choice.Offer(std::move(attempt.outcome), i == 0)) return choice.Take();
@@ -248,7 +247,7 @@ RebuildOutcome RebuildPdf(const RebuildContext& context, const ClaimMap& claims,
                                                      .Within(std::max(kProbeFloor, *firstCheckedOut * kProbeFactor))
                                                : budget.Portion(parts);
     const size_t end = searchable[j].second;
-    Attempt attempt = TryTrailer(context, claims, trailers[end], share, true);
+    Attempt attempt = TryTrailer(context, trailers[end], share, true);
     const bool checkedOut = attempt.checkedOut;
     if (choice.Offer(std::move(attempt.outcome), end == 0)) return choice.Take();
     if (checkedOut && !firstCheckedOut) {

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/claim_map.h"
 #include "engine/run_observer.h"
 #include "rebuild/search_budget.h"
 #include "rebuild/trailer_pairing.h"
@@ -21,9 +20,12 @@ struct RebuildOutcome {
 };
 
 // Pairs the header with its trailers, chooses the offset map over the
-// anchors, places the cuts between them, and checks the result; tries the few
-// best trailers and keeps the first rebuild that checks out. Clusters claimed
-// in claims belong to other files and are never used.
-RebuildOutcome RebuildPdf(const RebuildContext& context, const ClaimMap& claims, const SearchBudget& budget);
+// anchors, places the cuts between them, and checks the result. The trailers
+// ranked as high as the best (a few at most) are tried, each first without a
+// search inside streams; of two rebuilds that check out with other bytes, the
+// one whose body goes on unbroken from the header for longer is kept, and
+// none when that does not tell them apart. Clusters claimed in the context's
+// claims belong to other files and are never used.
+RebuildOutcome RebuildPdf(const RebuildContext& context, const SearchBudget& budget);
 
 }  // namespace quenrift

@@ -4,10 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "rebuild/medium_reader.h"
-#include "rebuild/object_index.h"
-#include "rebuild/pdf_headers.h"
-#include "rebuild/section_cache.h"
+#include "rebuild/rebuild_context.h"
 #include "rebuild/xref_parser.h"
 
 namespace quenrift {
@@ -17,21 +14,6 @@ namespace quenrift {
 struct FixedAnchor {
   int64_t fileOffset = 0;
   int64_t delta = 0;  // medium position - header - fileOffset
-};
-
-// What the rebuild of one PDF starts from.
-struct RebuildContext {
-  const ObjectIndex& index;
-  MediumReader& reader;
-  ClusterGrid grid;
-  int64_t header = 0;  // medium position of "%PDF-"
-  int64_t windowFirst = 0;
-  int64_t windowLast = 0;
-  const PdfHeaders& headers;  // where the run's PDFs start
-  SectionCache& sections;     // the sections read from the medium so far
-
-  // True when another PDF of the run starts at position.
-  bool IsOtherHeader(int64_t position) const { return headers.IsOther(position, header, windowFirst, windowLast); }
 };
 
 // A trailer on the medium that pairs with the header, with the
@@ -45,13 +27,16 @@ struct PairedTrailer {
   int64_t inPlace = 0;  // xref entries in place reading forward from the header
 };
 
-// The trailers that pair with the header (each offset lands on its section
-// modulo the cluster size, and every object of the header's first cluster is
-// where the xref says), best first: most entries in place, then the nearest
-// trailer after the header. A trailer whose "startxref" does not follow a
-// section of its chain, whose section lies on another's /Prev chain (an older
-// revision), or that fits one of the other headers better than this one, is
-// left out.
+// The trailers that pair with the header, best first: most entries in place
+// reading forward from the header, then those after the header before those
+// before it, then the nearest. A trailer pairs when its last section is found
+// a whole number of clusters from where the header puts its offset (or joined
+// across the cut of a piece boundary), its "startxref" follows the end of a
+// section of its chain, the document it ends fits in the window, and every
+// object of the header's first cluster is where its entries say. An older
+// revision's trailer, whose section lies on a newer one's /Prev chain, is left
+// out. A trailer that fits another PDF's header as well or better stays: the
+// rebuild's check and its refusal of another's body decide.
 std::vector<PairedTrailer> PairTrailers(const RebuildContext& context);
 
 }  // namespace quenrift

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "rebuild/cut_placer.h"
+#include "rebuild/stream_piece_search.h"
 
 namespace quenrift {
 namespace {
@@ -32,18 +32,18 @@ auto LastEnds(const Ends& ends) {
 
 }  // namespace
 
-JpegFollower::Status CutPlacer::FollowJpeg(JpegFollower& follower, bool final) const {
+JpegFollower::Status StreamPieceSearch::FollowJpeg(JpegFollower& follower, bool final) const {
   const size_t from = follower.Resumed();
   const int64_t copied = follower.CopiedBytes();
   const JpegFollower::Status status = follower.Follow(work_, final);
   const size_t to = status == JpegFollower::Status::Bad ? follower.BadAt() : follower.Resumed();
-  budget_->Step();
-  budget_->Charge(static_cast<int64_t>(to > from ? to - from : 0));
-  budget_->Charge((follower.CopiedBytes() - copied) / SearchBudget::kCopiesPerCheck);
+  budget().Step();
+  budget().Charge(static_cast<int64_t>(to > from ? to - from : 0));
+  budget().Charge((follower.CopiedBytes() - copied) / SearchBudget::kCopiesPerCheck);
   return status;
 }
 
-bool CutPlacer::SearchJpeg(const Gap& gap, const Stream& stream) {
+bool StreamPieceSearch::SearchJpeg(const Gap& gap, const Stream& stream) {
   const int64_t firstDataCluster = plan_.ClusterOf(stream.dataStart);
   if (firstDataCluster >= gap.lastCluster || stream.dataEnd > plan_.fileLength()) return false;
   JpegSearch search{stream, {}, 0, false};
@@ -73,11 +73,11 @@ bool CutPlacer::SearchJpeg(const Gap& gap, const Stream& stream) {
   // Two chains that decode to the end with different bytes: nothing tells
   // which is the file's.
   if (search.chains.size() != 1 || search.cutShort) return false;
-  Arrange(gap, search.chains.front().pieces, search.chains.front().runB);
+  file_.Arrange(gap, search.chains.front().pieces, search.chains.front().runB);
   return true;
 }
 
-void CutPlacer::ExploreJpeg(const Gap& gap, JpegSearch& search, int64_t next, const JpegFollower& follower,
+void StreamPieceSearch::ExploreJpeg(const Gap& gap, JpegSearch& search, int64_t next, const JpegFollower& follower,
                             std::vector<Piece>& pieces) {
   if (search.Done()) return;
   TryJpegRunB(gap, search, next, follower, pieces);
@@ -96,7 +96,7 @@ void CutPlacer::ExploreJpeg(const Gap& gap, JpegSearch& search, int64_t next, co
     size_t followed = 0;
     for (const int64_t position : JpegCandidates(last, way)) {
       if (search.Done()) return;
-      if (budget_->Passed()) {
+      if (budget().Passed()) {
         search.cutShort = true;
         return;
       }
@@ -119,7 +119,7 @@ void CutPlacer::ExploreJpeg(const Gap& gap, JpegSearch& search, int64_t next, co
   }
 }
 
-std::vector<int64_t> CutPlacer::JpegCandidates(int64_t last, JpegWay way) const {
+std::vector<int64_t> StreamPieceSearch::JpegCandidates(int64_t last, JpegWay way) const {
   std::vector<int64_t> candidates;
   // The cluster right after is the piece before going on.
   const auto after = std::upper_bound(pieceStarts_.begin(), pieceStarts_.end(), last + context_.grid.unit);
@@ -149,7 +149,7 @@ std::vector<int64_t> CutPlacer::JpegCandidates(int64_t last, JpegWay way) const 
   return candidates;
 }
 
-bool CutPlacer::FollowJpegPiece(const Gap& gap, JpegSearch& search, const Piece& piece, const JpegFollower& follower,
+bool StreamPieceSearch::FollowJpegPiece(const Gap& gap, JpegSearch& search, const Piece& piece, const JpegFollower& follower,
                                 std::vector<Piece>& pieces, bool outOfOrder) {
   const Stream& stream = search.stream;
   std::vector<std::pair<int64_t, JpegFollower>> ends;
@@ -158,8 +158,8 @@ bool CutPlacer::FollowJpegPiece(const Gap& gap, JpegSearch& search, const Piece&
     ends.emplace_back(end, followed);
     if (end >= gap.lastCluster || plan_.ClusterBegin(end) >= stream.dataEnd) break;
     const int64_t position = plan_.MediumPosition(end, piece.delta);
-    if (position >= context_.reader.size() || used_.count(context_.grid.StartOf(position)) != 0 ||
-        !ClusterIsFree(claims_, context_.grid, position, context_.reader.size()) ||
+    if (position >= context_.reader.size() || file_.IsUsed(context_.grid.StartOf(position)) ||
+        !ClusterIsFree(context_.claims, context_.grid, position, context_.reader.size()) ||
         InPieces(pieces, piece.first, position) || !AppendCluster(end, piece.delta, stream) ||
         FollowJpeg(followed, false) != JpegFollower::Status::NeedsMore) {
       break;
@@ -180,7 +180,7 @@ bool CutPlacer::FollowJpegPiece(const Gap& gap, JpegSearch& search, const Piece&
   return true;
 }
 
-void CutPlacer::TryJpegRunB(const Gap& gap, JpegSearch& search, int64_t runB, const JpegFollower& follower,
+void StreamPieceSearch::TryJpegRunB(const Gap& gap, JpegSearch& search, int64_t runB, const JpegFollower& follower,
                             const std::vector<Piece>& pieces) {
   const Stream& stream = search.stream;
   if (runB > gap.lastCluster) return;
@@ -191,11 +191,11 @@ void CutPlacer::TryJpegRunB(const Gap& gap, JpegSearch& search, int64_t runB, co
   const bool decodes = read && FollowJpeg(probe, true) == JpegFollower::Status::Good;
   TruncateTo(runB, stream);
   if (!decodes) return;
-  Arrange(gap, pieces, runB);
-  if (!GapIsFree(gap) || FirstBadObject(gap.firstOffset, gap.lastOffset)) return;
+  file_.Arrange(gap, pieces, runB);
+  if (!file_.GapIsFree(gap) || file_.FirstBadObject(gap.firstOffset, gap.lastOffset)) return;
   const auto from = static_cast<std::ptrdiff_t>(plan_.ClusterBegin(gap.firstCluster + 1));
   const auto to = static_cast<std::ptrdiff_t>(plan_.ClusterBegin(gap.lastCluster));
-  JpegChain chain{pieces, runB, std::vector<uint8_t>(file_.begin() + from, file_.begin() + to)};
+  JpegChain chain{pieces, runB, std::vector<uint8_t>(file_.bytes().begin() + from, file_.bytes().begin() + to)};
   // Another chain with the same bytes makes the same file.
   for (const JpegChain& found : search.chains) {
     if (found.bytes == chain.bytes) return;
