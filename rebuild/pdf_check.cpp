@@ -145,7 +145,7 @@ class DocumentChecker {
     std::vector<MemberRef> refs;
     for (const auto& [number, entry] : table_.entries) {
       const std::optional<int64_t> container = entry.streamNumber();
-      if (container && *entry.index() >= 0) refs.push_back({*container, *entry.index(), number});
+      if (container && *entry.indexInStream() >= 0) refs.push_back({*container, *entry.indexInStream(), number});
     }
     std::sort(refs.begin(), refs.end());
     for (size_t begin = 0; begin < refs.size();) {

@@ -28,7 +28,7 @@ struct XrefEntry {
   // A compressed object: the number of the object stream that holds it, and
   // its index among that stream's objects.
   std::optional<int64_t> streamNumber() const { return type == 2 ? std::optional<int64_t>(field2) : std::nullopt; }
-  std::optional<int64_t> index() const { return type == 2 ? std::optional<int64_t>(field3) : std::nullopt; }
+  std::optional<int64_t> indexInStream() const { return type == 2 ? std::optional<int64_t>(field3) : std::nullopt; }
 };
 
 // One cross-reference section: a classic table with its trailer, or a

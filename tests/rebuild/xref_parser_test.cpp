@@ -112,7 +112,7 @@ TEST(XrefParser, AnEntryTellsOnlyWhatItsTypeHolds) {
     EXPECT_EQ(c.entry.offset(), c.offset);
     EXPECT_EQ(c.entry.generation(), c.generation);
     EXPECT_EQ(c.entry.streamNumber(), c.streamNumber);
-    EXPECT_EQ(c.entry.index(), c.index);
+    EXPECT_EQ(c.entry.indexInStream(), c.index);
   }
 }
 
