@@ -11,7 +11,8 @@
 
 namespace quenrift {
 
-std::vector<uint8_t> MakeRealPdf(const std::string& folder, uint32_t seed, int pages, int imageBytes) {
+std::vector<uint8_t> MakeRealPdf(const std::string& folder, uint32_t seed, int pages, int imageBytes,
+                                 std::optional<int64_t> madeAt) {
   std::mt19937 random(seed);
   const int side = 64;
   const int rows = std::max(1, imageBytes / (side * 3));
@@ -34,7 +35,8 @@ std::vector<uint8_t> MakeRealPdf(const std::string& folder, uint32_t seed, int p
     std::ofstream out(base + ".ps");
     out << ps.str();
   }
-  const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dAutoFilterColorImages=false "
+  const std::string date = madeAt ? "SOURCE_DATE_EPOCH=" + std::to_string(*madeAt) + " " : "";
+  const std::string command = date + "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dAutoFilterColorImages=false "
                               "-sColorImageFilter=FlateEncode -o '" + base + ".pdf' '" + base + ".ps' >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("gs could not make a PDF");
   return ReadWholeFile(base + ".pdf");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,9 @@ namespace quenrift {
 // A real PDF written by Ghostscript from a PostScript program: `pages` pages
 // of text that depends on seed, each with an image of noise that keeps its
 // Flate stream from shrinking, so the file grows by about imageBytes a page.
-std::vector<uint8_t> MakeRealPdf(const std::string& folder, uint32_t seed, int pages, int imageBytes);
+// Dated now, or at madeAt (seconds since 1970) when given.
+std::vector<uint8_t> MakeRealPdf(const std::string& folder, uint32_t seed, int pages, int imageBytes,
+                                 std::optional<int64_t> madeAt = std::nullopt);
 
 // A small hand-made PDF with a correct cross-reference table and one stream
 // of seeded bytes of the given length; quick for tests that need many.

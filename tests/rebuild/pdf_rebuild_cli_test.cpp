@@ -488,14 +488,12 @@ TEST_F(PdfRebuild, NoRebuildKeepsTheCarveAndReportsTheCheck) {
 // piece by piece: each is rebuilt from its own clusters or honestly damaged.
 TEST_F(PdfRebuild, InterleavedNearIdenticalCopiesAreEachRebuiltFromTheirOwnClusters) {
   ScratchDir other;
-  const std::vector<uint8_t> first = MakeRealPdf(tools.path(), 8, 3, 20000);
-  std::vector<uint8_t> second = MakeRealPdf(other.path(), 8, 3, 20000);
-  // The dates are compressed with the metadata, so a copy made in another
-  // second may come out a few bytes longer or shorter: make it again.
-  for (int again = 0; again < 5 && second.size() != first.size(); ++again) {
-    second = MakeRealPdf(other.path(), 8, 3, 20000);
-  }
+  // Made a day apart: dates of the same length, so that the copies line up
+  // piece for piece whatever the clock says.
+  const std::vector<uint8_t> first = MakeRealPdf(tools.path(), 8, 3, 20000, 1600000000);
+  const std::vector<uint8_t> second = MakeRealPdf(other.path(), 8, 3, 20000, 1600086400);
   ASSERT_EQ(first.size(), second.size());
+  ASSERT_NE(first, second);
   const Thirds a = CutInThirds(first);
   const Thirds b = CutInThirds(second);
   RawImage image;
