@@ -13,21 +13,25 @@ MediumReader::MediumReader(SourceVolume& source)
 const MediumReader::Block& MediumReader::BlockAt(int64_t index) {
   const auto found = blocks_.find(index);
   if (found != blocks_.end()) {
-    found->second.lastUse = ++uses_;
+    uses_.splice(uses_.begin(), uses_, found->second.use);
     return found->second;
   }
+  // The block used longest ago makes room, and lends its bytes: every byte
+  // of them is read again below.
+  std::vector<uint8_t> bytes;
   if (blocks_.size() >= kBlocksKept) {
-    auto oldest = blocks_.begin();
-    for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
-      if (it->second.lastUse < oldest->second.lastUse) oldest = it;
-    }
+    const auto oldest = blocks_.find(uses_.back());
+    bytes = std::move(oldest->second.bytes);
     blocks_.erase(oldest);
+    uses_.pop_back();
   }
+  uses_.push_front(index);
   Block& block = blocks_[index];
-  block.lastUse = ++uses_;
+  block.use = uses_.begin();
   const int64_t start = index * kBlockBytes;
   const int64_t length = std::min(kBlockBytes, size_ - start);
-  block.bytes.assign(static_cast<size_t>(length), 0);
+  block.bytes = std::move(bytes);
+  block.bytes.resize(static_cast<size_t>(length));
   const int32_t missing = source_.ReadWindowed(block.bytes.data(), static_cast<int32_t>(length), start);
   // What the window could not serve is read sector by sector: one bad sector
   // costs only itself.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <unordered_map>
 #include <vector>
 
@@ -27,7 +28,7 @@ class MediumReader {
   struct Block {
     std::vector<uint8_t> bytes;
     std::vector<int64_t> unreadable;  // offsets of the sectors that could not be read
-    uint64_t lastUse = 0;
+    std::list<int64_t>::iterator use;  // its place in uses_
   };
   const Block& BlockAt(int64_t index);
 
@@ -35,7 +36,7 @@ class MediumReader {
   int64_t size_;
   int64_t sectorBytes_;
   std::unordered_map<int64_t, Block> blocks_;
-  uint64_t uses_ = 0;
+  std::list<int64_t> uses_;  // the blocks kept, the one used last first
 };
 
 // True when no sector of the cluster holding position is claimed.

@@ -61,10 +61,8 @@ bool StreamPieceSearch::Search(const Gap& gap) {
 
 void StreamPieceSearch::CollectPieceStarts() {
   pieceStarts_.clear();
-  uniformStarts_.clear();
   const int64_t unit = context_.grid.unit;
   budget().Charge((context_.windowLast - context_.windowFirst) / SearchBudget::kCopiesPerCheck);
-  std::vector<uint8_t> bytes(static_cast<size_t>(unit));
   for (int64_t position = context_.grid.StartOf(context_.windowFirst + unit - 1); position + unit <= context_.windowLast;
        position += unit) {
     // A piece inside a stream holds no object header, trailer or table.
@@ -75,11 +73,17 @@ void StreamPieceSearch::CollectPieceStarts() {
       continue;
     }
     pieceStarts_.push_back(position);
-    context_.reader.ReadInto(bytes.data(), position, unit);  // an unreadable sector reads as zeros
-    if (std::all_of(bytes.begin(), bytes.end(), [&](uint8_t c) { return c == bytes.front(); })) {
-      uniformStarts_.insert(position);
-    }
   }
+}
+
+bool StreamPieceSearch::IsUniform(int64_t position) {
+  const auto known = uniform_.find(position);
+  if (known != uniform_.end()) return known->second;
+  std::vector<uint8_t> bytes(static_cast<size_t>(context_.grid.unit));
+  context_.reader.ReadInto(bytes.data(), position, context_.grid.unit);  // an unreadable sector reads as zeros
+  const bool uniform = std::all_of(bytes.begin(), bytes.end(), [&](uint8_t c) { return c == bytes.front(); });
+  uniform_.emplace(position, uniform);
+  return uniform;
 }
 
 bool StreamPieceSearch::AppendCluster(int64_t cluster, int64_t delta, const Stream& stream) {
@@ -295,7 +299,7 @@ bool StreamPieceSearch::FollowPieces(const Gap& gap, int64_t next, const Deflate
   // the stream's pieces but is not followed by more.
   std::vector<size_t> order;
   for (size_t i = 0; i < continuations.size(); ++i) {
-    if (uniformStarts_.count(continuations[i].position) == 0) order.push_back(i);
+    if (!IsUniform(continuations[i].position)) order.push_back(i);
   }
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
     return rank(continuations[a]) < rank(continuations[b]);

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -111,6 +112,9 @@ class StreamPieceSearch {
   // The free clusters of the window that hold no object header, trailer or
   // table: where a piece inside a stream may start.
   void CollectPieceStarts();
+  // True when the cluster at position is one byte over and over; read when
+  // first asked, as few of the piece starts ever are.
+  bool IsUniform(int64_t position);
   // A free cluster on which the stream goes on as file cluster next, and for
   // how many clusters it went on.
   struct Continuation {
@@ -138,7 +142,7 @@ class StreamPieceSearch {
   const RebuildContext& context_;
   ClusterPlan& plan_;
   std::vector<int64_t> pieceStarts_;
-  std::unordered_set<int64_t> uniformStarts_;  // piece starts whose cluster is one byte repeated
+  std::unordered_map<int64_t, bool> uniform_;  // whether the cluster at a position is one byte repeated
   std::unordered_set<int64_t> runBExtension_;
   std::vector<uint8_t> work_;  // the stream's bytes as the search has placed them so far
   int64_t rowLength_ = 0;      // of the searched stream's predictor rows, or 0

@@ -102,7 +102,7 @@ void StreamPieceSearch::ExploreJpeg(const Gap& gap, JpegSearch& search, int64_t 
       }
       // A cluster of one byte over and over decodes as one short code again
       // and again; no coded image holds one.
-      if (uniformStarts_.count(position) != 0 || InPieces(pieces, next, position)) continue;
+      if (IsUniform(position) || InPieces(pieces, next, position)) continue;
       const Piece piece{next, position - plan_.header() - plan_.ClusterBegin(next)};
       TruncateTo(next, stream);
       if (!AppendCluster(next, piece.delta, stream)) continue;
