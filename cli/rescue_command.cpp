@@ -286,7 +286,7 @@ int RunRescueCommand(const RescueOptions& options) {
   std::optional<PdfRebuildStage> check;
   if (!options.noCheck) check.emplace(!options.noRebuild, limits);
   if (check && !options.noSalvage) SalvageDamagedPdfs(*check, options);
-  if (check && fileSystem && fileSystem->map) check->PlaceByRunsFirst(fileSystem->map->deletedNames);
+  if (check && fileSystem && fileSystem->map) check->UseDeletedEntries(fileSystem->map->deletedNames);
   if (!rangeScannable) {
     RefuseScanRange(source, kFileKindPdf, options.outDir,
                     parameters.scanFirstText + " to " + parameters.scanLastText + ", last sector " +

@@ -23,7 +23,8 @@ endif()
 if(QUENRIFT_FILE_SYSTEM_READ)
   list(APPEND QUENRIFT_LEFT_OUT ${CMAKE_SOURCE_DIR}/source/file_system_unread.cpp)
 else()
-  list(APPEND QUENRIFT_LEFT_OUT ${CMAKE_SOURCE_DIR}/source/file_system_map.cpp)
+  list(APPEND QUENRIFT_LEFT_OUT ${CMAKE_SOURCE_DIR}/source/file_system_map.cpp
+                                ${CMAKE_SOURCE_DIR}/source/mft_records.cpp)
 endif()
 
 # The file of platform/ that serves name on this system.

@@ -31,7 +31,11 @@ void CheckMap(const FileSystemMap& map, const VolumeGeometry& geometry) {
   for (const DeletedName& name : map.deletedNames) {
     Require(name.firstSector > previousName, "one name a sector, ascending");
     Require(name.firstSector >= 0 && name.firstSector <= geometry.lastSector, "names point onto the medium");
-    Require(!name.runs.empty() && name.runs.front().first == name.firstSector, "runs begin at the first sector");
+    Require(!name.runs.empty() && name.runs.front().first <= name.firstSector &&
+                name.firstSector <= name.runs.front().last,
+            "the first run holds the first sector");
+    Require(name.heldData.empty() || static_cast<int64_t>(name.heldData.size()) == name.bytes,
+            "held data is the whole file");
     for (const SectorRun& run : name.runs) {
       Require(run.first <= run.last && run.first >= 0 && run.last <= geometry.lastSector, "runs lie on the medium");
     }

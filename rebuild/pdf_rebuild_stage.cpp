@@ -119,7 +119,7 @@ PdfRebuildStage::PdfRebuildStage(bool rebuild, RebuildLimits limits, PdfChecker 
         return CheckWritten(written, checker_, [this] { return stopping_.load(); });
       }) {}
 
-void PdfRebuildStage::PlaceByRunsFirst(const std::vector<DeletedName>& entries) {
+void PdfRebuildStage::UseDeletedEntries(const std::vector<DeletedName>& entries) {
   for (const DeletedName& entry : entries) deletedEntries_.emplace(entry.firstSector, entry);
 }
 
@@ -168,6 +168,7 @@ void PdfRebuildStage::Run(CarvingRun& run, RunFlags& flags) {
   const bool startsWithoutEnd = !run.pdfStartsWithoutEnd.empty();
   if (rebuild_ && (anyDamaged() || startsWithoutEnd) && Proceed(run, flags)) RebuildDamaged(run, flags, checked);
   if (salvager_ && anyDamaged()) SalvageDamaged(run, flags, checked);
+  WriteHeldPdfs(run, flags, checked);
 
   PdfStateCounts counts;
   for (const CheckedPdf& pdf : checked) {
@@ -326,6 +327,29 @@ void PdfRebuildStage::SalvageDamaged(CarvingRun& run, RunFlags& flags, std::vect
     }
     run.observer.CheckProgress(done, count, pdf.firstSector);
     run.observer.Pump();
+  }
+}
+
+void PdfRebuildStage::WriteHeldPdfs(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked) {
+  const int64_t bytesPerSector = run.geometry().bytesPerSector;
+  for (const auto& held : deletedEntries_) {
+    const DeletedName& entry = held.second;
+    const SectorNumber firstSector = entry.firstSector;
+    if (entry.heldData.empty()) continue;
+    if (!Proceed(run, flags)) break;
+    // A carve that began in the same sector keeps the name.
+    const auto sameStart = [&](const CheckedPdf& pdf) { return pdf.firstSector == firstSector; };
+    if (std::any_of(checked.begin(), checked.end(), sameStart)) continue;
+    try {
+      if (!checker_(entry.heldData).intact) continue;
+    } catch (const std::exception&) {
+      // Left unwritten, as a PDF that does not check out; the others go on.
+      continue;
+    }
+    TStrMemoryStream document(std::vector<uint8_t>(entry.heldData));
+    if (!WriteRescuedPdf(run, firstSector * bytesPerSector, document, entry.runs)) continue;
+    const WrittenPdfFile& written = run.written.back();
+    checked.push_back({written.path, firstSector, written.bytes, PdfState::Intact, written.runs, {}, {}});
   }
 }
 

@@ -55,8 +55,9 @@ class PdfRebuildStage final : public PostCarveStage {
   // From now on every PDF that stays damaged is given to salvager.
   void SalvageWith(PdfSalvager salvager) { salvager_ = std::move(salvager); }
   // The runs of deleted entries are the first place a damaged PDF that began
-  // where one of them did is rebuilt from.
-  void PlaceByRunsFirst(const std::vector<DeletedName>& entries);
+  // where one of them did is rebuilt from. A PDF that an entry's record holds
+  // itself, which no carve can find, is written from there when it checks out.
+  void UseDeletedEntries(const std::vector<DeletedName>& entries);
 
  private:
   std::vector<CheckedPdf> CheckAll(CarvingRun& run, RunFlags& flags);
@@ -71,6 +72,7 @@ class PdfRebuildStage final : public PostCarveStage {
                   const ObjectIndex& index, MediumReader& reader, const PdfHeaders& headers, SectionCache& sections,
                   uint32_t done, bool& spent);
   void SalvageDamaged(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked);
+  void WriteHeldPdfs(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked);
 
   bool rebuild_;
   RebuildLimits limits_;

@@ -100,7 +100,7 @@ void TForm1::Button12Click() {
   }
   PdfRebuildStage checkAndRebuild(true);
   // A deleted entry still on the volume knows where its file's pieces lie.
-  if (liveFiles && liveFiles->map) checkAndRebuild.PlaceByRunsFirst(liveFiles->map->deletedNames);
+  if (liveFiles && liveFiles->map) checkAndRebuild.UseDeletedEntries(liveFiles->map->deletedNames);
   // A PDF that stays damaged gets a copy beside it of the pages that check out.
   checkAndRebuild.SalvageWith([](const CheckedPdf& pdf, const CarvingRun& run) { return WriteSalvagedCopy(pdf, run); });
   const std::optional<uint32_t> rescued =

@@ -7,9 +7,11 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <type_traits>
 #include <unordered_set>
 
+#include "source/mft_records.h"
 #include "source/sector_run_set.h"
 
 namespace quenrift {
@@ -102,7 +104,15 @@ class Collector {
   Collector(const TSK_FS_INFO& fs, const VolumeGeometry& geometry, int64_t steps)
       : sectorsPerBlock_(fs.block_size / geometry.bytesPerSector),
         lastBlock_(std::min<uint64_t>(fs.last_block, static_cast<uint64_t>(geometry.lastSector) / sectorsPerBlock_)),
+        bytesPerSector_(geometry.bytesPerSector),
         stepsLeft_(steps) {}
+
+  // Where the data that deleted entries' records hold is read, and the
+  // sectors such a record must lie in for it to be kept.
+  void ReadHeldDataFrom(const MftRecords& records, SectorRun checkedRange) {
+    records_ = &records;
+    checkedRange_ = checkedRange;
+  }
 
   // Counts one step; false once the budget is spent.
   bool Step() {
@@ -142,15 +152,15 @@ class Collector {
   // False once the budget is spent.
   bool AddDeletedName(TSK_FS_FILE* file, const char* path) {
     const TSK_FS_ATTR* attribute = tsk_fs_file_attr_get(file);
-    if (attribute == nullptr || (attribute->flags & TSK_FS_ATTR_NONRES) == 0) return true;
+    if (attribute == nullptr) return true;
+    if ((attribute->flags & TSK_FS_ATTR_RES) != 0) return AddHeldPdf(file, path, *attribute);
+    if ((attribute->flags & TSK_FS_ATTR_NONRES) == 0) return true;
     const TSK_FS_ATTR_RUN* run = attribute->nrd.run;
     if (run == nullptr || run->len == 0 || (run->flags & TSK_FS_ATTR_RUN_FLAG_FILLER) != 0) return true;
     std::optional<std::vector<SectorRun>> runs = RunsOf(run);
     if (!runs) return !exhausted_;
-    DeletedName entry{runs->front().first, "/" + std::string(path) + file->name->name, file->meta->size,
-                      std::move(*runs), std::max<int64_t>(file->meta->mtime, 0)};
-    const auto [place, added] = deletedNames_.try_emplace(entry.firstSector, entry);
-    if (!added && place->second.name != entry.name) place->second.name.clear();
+    Keep({runs->front().first, PathOf(file, path), file->meta->size, std::move(*runs),
+          std::max<int64_t>(file->meta->mtime, 0), {}});
     return true;
   }
 
@@ -183,6 +193,40 @@ class Collector {
   }
 
  private:
+  static std::string PathOf(const TSK_FS_FILE* file, const char* path) {
+    return "/" + std::string(path) + file->name->name;
+  }
+
+  // A sector named twice keeps no name.
+  void Keep(DeletedName entry) {
+    const auto [place, added] = deletedNames_.try_emplace(entry.firstSector, entry);
+    if (!added && place->second.name != entry.name) place->second.name.clear();
+  }
+
+  // The data a deleted file's record holds, kept when it begins as a PDF
+  // does, the library read the same bytes, and the record lies in the
+  // checked range. The record's size bounds each; kMostHeldBytes, all.
+  bool AddHeldPdf(TSK_FS_FILE* file, const char* path, const TSK_FS_ATTR& attribute) {
+    if (records_ == nullptr || heldBytes_ >= kMostHeldBytes) return true;
+    if (!Step()) return false;
+    std::optional<MftRecords::Placed> placed = records_->ResidentDataOf(file->meta->addr);
+    if (!placed || placed->bytes.size() < kPdfMark.size() ||
+        !std::equal(kPdfMark.begin(), kPdfMark.end(), placed->bytes.begin())) {
+      return true;
+    }
+    const auto size = static_cast<int64_t>(placed->bytes.size());
+    const bool sameAsLibrary = attribute.size == size && attribute.rd.buf != nullptr &&
+                               attribute.rd.buf_size >= placed->bytes.size() &&
+                               std::equal(placed->bytes.begin(), placed->bytes.end(), attribute.rd.buf);
+    const SectorRun record{placed->recordOffset / bytesPerSector_,
+                           (placed->recordOffset + placed->recordBytes - 1) / bytesPerSector_};
+    if (!sameAsLibrary || record.first < checkedRange_.first || record.last > checkedRange_.last) return true;
+    heldBytes_ += size;
+    Keep({placed->dataOffset / bytesPerSector_, PathOf(file, path), size, {record},
+          std::max<int64_t>(file->meta->mtime, 0), std::move(placed->bytes)});
+    return true;
+  }
+
   // The list's runs in sectors, up to the first that holds no data or leaves
   // the medium: the runs then say less than the size, and the name stays.
   // Nothing once the budget is spent.
@@ -207,9 +251,16 @@ class Collector {
     return SectorRun{static_cast<int64_t>(first) * perBlock, static_cast<int64_t>(first + count) * perBlock - 1};
   }
 
+  static constexpr std::string_view kPdfMark = "%PDF-";
+  static constexpr int64_t kMostHeldBytes = int64_t{64} << 20;
+
   uint64_t sectorsPerBlock_;
   uint64_t lastBlock_;
+  int64_t bytesPerSector_;
   int64_t stepsLeft_;
+  const MftRecords* records_ = nullptr;
+  SectorRun checkedRange_;
+  int64_t heldBytes_ = 0;
   bool exhausted_ = false;
   bool outsideMedium_ = false;
   int64_t liveFiles_ = 0;
@@ -326,6 +377,8 @@ FileSystemReading ReadFileSystemMap(Volume& medium, const VolumeGeometry& geomet
   if (!BlocksFitGeometry(*fs, geometry)) return Refused(FileSystemRefusal::OtherGeometry);
 
   Collector collector(*fs, geometry, budget.steps);
+  const std::optional<MftRecords> records = MftRecords::Of(fs.get(), medium);
+  if (records) collector.ReadHeldDataFrom(*records, checkedRange);
   if (!WalkNames(fs.get(), collector)) {
     return Refused(collector.outsideMedium() ? FileSystemRefusal::OutsideMedium : FileSystemRefusal::TooMuchWork);
   }

@@ -15,13 +15,15 @@ namespace quenrift {
 // data began at, its size and where the entry says its data lay. NTFS and ext
 // keep a deleted file's whole run list; a FAT entry keeps its first cluster
 // only, and the runs are the free clusters that follow it, as the library
-// reads them.
+// reads them. A small NTFS file's record holds its data itself: that data is
+// kept when it begins as a PDF does, and the runs are the record's sectors.
 struct DeletedName {
   SectorNumber firstSector = 0;
   std::string name;  // with its folders, as "/papers/report.pdf"
   int64_t bytes = 0;
-  std::vector<SectorRun> runs;  // in file order; the first begins at firstSector
+  std::vector<SectorRun> runs;  // in file order; the first holds firstSector
   int64_t modified = 0;         // when its data was last written, seconds since 1970 UTC; 0: not known
+  std::vector<uint8_t> heldData{};  // the data its record holds, as read from the medium; empty for most
   bool operator==(const DeletedName&) const = default;
 };
 

@@ -42,6 +42,19 @@ std::vector<uint8_t> MakeRealPdf(const std::string& folder, uint32_t seed, int p
   return ReadWholeFile(base + ".pdf");
 }
 
+std::vector<uint8_t> MakeBlankPagePdf(const std::string& folder) {
+  const std::string base = folder + "/blank";
+  {
+    std::ofstream out(base + ".ps");
+    out << "%!PS\nshowpage\n";
+  }
+  const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -o '" + base + "-gs.pdf' '" + base +
+                              ".ps' >/dev/null 2>&1 && qpdf --empty --pages '" + base + "-gs.pdf' 1 -- '" + base +
+                              ".pdf'";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("gs and qpdf could not make a PDF");
+  return ReadWholeFile(base + ".pdf");
+}
+
 std::vector<uint8_t> MakePdfWithStream(const std::vector<uint8_t>& data, const std::string& filter) {
   std::string body;
   std::vector<size_t> offsets;

@@ -14,6 +14,11 @@ namespace quenrift {
 std::vector<uint8_t> MakeRealPdf(const std::string& folder, uint32_t seed, int pages, int imageBytes,
                                  std::optional<int64_t> madeAt = std::nullopt);
 
+// A one-page PDF with nothing on its page, as Ghostscript writes it and qpdf
+// copies the page alone into a new file: under 600 bytes, small enough that
+// NTFS keeps the data in the file's own record.
+std::vector<uint8_t> MakeBlankPagePdf(const std::string& folder);
+
 // A small hand-made PDF with a correct cross-reference table and one stream
 // of seeded bytes of the given length; quick for tests that need many.
 std::vector<uint8_t> MakeSimplePdf(uint32_t seed, int streamBytes);

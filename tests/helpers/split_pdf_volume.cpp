@@ -23,6 +23,21 @@ SectorNumber MakeReversedPdfNtfsVolume(const ScratchDir& dir, const std::vector<
   return SectorHolding(dir.ReadFile("volume.img"), pdf);
 }
 
+int64_t MakeNtfsVolumeWithADeletedNote(const ScratchDir& dir, const std::vector<uint8_t>& deleted,
+                                       const std::string& liveName, const std::vector<uint8_t>& live) {
+  dir.WriteFile("note.pdf", deleted);
+  dir.WriteFile(liveName, live);
+  dir.RunOrFail("truncate -s 16M volume.img && mkntfs -F -f -q -c 4096 volume.img >/dev/null 2>&1 && "
+                "ntfscp -q volume.img note.pdf note.pdf && ntfscp -q volume.img " + liveName + " " + liveName);
+  NtfsEditor editor(dir, "volume.img");
+  editor.Delete("note.pdf");
+  editor.Save();
+  const std::vector<uint8_t> image = dir.ReadFile("volume.img");
+  const auto probeEnd = deleted.begin() + std::min<std::ptrdiff_t>(64, static_cast<std::ptrdiff_t>(deleted.size()));
+  const auto at = std::search(image.begin(), image.end(), deleted.begin(), probeEnd);
+  return at == image.end() ? -1 : at - image.begin();
+}
+
 SectorNumber SectorHolding(const std::vector<uint8_t>& image, const std::vector<uint8_t>& bytes) {
   const size_t probe = std::min<size_t>(bytes.size(), 512);
   for (size_t offset = 0; offset + probe <= image.size(); offset += 512) {

@@ -38,6 +38,13 @@ SplitPdfVolume MakeSplitPdfExfatVolume(const ScratchDir& dir, const std::vector<
 // Returns the sector at which the PDF begins.
 SectorNumber MakeReversedPdfNtfsVolume(const ScratchDir& dir, const std::vector<uint8_t>& pdf, int64_t pieces);
 
+// An NTFS volume "volume.img" in use (mkntfs, ntfscp) on which "note.pdf",
+// holding deleted, was written first and the live file liveName after it;
+// then note.pdf was deleted as Windows does. Returns where on the image the
+// deleted file's first 64 bytes first lie, or -1.
+int64_t MakeNtfsVolumeWithADeletedNote(const ScratchDir& dir, const std::vector<uint8_t>& deleted,
+                                       const std::string& liveName, const std::vector<uint8_t>& live);
+
 // The sector at which bytes begin on the image, or -1.
 SectorNumber SectorHolding(const std::vector<uint8_t>& image, const std::vector<uint8_t>& bytes);
 

@@ -163,6 +163,38 @@ TEST(FileSystemMapNtfs, LiveFileOfARealNtfsVolumeIsTakenAndAFreedFilesSectorsAre
   EXPECT_EQ(reading.map->takenClusters * 8, reading.map->takenSectors);  // whole clusters of 4 KiB
 }
 
+// A small file's data lies in its record. A deleted one that begins as a
+// PDF does is kept with its entry, at the sector its first byte lies in;
+// a live one is not, nor a deleted one outside the range the run carves.
+TEST(FileSystemMapNtfs, ThePdfADeletedRecordHoldsIsKeptWithItsEntry) {
+  ScratchDir dir;
+  const std::vector<uint8_t> pdf = MakeBlankPagePdf(dir.path());
+  const int64_t at = MakeNtfsVolumeWithADeletedNote(dir, pdf, "kept.pdf", pdf);
+  ASSERT_GT(at, 0);  // the deleted note's record comes first
+  const SectorNumber sector = at / 512;
+  const std::vector<uint8_t> image = dir.ReadFile("volume.img");
+
+  SourceVolume source;
+  ASSERT_TRUE(source.OpenMedium(std::make_unique<MemoryVolume>(image), "volume").ok());
+  const VolumeGeometry& geometry = source.detectedGeometry;
+  const FileSystemReading whole = ReadFileSystemMap(*source.medium(), geometry, {0, geometry.lastSector});
+  ASSERT_TRUE(whole.map.has_value()) << RefusalText(whole.refusal);
+  ASSERT_EQ(whole.map->deletedNames.size(), 1u);
+  const DeletedName& entry = whole.map->deletedNames.front();
+  EXPECT_EQ(entry.name, "/note.pdf");
+  EXPECT_EQ(entry.firstSector, sector);
+  EXPECT_EQ(entry.heldData, pdf);
+  EXPECT_EQ(entry.bytes, static_cast<int64_t>(pdf.size()));
+  ASSERT_EQ(entry.runs.size(), 1u);
+  EXPECT_LE(entry.runs.front().first, sector);
+  EXPECT_GE(entry.runs.front().last, sector);
+  EXPECT_TRUE(Taken(*whole.map, sector));  // the record is the table's, which is live
+
+  const FileSystemReading past = ReadFileSystemMap(*source.medium(), geometry, {sector + 2, geometry.lastSector});
+  ASSERT_TRUE(past.map.has_value());
+  EXPECT_TRUE(past.map->deletedNames.empty());
+}
+
 // No folder lists ext's journal; it is the file system's own and is taken,
 // with the live file, while the blocks a deleted file left are not.
 TEST(FileSystemMapExt, JournalAndLiveFileOfARealExt4VolumeAreTakenAndADeletedFilesBlocksAreNot) {
