@@ -307,6 +307,28 @@ TEST(DeletedNtfsEntry, TheWindowRebuildsThePdfFromTheEntrysRuns) {
             Text(27) + "1\n" + PdfStateLine({.rebuilt = 1}) + "\n" + PdfFileName(pdfSector * 512) + ": /paper.pdf");
 }
 
+// A one-page PDF small enough that NTFS keeps it in its file's record, then
+// deleted: the window writes it from the record, as the command line does,
+// and names it as the volume still does.
+TEST(DeletedNtfsEntry, TheWindowWritesThePdfTheEntrysRecordHolds) {
+  ScratchDir scratch;
+  const std::vector<uint8_t> pdf = MakeBlankPagePdf(scratch.path());
+  const int64_t offset = MakeNtfsVolumeWithADeletedNote(scratch, pdf, "blob.xyz", SeededBytes(20000, 93));
+  ASSERT_GT(offset, 0);
+  fs::create_directory(scratch / "out");
+  WindowFixture window;
+  window.OpenImage(scratch / "volume.img");
+  ASSERT_TRUE(window.form().source().IsOpen());
+  window.form().Edit2->setText(QStr(scratch / "out"));
+
+  QTest::mouseClick(window.form().Button12, Qt::LeftButton);
+
+  EXPECT_EQ(scratch.ReadFile("out/" + PdfFileName(offset)), pdf);
+  ASSERT_FALSE(window.prompter.shown.empty());
+  EXPECT_EQ(window.prompter.shown.back().text,
+            Text(27) + "1\n" + PdfStateLine({.intact = 1}) + "\n" + PdfFileName(offset) + ": /note.pdf");
+}
+
 // A raw image holding one real PDF of four pages, a sector of whose second
 // page's image was overwritten by stale data: it stays damaged after the
 // check and the rebuild, and three of its pages can be salvaged.
