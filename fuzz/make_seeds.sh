@@ -116,6 +116,13 @@ mcopy -i tiny.img words.txt ::WORDS.TXT && mmd -i tiny.img ::DOCS && mcopy -i ti
 mcopy -i tiny.img words.txt ::GONE.TXT && mdel -i tiny.img ::GONE.TXT
 seed file_system_map_fuzzer tiny-fat12 < tiny.img
 for image in fat16 fat32 ntfs; do head -c 65536 $image.img | seed file_system_map_fuzzer $image; done
+# Records of an NTFS table: the table's own, whose data lies in runs, and a
+# small file's, whose record holds its data (clusters of 4096 bytes, records of 1024).
+printf '%%PDF-1.4\n%%%%EOF\n' > small.pdf && ntfscp -q ntfs.img small.pdf small.pdf
+table=$(( $(od -An -t u8 -j 48 -N 8 ntfs.img) * 4 ))
+for record in 0 64; do
+  dd if=ntfs.img bs=1024 skip=$(( table + record )) count=1 2>/dev/null | seed ntfs_record_fuzzer record$record
+done
 # The root directory of a 1440 KiB FAT12 volume starts at sector 19.
 dd if=fat12.img bs=512 skip=19 count=1 2>/dev/null | seed classifier_fuzzer fat-directory
 

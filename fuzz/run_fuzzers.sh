@@ -24,7 +24,7 @@ largest_input() {
   case $1 in
     classifier_fuzzer) echo 512 ;;
     boot_probe_fuzzer) echo 16384 ;;
-    zlib_fuzzer) echo 4096 ;;
+    zlib_fuzzer | ntfs_record_fuzzer) echo 4096 ;;
     carver_fuzzer | pdf_carver_fuzzer | pdf_rebuild_fuzzer) echo 65538 ;;
     *) echo 65536 ;;
   esac

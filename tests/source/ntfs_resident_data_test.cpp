@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
 #include "helpers/put_le.h"
+#include "helpers/scratch_dir.h"
 #include "helpers/seeded_bytes.h"
+#include "support/endian.h"
 
 namespace quenrift {
 namespace {
@@ -56,6 +59,22 @@ TEST(NtfsResidentData, TheDataComesBackWhereItLiesWithTheUpdatedBytesPutBack) {
   ASSERT_TRUE(data.has_value());
   EXPECT_EQ(data->offset, kDataAt);
   EXPECT_EQ(data->bytes, content);
+}
+
+// A record as ntfscp wrote it: the first a file of the user's takes, number 64.
+TEST(NtfsResidentData, AFileNtfscpWroteComesBackFromItsRecord) {
+  ScratchDir dir;
+  const std::vector<uint8_t> content = SeededBytes(300, 7);
+  dir.WriteFile("small.bin", content);
+  dir.RunOrFail("truncate -s 8M volume.img && mkntfs -F -f -q -c 4096 volume.img >/dev/null 2>&1 && "
+                "ntfscp -q volume.img small.bin small.bin");
+  const std::vector<uint8_t> image = dir.ReadFile("volume.img");
+  const int64_t table = static_cast<int64_t>(ReadLe64(&image[48])) * 4096;
+  const auto record = image.begin() + table + 64 * kRecordBytes;
+  const std::optional<ResidentData> data = ReadResidentData({record, record + kRecordBytes});
+  ASSERT_TRUE(data.has_value());
+  EXPECT_EQ(data->bytes, content);
+  EXPECT_TRUE(std::equal(content.begin(), content.begin() + 64, record + data->offset));
 }
 
 struct RecordCase {
