@@ -283,50 +283,51 @@ TEST_F(DeletedPdfVolume, APdfTheFileSystemStillListsIsLeftWhereItIs) {
   EXPECT_EQ(Rescued(), std::vector<std::string>{PdfFileName(deleted - volume.begin())});
 }
 
-// An NTFS volume in use on which a deleted PDF lies in 20 pieces in reverse
-// order, which the search for its pieces cannot put together: the deleted
-// entry's run list puts them back in order in the window's run as on the
-// command line, and the end message counts the PDF as rebuilt and gives the
-// name the volume still knows it by.
-TEST(DeletedNtfsEntry, TheWindowRebuildsThePdfFromTheEntrysRuns) {
+// An NTFS volume in use from which a PDF was deleted, rescued in the window.
+class DeletedNtfsEntry : public testing::Test {
+ protected:
+  // Rescues "volume.img" into "out" and gives the end message.
+  std::string RescueInTheWindow() {
+    fs::create_directory(scratch / "out");
+    WindowFixture window;
+    window.OpenImage(scratch / "volume.img");
+    EXPECT_TRUE(window.form().source().IsOpen());
+    window.form().Edit2->setText(QStr(scratch / "out"));
+    QTest::mouseClick(window.form().Button12, Qt::LeftButton);
+    return window.prompter.shown.empty() ? std::string() : window.prompter.shown.back().text;
+  }
+
   ScratchDir scratch;
+};
+
+// The deleted PDF lies in 20 pieces in reverse order, which the search for
+// its pieces cannot put together: the deleted entry's run list puts them back
+// in order in the window's run as on the command line, and the end message
+// counts the PDF as rebuilt and gives the name the volume still knows it by.
+TEST_F(DeletedNtfsEntry, TheWindowRebuildsThePdfFromTheEntrysRuns) {
   const std::vector<uint8_t> pdf = MakeRealPdf(scratch.path(), 5, 3, 30000);
   const SectorNumber pdfSector = MakeReversedPdfNtfsVolume(scratch, pdf, 20);
   ASSERT_GT(pdfSector, 0);
-  fs::create_directory(scratch / "out");
-  WindowFixture window;
-  window.OpenImage(scratch / "volume.img");
-  ASSERT_TRUE(window.form().source().IsOpen());
-  window.form().Edit2->setText(QStr(scratch / "out"));
 
-  QTest::mouseClick(window.form().Button12, Qt::LeftButton);
+  const std::string message = RescueInTheWindow();
 
   EXPECT_EQ(scratch.ReadFile("out/" + PdfFileName(pdfSector * 512)), pdf);
-  ASSERT_FALSE(window.prompter.shown.empty());
-  EXPECT_EQ(window.prompter.shown.back().text,
+  EXPECT_EQ(message,
             Text(27) + "1\n" + PdfStateLine({.rebuilt = 1}) + "\n" + PdfFileName(pdfSector * 512) + ": /paper.pdf");
 }
 
-// A one-page PDF small enough that NTFS keeps it in its file's record, then
-// deleted: the window writes it from the record, as the command line does,
+// A one-page PDF small enough that NTFS keeps it in its file's record: the
+// window writes it from the deleted entry's record, as the command line does,
 // and names it as the volume still does.
-TEST(DeletedNtfsEntry, TheWindowWritesThePdfTheEntrysRecordHolds) {
-  ScratchDir scratch;
+TEST_F(DeletedNtfsEntry, TheWindowWritesThePdfTheEntrysRecordHolds) {
   const std::vector<uint8_t> pdf = MakeBlankPagePdf(scratch.path());
   const int64_t offset = MakeNtfsVolumeWithADeletedNote(scratch, pdf, "blob.xyz", SeededBytes(20000, 93));
   ASSERT_GT(offset, 0);
-  fs::create_directory(scratch / "out");
-  WindowFixture window;
-  window.OpenImage(scratch / "volume.img");
-  ASSERT_TRUE(window.form().source().IsOpen());
-  window.form().Edit2->setText(QStr(scratch / "out"));
 
-  QTest::mouseClick(window.form().Button12, Qt::LeftButton);
+  const std::string message = RescueInTheWindow();
 
   EXPECT_EQ(scratch.ReadFile("out/" + PdfFileName(offset)), pdf);
-  ASSERT_FALSE(window.prompter.shown.empty());
-  EXPECT_EQ(window.prompter.shown.back().text,
-            Text(27) + "1\n" + PdfStateLine({.intact = 1}) + "\n" + PdfFileName(offset) + ": /note.pdf");
+  EXPECT_EQ(message, Text(27) + "1\n" + PdfStateLine({.intact = 1}) + "\n" + PdfFileName(offset) + ": /note.pdf");
 }
 
 // A raw image holding one real PDF of four pages, a sector of whose second
