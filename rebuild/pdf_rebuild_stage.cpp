@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <unordered_set>
 
 #include "carvers/pdf.h"
 #include "platform/sleep.h"
@@ -332,14 +333,14 @@ void PdfRebuildStage::SalvageDamaged(CarvingRun& run, RunFlags& flags, std::vect
 
 void PdfRebuildStage::WriteHeldPdfs(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked) {
   const int64_t bytesPerSector = run.geometry().bytesPerSector;
+  // A carve that began in the same sector keeps the name.
+  std::unordered_set<SectorNumber> written;
+  for (const CheckedPdf& pdf : checked) written.insert(pdf.firstSector);
   for (const auto& held : deletedEntries_) {
     const DeletedName& entry = held.second;
     const SectorNumber firstSector = entry.firstSector;
-    if (entry.heldData.empty()) continue;
+    if (entry.heldData.empty() || written.count(firstSector) != 0) continue;
     if (!Proceed(run, flags)) break;
-    // A carve that began in the same sector keeps the name.
-    const auto sameStart = [&](const CheckedPdf& pdf) { return pdf.firstSector == firstSector; };
-    if (std::any_of(checked.begin(), checked.end(), sameStart)) continue;
     try {
       if (!checker_(entry.heldData).intact) continue;
     } catch (const std::exception&) {
@@ -348,8 +349,8 @@ void PdfRebuildStage::WriteHeldPdfs(CarvingRun& run, RunFlags& flags, std::vecto
     }
     TStrMemoryStream document(std::vector<uint8_t>(entry.heldData));
     if (!WriteRescuedPdf(run, firstSector * bytesPerSector, document, entry.runs)) continue;
-    const WrittenPdfFile& written = run.written.back();
-    checked.push_back({written.path, firstSector, written.bytes, PdfState::Intact, written.runs, {}, {}});
+    const WrittenPdfFile& file = run.written.back();
+    checked.push_back({file.path, firstSector, file.bytes, PdfState::Intact, file.runs, {}, {}});
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "source/mft_records.h"
 #include "source/sector_run_set.h"
+#include "source/tsk_handles.h"
 
 namespace quenrift {
 namespace {
@@ -55,15 +56,6 @@ class OpenedImage {
   std::unique_ptr<MediumImage> image_;
   TSK_IMG_INFO* opened_ = nullptr;
 };
-
-struct FsCloser {
-  void operator()(TSK_FS_INFO* fs) const { tsk_fs_close(fs); }
-};
-struct FileCloser {
-  void operator()(TSK_FS_FILE* file) const { tsk_fs_file_close(file); }
-};
-using OpenedFs = std::unique_ptr<TSK_FS_INFO, FsCloser>;
-using OpenedFile = std::unique_ptr<TSK_FS_FILE, FileCloser>;
 
 // The family of file systems the boot probe named, and whether a type the
 // library found is that one.

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <limits>
-#include <memory>
+
+#include "source/tsk_handles.h"
 
 namespace quenrift {
 namespace {
@@ -11,10 +12,6 @@ constexpr TSK_INUM_T kTableRecord = 0;  // the table describes itself in its fir
 constexpr int64_t kLargestRecord = 4096;
 // A table in more runs than this is left unread: no small file's data is taken from it.
 constexpr size_t kMostRuns = 65536;
-
-struct FileCloser {
-  void operator()(TSK_FS_FILE* file) const { tsk_fs_file_close(file); }
-};
 
 // The record size the boot sector gives: clusters, or when negative the power of two of bytes.
 std::optional<int64_t> RecordBytesOf(Volume& medium, int64_t blockBytes) {
@@ -39,7 +36,7 @@ std::optional<MftRecords> MftRecords::Of(TSK_FS_INFO* fs, Volume& medium) {
   const auto blockBytes = static_cast<int64_t>(fs->block_size);
   const std::optional<int64_t> recordBytes = RecordBytesOf(medium, blockBytes);
   if (!recordBytes) return std::nullopt;
-  const std::unique_ptr<TSK_FS_FILE, FileCloser> table(tsk_fs_file_open_meta(fs, nullptr, kTableRecord));
+  const OpenedFile table(tsk_fs_file_open_meta(fs, nullptr, kTableRecord));
   if (table == nullptr) return std::nullopt;
   const TSK_FS_ATTR* data = tsk_fs_file_attr_get(table.get());
   if (data == nullptr || (data->flags & TSK_FS_ATTR_NONRES) == 0) return std::nullopt;
