@@ -60,6 +60,16 @@ uint32_t ScanParameters::SectorsPerClusterShown() const {
 
 void ScanParameters::ChooseFileSystem() {
   VolumeGeometry& geometry = source_.activeGeometry;
+  const VolumeGeometry& detected = source_.detectedGeometry;
+  // A quick format writes the file system it replaces with the geometry it
+  // had, almost always: the boot sector on the volume tells it better than a
+  // default for the volume's size.
+  if (detected.fsKind != kFsOther && fileSystemList.itemIndex == detected.fsKind) {
+    geometry.sectorsPerCluster = detected.sectorsPerCluster;
+    geometry.alignOffset = detected.alignOffset;
+    SelectClusterSizeItem(geometry.sectorsPerCluster);
+    return;
+  }
   geometry.alignOffset = -1;
   std::optional<uint32_t> sectorsPerCluster;
   switch (fileSystemList.itemIndex) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,6 +94,50 @@ TEST(ClusterLayoutCli, ClusterSizeLargerThanTheBootSectorsIsAWarningNamingIt) {
       << larger.err;
   const CliResult same = RunCli(scratch, "rescue volume.img --out out --reason formatted --cluster 2K --quiet");
   EXPECT_EQ(same.err.find("warning"), std::string::npos) << same.err;
+}
+
+// A quick format writes a new empty file system with the geometry of the old
+// one. On a volume with 1 KiB clusters whose PDFs lie in pieces between other
+// files, saying it was formatted gives what saying its files were deleted
+// gives: the boot sector's cluster size is kept, not a default for the size.
+TEST(ClusterLayoutCli, FormattedKeepsTheBootSectorsClusterSize) {
+  ScratchDir scratch;
+  scratch.RunOrFail("mkfs.vfat -F 32 -s 2 -C volume.img 67584 >/dev/null");
+  std::string small;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "s" + std::to_string(i) + ".txt";
+    scratch.WriteFile(name, std::vector<uint8_t>(1000, static_cast<uint8_t>('a' + i % 26)));
+    small += " " + name;
+  }
+  // The small files, then one that fills the rest of the volume: once every
+  // other small file is deleted, the PDFs can only go into their 1 KiB holes.
+  scratch.RunOrFail("mcopy -i volume.img" + small + " ::/ && free=$(minfo -i volume.img :: | "
+                    "sed -n 's/^free clusters=\\([0-9]*\\).*/\\1/p') && head -c $((free * 1024)) /dev/zero > fill && "
+                    "mcopy -i volume.img fill ::/");
+  for (int i = 0; i < 40; i += 2) scratch.RunOrFail("mdel -i volume.img ::/s" + std::to_string(i) + ".txt");
+  for (uint32_t seed = 1; seed <= 3; ++seed) {
+    scratch.WriteFile("p" + std::to_string(seed) + ".pdf", MakeRealPdf(scratch.path(), seed, 1, 3000));
+    scratch.RunOrFail("mcopy -i volume.img p" + std::to_string(seed) + ".pdf ::/");
+  }
+  scratch.RunOrFail("mkfs.vfat -F 32 -s 2 volume.img >/dev/null && mkdir deleted formatted");
+
+  std::map<std::string, std::multiset<std::vector<uint8_t>>> rescued;
+  std::map<std::string, std::string> counts;
+  for (const std::string reason : {"deleted", "formatted"}) {
+    SCOPED_TRACE(reason);
+    const CliResult result = RunCli(scratch, "rescue volume.img --out " + reason + " --reason " + reason +
+                                                 " --no-salvage --quiet --report " + reason + ".json");
+    ASSERT_EQ(result.status, 0) << result.err;
+    counts[reason] = result.out.substr(0, result.out.find('\n', result.out.find('\n') + 1));
+    for (const auto& entry : std::filesystem::directory_iterator(scratch / reason)) {
+      rescued[reason].insert(ReadWholeFile(entry.path().string()));
+    }
+    const std::string report = Text(scratch.ReadFile(reason + ".json"));
+    EXPECT_NE(report.find("\"sectorsPerCluster\":2,\"geometryFrom\":\"boot sector\""), std::string::npos) << report;
+  }
+  EXPECT_EQ(counts["deleted"].rfind("Rescued file 3\n", 0), 0u) << counts["deleted"];
+  EXPECT_EQ(counts["formatted"], counts["deleted"]);
+  EXPECT_TRUE(rescued["formatted"] == rescued["deleted"]);
 }
 
 }  // namespace

@@ -86,17 +86,25 @@ TEST_F(ScanParametersTest, UnrecognisedOpenAsksForAReasonAndLeavesTheLocksAsThey
   EXPECT_EQ(parameters_.totalSectorsText, Text(18) + "1");
 }
 
-TEST_F(ScanParametersTest, FormattedOpensTheListsWithTheDefaultsOfTheProbedKind) {
+// A quick format leaves the volume with the geometry it had before: the
+// boot sector's, not a default for the volume's size.
+TEST_F(ScanParametersTest, FormattedKeepsTheGeometryOfTheProbedBootSector) {
   Open(MediumWithBootSector(ExampleFat16(), 1 << 20));  // lastSector 2047
+  const VolumeGeometry probed = source_.detectedGeometry;
+  ASSERT_EQ(probed.sectorsPerCluster, 64u);
   for (int reason : {kReasonFormatted, kReasonRepartitioned}) {
     PickReason(reason);
     EXPECT_TRUE(ListsEnabled());
     EXPECT_EQ(parameters_.fileSystemList.itemIndex, kFsFat);
-    EXPECT_EQ(active().sectorsPerCluster, 1u);
-    EXPECT_EQ(active().alignOffset, -1);
-    EXPECT_EQ(parameters_.clusterSizeList.itemIndex, kItem512);
-    EXPECT_EQ(active().fsKind, kFsFat);
+    EXPECT_EQ(active(), probed);
+    EXPECT_EQ(parameters_.clusterSizeList.itemIndex, kItem32K);
   }
+  // Another kind than the boot sector's has nothing to stand on but its default.
+  PickFileSystem(kFsNtfs);
+  EXPECT_EQ(active().sectorsPerCluster, 8u);
+  EXPECT_EQ(active().alignOffset, -1);
+  PickFileSystem(kFsFat);
+  EXPECT_EQ(active(), probed);
 }
 
 TEST_F(ScanParametersTest, DeletedAfterFormattedRestoresTheProbedValuesAndLocksTheLists) {
@@ -159,7 +167,7 @@ class FileSystemPick : public ScanParametersTest, public testing::WithParamInter
 
 TEST_P(FileSystemPick, SetsTheDefaultClusterSizeAndForgetsTheAlignment) {
   const FileSystemCase& c = GetParam();
-  Open(MediumWithBootSector(ExampleFat16(), 1 << 20));
+  Open(Unrecognised(64 * 512));
   PickReason(kReasonFormatted);
   // Stand-ins for large volumes: only the sector count matters here.
   source_.activeGeometry.lastSector = c.lastSector;
@@ -169,7 +177,7 @@ TEST_P(FileSystemPick, SetsTheDefaultClusterSizeAndForgetsTheAlignment) {
   EXPECT_EQ(active().sectorsPerCluster, c.sectorsPerCluster);
   EXPECT_EQ(parameters_.clusterSizeList.itemIndex, c.clusterItem);
   EXPECT_EQ(active().alignOffset, -1);
-  EXPECT_EQ(active().fsKind, kFsFat) << "the list only picks a default";
+  EXPECT_EQ(active().fsKind, kFsOther) << "the list only picks a default";
 }
 
 INSTANTIATE_TEST_SUITE_P(Defaults, FileSystemPick, testing::ValuesIn(kFileSystems),
