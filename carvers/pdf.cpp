@@ -50,25 +50,25 @@ void CarvePdf(CarvingRun& run, int64_t startOffset) {
   if (!HasText(candidate.Data(), 0, kHeader)) return;
 
   CandidateBytes bytes(candidate);
-  const std::optional<int64_t> end = FindPdfEnd(bytes);
+  const std::optional<PdfEnd> end = FindPdfEnd(bytes);
   if (!end) {
     // Its end may lie before it on the medium: the rebuild looks there.
     run.pdfStartsWithoutEnd.push_back(startOffset / run.geometry().bytesPerSector);
     return;
   }
 
-  candidate.ReleaseReadAhead(*end);
-  candidate.Truncate(static_cast<int32_t>(*end));
+  candidate.ReleaseReadAhead(end->length);
+  candidate.Truncate(static_cast<int32_t>(end->length));
   // A document that could not be written is not counted: its sectors stay
   // claimed (they are its own).
   const std::vector<SectorRun> runs = candidate.Runs();
   TStrMemoryStream document(candidate.TakeBytes());
-  WriteRescuedPdf(run, startOffset, document, runs);
+  WriteRescuedPdf(run, startOffset, document, runs, end->laterRevisionCut);
   candidate.Succeed();
 }
 
 bool WriteRescuedPdf(CarvingRun& run, int64_t startOffset, TStrMemoryStream& document,
-                     const std::vector<SectorRun>& runs) {
+                     const std::vector<SectorRun>& runs, bool laterRevisionCut) {
   const std::string path = run.targetFolder + PdfFileName(startOffset);
   // Even when earlier results may be replaced, a name of the source itself
   // is not taken away from the file the run reads.
@@ -81,7 +81,7 @@ bool WriteRescuedPdf(CarvingRun& run, int64_t startOffset, TStrMemoryStream& doc
   ++run.rescuedCount;
   const SectorNumber firstSector = startOffset / run.geometry().bytesPerSector;
   const int64_t bytes = static_cast<int64_t>(document.Bytes().size());
-  run.written.push_back({path, firstSector, bytes, runs, saved.identity});
+  run.written.push_back({path, firstSector, bytes, runs, saved.identity, laterRevisionCut});
   run.observer.PdfWritten(path, firstSector, bytes, runs);
   return true;
 }

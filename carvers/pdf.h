@@ -20,8 +20,9 @@ void CarvePdf(CarvingRun& run, int64_t startOffset);
 
 // Writes a rescued PDF under the name its start gives, counts it in the run
 // and tells the front end; when it cannot be written, the front end is told
-// which file failed and false returned.
+// which file failed and false returned. laterRevisionCut: an update of the
+// document began after its end but did not read whole.
 bool WriteRescuedPdf(CarvingRun& run, int64_t startOffset, TStrMemoryStream& document,
-                     const std::vector<SectorRun>& runs);
+                     const std::vector<SectorRun>& runs, bool laterRevisionCut = false);
 
 }  // namespace quenrift

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "carvers/pdf_revision.h"
 #include "support/line_end.h"
 
 namespace quenrift {
@@ -47,6 +48,15 @@ class LineEndFinder {
 };
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
+// A "startxref" value no document reaches; larger values stay at it.
+constexpr int64_t kLargestOffset = int64_t{1} << 50;
+
+// A revision the document may end with.
+struct Revision {
+  int64_t length = 0;     // the document up to the trailer that ends it
+  int64_t startxref = 0;  // that trailer's value, which the next revision names as /Prev
+};
+
 // Whether the k bytes at pos spell word, loading them first. Sets failed when
 // they could not be loaded.
 bool WordAt(LoadingBytes& bytes, int64_t pos, const char* word, int64_t k, bool& failed) {
@@ -66,20 +76,29 @@ uint8_t StateToken(State state, bool offsetIsSingleZero) {
 
 }  // namespace
 
-std::optional<int64_t> FindPdfEnd(LoadingBytes& bytes) {
+std::optional<PdfEnd> FindPdfEnd(LoadingBytes& bytes) {
   int64_t pos = 20;  // the header is not examined
   State state = kInLine;
   bool offsetIsSingleZero = false;
   bool failed = false;
-  int64_t afterEof = 0;  // just after the last "%%EOF" seen
+  int64_t keywordAt = 0;  // where the trailer being read says "startxref"
+  int64_t offset = 0;     // its value, while it has no more digits than an offset can
+  int64_t afterEof = 0;   // just after the last "%%EOF" seen
+  // The last revision that ended at a trailer while an update after it is
+  // read: the document falls back to it when the update is not whole.
+  std::optional<Revision> accepted;
+  const auto fallBack = [&]() -> std::optional<PdfEnd> {
+    if (!accepted) return std::nullopt;
+    return PdfEnd{accepted->length, true};
+  };
   LineEndFinder lineEnds;
   int64_t checkpoint = bytes.NextCheckpoint(pos);
   while (true) {
-    if (!bytes.EnsureLoaded(pos + 1)) return std::nullopt;
+    if (!bytes.EnsureLoaded(pos + 1)) return fallBack();
     if (pos >= checkpoint) {
       // A keyword can carry the search over a checkpoint; its state there is
       // then no state of the recogniser, and that checkpoint is let go.
-      if (pos == checkpoint && bytes.KnownToFail(pos, StateToken(state, offsetIsSingleZero))) return std::nullopt;
+      if (pos == checkpoint && bytes.KnownToFail(pos, StateToken(state, offsetIsSingleZero))) return fallBack();
       checkpoint = bytes.NextCheckpoint(pos + 1);
     }
     const uint8_t c = bytes.Data()[pos];
@@ -99,10 +118,11 @@ std::optional<int64_t> FindPdfEnd(LoadingBytes& bytes) {
         if (lineEnd) {
           ++pos;
         } else if (WordAt(bytes, pos, "startxref", 9, failed)) {
+          keywordAt = pos;
           pos += 9;
           state = kAfterStartxref;
         } else {
-          if (failed) return std::nullopt;
+          if (failed) return fallBack();
           ++pos;
           state = kInLine;
         }
@@ -119,6 +139,7 @@ std::optional<int64_t> FindPdfEnd(LoadingBytes& bytes) {
         ++pos;
         if (IsDigit(c)) {
           offsetIsSingleZero = c == '0';
+          offset = c - '0';
           state = kInOffset;
         } else if (!lineEnd) {
           state = kInLine;
@@ -130,6 +151,7 @@ std::optional<int64_t> FindPdfEnd(LoadingBytes& bytes) {
           state = kAfterOffset;
         } else if (IsDigit(c)) {
           offsetIsSingleZero = false;
+          offset = offset < kLargestOffset ? offset * 10 + (c - '0') : kLargestOffset;
         } else {
           state = kInLine;
         }
@@ -141,8 +163,15 @@ std::optional<int64_t> FindPdfEnd(LoadingBytes& bytes) {
           pos += 5;
           afterEof = pos;
           state = kAfterEof;
+          // Inside an update, a trailer ends a revision only when its section
+          // names the revision before as its /Prev.
+          if (accepted && !(offset >= accepted->length &&
+                            SectionNamesPrev(bytes.Data(), offset, keywordAt, accepted->startxref))) {
+            return fallBack();
+          }
+          accepted.reset();
         } else {
-          if (failed) return std::nullopt;
+          if (failed) return fallBack();
           ++pos;
           state = kInLine;
         }
@@ -154,13 +183,19 @@ std::optional<int64_t> FindPdfEnd(LoadingBytes& bytes) {
           pos += 4;
           state = kInLine;
         } else {
-          if (failed) return std::nullopt;
+          if (failed) return fallBack();
           // Every byte from afterEof to pos is a line end, and loaded.
-          return afterEof + OneLineEndLength(bytes.Data() + afterEof, pos - afterEof);
+          const int64_t length = afterEof + OneLineEndLength(bytes.Data() + afterEof, pos - afterEof);
+          bytes.EnsureLoaded(pos + kObjectHeaderLookahead);  // what the source holds of it is enough
+          if (!ObjectBeginsAt(bytes.Data() + pos, bytes.Loaded() - pos)) return PdfEnd{length};
+          // An update begins with an object: the document goes on to the
+          // trailer that ends it, if that trailer is the next revision's.
+          accepted = Revision{length, offset};
+          state = kInLine;
         }
         break;
     }
-    if (bytes.Loaded() > kPdfLoadLimit) return std::nullopt;
+    if (bytes.Loaded() > kPdfLoadLimit) return fallBack();
   }
 }
 

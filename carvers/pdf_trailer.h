@@ -28,11 +28,26 @@ class LoadingBytes {
 // The most a PDF may load before its final trailer is found.
 inline constexpr int64_t kPdfLoadLimit = kLargestCarvedFile;
 
+// Where a PDF ends, and whether an update of it began after that end but did
+// not read whole: then a later revision is lost, and the document is not
+// what its maker last saved.
+struct PdfEnd {
+  int64_t length = 0;
+  bool laterRevisionCut = false;
+  bool operator==(const PdfEnd&) const = default;
+};
+
 // Finds where a PDF ends: after the last trailer ("startxref", its offset
-// other than the single digit 0, "%%EOF", each at a line start) that is not
-// followed by another cross-reference section. The document ends after that
-// "%%EOF" and one end of line (CR, LF or CR LF). Returns the document's
-// length, or nothing when the bytes ran out or the load limit was passed first.
-std::optional<int64_t> FindPdfEnd(LoadingBytes& bytes);
+// other than the single digit 0, "%%EOF", each at a line start) that no later
+// revision follows. The document ends after that "%%EOF" and one end of line
+// (CR, LF or CR LF). A later revision follows when "xref" comes next, or
+// when an object ("n g obj") does and the next trailer's cross-reference
+// section names this trailer's value as its /Prev: an incremental update, as
+// editors, form fillers and signers append them. An update that does not
+// read whole (the bytes or the load limit run out, or its trailer names
+// another /Prev) leaves the document at the revision before it.
+// Nothing when the bytes ran out or the load limit was passed before a first
+// trailer.
+std::optional<PdfEnd> FindPdfEnd(LoadingBytes& bytes);
 
 }  // namespace quenrift

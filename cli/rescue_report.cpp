@@ -35,6 +35,7 @@ const char* DamageName(PdfDamageKind kind) {
     case PdfDamageKind::MetadataText: return "metadata-text";
     case PdfDamageKind::EndobjMissing: return "endobj-missing";
     case PdfDamageKind::MemberMissing: return "member-missing";
+    case PdfDamageKind::RevisionCut: return "revision-cut";
     case PdfDamageKind::None: break;
   }
   return "none";

@@ -25,6 +25,7 @@ struct WrittenPdfFile {
   int64_t bytes = 0;
   std::vector<SectorRun> runs;
   FileIdentity identity{};  // the file as created, so that only it is ever replaced
+  bool laterRevisionCut = false;  // an update began after the carve's end and did not read whole
 };
 
 // What every carver works with during the carving pass.

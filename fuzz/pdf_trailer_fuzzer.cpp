@@ -48,14 +48,15 @@ bool IsLineEnd(uint8_t c) { return c == '\r' || c == '\n'; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SteppedBytes bySector(data, size, 512);
-  const std::optional<int64_t> end = FindPdfEnd(bySector);
+  const std::optional<PdfEnd> found = FindPdfEnd(bySector);
   SteppedBytes atOnce(data, size, static_cast<int64_t>(size) + 1);
-  Require(FindPdfEnd(atOnce) == end, "the end does not depend on how the bytes arrive");
-  if (!end) return 0;
+  Require(FindPdfEnd(atOnce) == found, "the end does not depend on how the bytes arrive");
+  if (!found) return 0;
+  const int64_t end = found->length;
 
-  Require(*end > 20 && *end < static_cast<int64_t>(size), "the end lies inside the bytes, with one more after it");
+  Require(end > 20 && end < static_cast<int64_t>(size), "the end lies inside the bytes, with one more after it");
   // One end of line (CR, LF or CR LF) may stand between "%%EOF" and the end.
-  int64_t eof = *end;
+  int64_t eof = end;
   if (data[eof - 2] == '\r' && data[eof - 1] == '\n') {
     eof -= 2;
   } else if (IsLineEnd(data[eof - 1])) {

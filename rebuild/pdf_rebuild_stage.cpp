@@ -52,7 +52,11 @@ CheckedPdf CheckWritten(const WrittenPdfFile& written, const PdfChecker& checker
       return checked;
     }
     const std::vector<uint8_t>& bytes = stream.Bytes();
-    const PdfVerdict verdict = checker(bytes);
+    PdfVerdict verdict = checker(bytes);
+    if (verdict.intact && written.laterRevisionCut) {
+      // The revision it holds checks out, but it is not the one last saved.
+      verdict = {false, static_cast<int64_t>(bytes.size()), {PdfDamageKind::RevisionCut}};
+    }
     if (verdict.intact) {
       checked.state = PdfState::Intact;
     } else {
@@ -231,6 +235,13 @@ bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& p
     return false;
   }
   spent = budget.Spent();
+  // A document whose later revision was cut is rebuilt only into a longer
+  // one: its own earlier revision checks out too, and is what the carve has.
+  if (pdf.damage.kind == PdfDamageKind::RevisionCut && outcome.rebuilt &&
+      static_cast<int64_t>(outcome.bytes.size()) <= pdf.bytes) {
+    outcome = RebuildOutcome{};
+    outcome.holes = pdf.holes;
+  }
   if (!outcome.rebuilt) {
     if (!outcome.holes.empty()) pdf.holes = outcome.holes;
     return false;

@@ -40,6 +40,7 @@ struct TrailerCase {
   const char* name;
   std::string document;  // what the recogniser must return as the document
   std::string after;     // what follows it on the medium
+  bool laterRevisionCut = false;
 };
 
 class PdfTrailerEnds : public ::testing::TestWithParam<TrailerCase> {};
@@ -49,9 +50,10 @@ TEST_P(PdfTrailerEnds, DocumentEndsAfterItsFinalTrailer) {
   std::string medium = c.document + c.after;
   medium.resize(((medium.size() + 511) / 512) * 512 + 512, '\0');
   SectorBytes bytes(medium);
-  const std::optional<int64_t> end = FindPdfEnd(bytes);
+  const std::optional<PdfEnd> end = FindPdfEnd(bytes);
   ASSERT_TRUE(end.has_value());
-  EXPECT_EQ(*end, static_cast<int64_t>(c.document.size()));
+  EXPECT_EQ(end->length, static_cast<int64_t>(c.document.size()));
+  EXPECT_EQ(end->laterRevisionCut, c.laterRevisionCut);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,8 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         TrailerCase{"CrLfTrailerThenIncrementalXref",
                     kHeader + "startxref\r\n1234\r\n%%EOF\r\nxref\n0 1\ntrailer\n<<>>\nstartxref\n99\n%%EOF\n",
                     "garbage"},
-        TrailerCase{"UpdateStartingWithAnObjectIsCutOff", kHeader + "startxref\n12\n%%EOF\n",
-                    "2 0 obj\n<<>>\nendobj\nstartxref\n99\n%%EOF\n"},
+        TrailerCase{"UpdateWhoseTrailerNamesNoPrevIsCutOff", kHeader + "startxref\n12\n%%EOF\n",
+                    "2 0 obj\n<<>>\nendobj\nstartxref\n99\n%%EOF\n", true},
         TrailerCase{"SingleZeroOffsetDoesNotEnd",
                     kHeader + "startxref\n0\n%%EOF\n3 0 obj\nstartxref\n77\n%%EOF", "\x01"},
         TrailerCase{"DoubleZeroOffsetEnds", kHeader + "startxref\n00\n%%EOF", "\x01more"},
@@ -90,6 +92,84 @@ INSTANTIATE_TEST_SUITE_P(
                       TrailerCase{"Nothing", kHeader + "startxref\n42\n%%EOF", "stale"},
                       TrailerCase{"NothingThenStaleZeros", kHeader + "startxref\n42\n%%EOF", std::string(3, '\0')}),
     [](const ::testing::TestParamInfo<TrailerCase>& info) { return info.param.name; });
+
+// An incremental update: objects, then a section whose /Prev is the value of
+// the trailer before it. kRevision1's table stands right after its header.
+const std::string kRevision1 = kHeader + "xref\n0 1\n0000000000 65535 f \ntrailer\n<< >>\nstartxref\n" +
+                               std::to_string(kHeader.size()) + "\n%%EOF\n";
+const std::string kRevision1Prev = std::to_string(kHeader.size());
+
+// The objects an update adds before its cross-reference section.
+const std::string kUpdateObjects = "5 0 obj\n<< /Annot 1 >>\nendobj\n";
+
+// An update of the document before, with a classic table at its own offset
+// and the given /Prev.
+std::string ClassicUpdate(const std::string& before, const std::string& prev) {
+  const size_t table = before.size() + kUpdateObjects.size();
+  return kUpdateObjects + "xref\n5 1\n0000000069 00000 n \ntrailer\n<< /Size 6 /Prev " + prev + " >>\nstartxref\n" +
+         std::to_string(table) + "\n%%EOF\n";
+}
+
+// The same with a cross-reference stream (its data left out: only its
+// dictionary tells the link).
+std::string StreamUpdate(const std::string& before, const std::string& prev) {
+  const size_t section = before.size() + kUpdateObjects.size();
+  return kUpdateObjects + "6 0 obj\n<< /Type /XRef /Size 7 /W [1 2 1] /Prev " + prev +
+         " /Length 4 >>\nstream\nabcd\nendstream\nendobj\nstartxref\n" + std::to_string(section) +
+         "\n%%EOF\n";
+}
+
+// A second update on top of the first, naming the first update's table.
+std::string SecondUpdate() {
+  const std::string first = kRevision1 + ClassicUpdate(kRevision1, kRevision1Prev);
+  return ClassicUpdate(first, std::to_string(kRevision1.size() + kUpdateObjects.size()));
+}
+
+TEST(PdfTrailer, IncrementalUpdatesBeginningWithAnObject) {
+  struct Case {
+    const char* name;
+    std::string after;  // what follows the first revision on the medium
+    bool whole;         // whether the document goes on to the update's end
+  } cases[] = {
+      {"ClassicTableNamingThePrev", ClassicUpdate(kRevision1, kRevision1Prev), true},
+      {"StreamNamingThePrev", StreamUpdate(kRevision1, kRevision1Prev), true},
+      {"TableNamingAnotherPrev", ClassicUpdate(kRevision1, "37"), false},
+      {"StreamNamingAnotherPrev", StreamUpdate(kRevision1, "400"), false},
+      {"TableBeforeTheRevision", ClassicUpdate("", kRevision1Prev), false},
+      {"TwoUpdates", ClassicUpdate(kRevision1, kRevision1Prev) + SecondUpdate(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string medium = kRevision1 + c.after;
+    const int64_t whole = static_cast<int64_t>(medium.size());
+    medium.resize(((medium.size() + 511) / 512) * 512 + 512, '\0');
+    SectorBytes bytes(medium);
+    const std::optional<PdfEnd> end = FindPdfEnd(bytes);
+    ASSERT_TRUE(end.has_value());
+    if (c.whole) {
+      EXPECT_EQ(*end, PdfEnd{whole});
+    } else {
+      EXPECT_EQ(*end, (PdfEnd{static_cast<int64_t>(kRevision1.size()), true}));
+    }
+  }
+}
+
+TEST(PdfTrailer, UpdateThatRunsOffTheSourceLeavesTheRevisionBeforeIt) {
+  std::string medium = kRevision1 + kUpdateObjects;
+  medium.resize(((medium.size() + 511) / 512) * 512, 'u');
+  SectorBytes bytes(medium);
+  EXPECT_EQ(FindPdfEnd(bytes), (PdfEnd{static_cast<int64_t>(kRevision1.size()), true}));
+}
+
+TEST(PdfTrailer, WhatIsNoObjectAfterTheTrailerEndsTheDocument) {
+  for (const std::string after : {"5 0 objection", "5 obj", "12 0 R\n", "%comment\n5 0 obj"}) {
+    SCOPED_TRACE(after);
+    std::string medium = kRevision1 + after + ClassicUpdate(kRevision1 + after, kRevision1Prev);
+    medium.resize(((medium.size() + 511) / 512) * 512 + 512, '\0');
+    SectorBytes bytes(medium);
+    EXPECT_EQ(FindPdfEnd(bytes), PdfEnd{static_cast<int64_t>(kRevision1.size())});
+  }
+}
 
 TEST(PdfTrailer, EofAtTheVeryEndOfTheSourceFails) {
   // Nothing follows "%%EOF": the byte that would show the end cannot be read.
@@ -120,7 +200,7 @@ TEST(PdfTrailer, TrailerJustInsideTheLimitEnds) {
   const int64_t expected = static_cast<int64_t>(medium.size());
   medium += " ";
   SectorBytes bytes(medium);
-  EXPECT_EQ(FindPdfEnd(bytes), expected);
+  EXPECT_EQ(FindPdfEnd(bytes), PdfEnd{expected});
 }
 
 }  // namespace
