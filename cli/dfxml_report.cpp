@@ -57,7 +57,9 @@ void WriteVolume(std::string& xml, const RunRecord& record) {
          "    <byte_runs><byte_run img_offset=\"0\" len=\"" + std::to_string(bytes) + "\"/></byte_runs>\n"
          "    " + Element("sector_size", std::to_string(record.bytesPerSector)) + "\n"
          "    " + Element("block_size", std::to_string(record.bytesPerSector * record.sectorsPerCluster)) + "\n";
-  if (record.fileSystem && record.fileSystem->map) xml += "    " + Element("ftype_str", record.fileSystem->map->kind) + "\n";
+  if (record.fileSystem && record.fileSystem->map) {
+    xml += "    " + Element("ftype_str", record.fileSystem->map->kind) + "\n";
+  }
   xml += "  </volume>\n";
 }
 

@@ -86,7 +86,9 @@ std::optional<std::optional<InferredClusters>> InferLayoutOfUnknownSource(Source
 // one the file starts agree on (as a rescue applies it), or one sector.
 std::optional<ClusterLayout> LayoutOf(SourceVolume& source, bool recognised) {
   const VolumeGeometry& geometry = source.activeGeometry;
-  if (recognised) return ClusterLayout{geometry.sectorsPerCluster, geometry.alignOffset, LayoutFrom::BootSector, std::nullopt};
+  if (recognised) {
+    return ClusterLayout{geometry.sectorsPerCluster, geometry.alignOffset, LayoutFrom::BootSector, std::nullopt};
+  }
   const std::optional<std::optional<InferredClusters>> inferred = InferLayoutOfUnknownSource(source);
   if (!inferred) return std::nullopt;
   if (*inferred && geometry.sectorsPerCluster == 1) {

@@ -120,7 +120,8 @@ TEST(CommandLineConventions, ProbeOfAHugeSparseImageShowsProgressAndStopsOnCtrlC
   scratch.RunOrFail("truncate -s 64G sparse.img");
   ASSERT_EQ(scratch.Run(std::string(QUENRIFT_CLI) +
                         " probe sparse.img >cli.out 2>cli.err & pid=$!; "
-                        "until grep -q 'reading file starts' cli.err || ! kill -0 $pid 2>/dev/null; do sleep 0.05; done; "
+                        "until grep -q 'reading file starts' cli.err || ! kill -0 $pid 2>/dev/null; "
+                        "do sleep 0.05; done; "
                         "kill -INT $pid; wait $pid; echo $? > status.txt"),
             0);
   const auto status = scratch.ReadFile("status.txt");

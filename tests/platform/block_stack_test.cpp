@@ -98,7 +98,8 @@ TEST_F(Stack, LoopDeviceIsFoundByTheNumbersOfTheFileBehindIt) {
       {"a loop device that cannot be asked", kSilentLoop, false, Unknown, kSilentLoop},
   };
   for (const LoopCase& c : cases) {
-    const BlockStack::LoopFinding found = stack.LoopUnder(c.device, backing.st_dev, backing.st_ino + (c.otherFile ? 1 : 0));
+    const uint64_t inode = backing.st_ino + (c.otherFile ? 1 : 0);
+    const BlockStack::LoopFinding found = stack.LoopUnder(c.device, backing.st_dev, inode);
     EXPECT_EQ(found.backing, c.backing) << c.name;
     EXPECT_EQ(found.loop, c.loop) << c.name;
   }
@@ -119,8 +120,8 @@ TEST(StackWithoutTables, LoopDeviceIsAskedThroughItsNodeOrIsUnknown) {
   sources.devFolder = scratch / "dev";
   sources.mountInfo = scratch / "no-mountinfo";
   sources.loopBacking = [&](const std::string& node) {
-    return node == scratch / "dev/loop200" ? std::optional<std::pair<uint64_t, uint64_t>>({backing.st_dev, backing.st_ino})
-                                           : std::nullopt;
+    using Numbers = std::pair<uint64_t, uint64_t>;
+    return node == scratch / "dev/loop200" ? std::optional<Numbers>({backing.st_dev, backing.st_ino}) : std::nullopt;
   };
   const BlockStack::LoopFinding found = BlockStack(sources).LoopUnder(loop, backing.st_dev, backing.st_ino);
   EXPECT_EQ(found.backing, BlockStack::Backing::Yes);
