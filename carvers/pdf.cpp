@@ -6,6 +6,7 @@
 #include "carvers/signature_bytes.h"
 #include "engine/carve_candidate.h"
 #include "engine/type_codes.h"
+#include "platform/posix_volume.h"
 #include "source/source_device.h"
 #include "support/file_streams.h"
 #include "support/memory_stream.h"
@@ -75,7 +76,7 @@ bool WriteRescuedPdf(CarvingRun& run, int64_t startOffset, TStrMemoryStream& doc
   const ExistingName existing = IsTheSource(path, run.source) ? ExistingName::Keep : run.existingFiles;
   const SavedFile saved = SaveStreamToFile(document, path, existing);
   if (!saved) {
-    run.observer.PdfWriteFailed(path);
+    run.observer.PdfWriteFailed(path, SystemErrorText(saved.error));
     return false;
   }
   ++run.rescuedCount;

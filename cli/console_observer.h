@@ -27,6 +27,12 @@ struct WrittenPdf {
   std::optional<SalvagedCopy> salvaged;
 };
 
+// A PDF (or a salvaged copy) the run could not write, and the system's reason.
+struct UnwrittenPdf {
+  std::string name;
+  std::string reason;
+};
+
 // The command line's side of a rescue run: a progress line on stderr, Ctrl-C
 // turned into Cancel and Stop, and what the report needs.
 class ConsoleObserver final : public RunObserver {
@@ -42,7 +48,7 @@ class ConsoleObserver final : public RunObserver {
   void CarverProgress(SectorNumber nextSector) override;
   void PdfWritten(const std::string& path, SectorNumber firstSector, int64_t bytes,
                   const std::vector<SectorRun>& runs) override;
-  void PdfWriteFailed(const std::string& path) override;
+  void PdfWriteFailed(const std::string& path, const std::string& reason) override;
   void CheckBegins(uint32_t pdfs) override;
   void CheckProgress(uint32_t done, uint32_t pdfs, SectorNumber sector) override;
   void PdfChecked(const CheckedPdf& pdf) override;
@@ -54,7 +60,7 @@ class ConsoleObserver final : public RunObserver {
   void Pump() override;
 
   const std::vector<WrittenPdf>& written() const { return written_; }
-  const std::vector<std::string>& failedWrites() const { return failedWrites_; }
+  const std::vector<UnwrittenPdf>& failedWrites() const { return failedWrites_; }
   double surveySeconds() const { return surveySeconds_; }
   double carveSeconds() const { return carveSeconds_; }
   double checkSeconds() const { return checkSeconds_; }
@@ -99,7 +105,7 @@ class ConsoleObserver final : public RunObserver {
   std::optional<InferredClusters> inferredLayout_;
   bool inferredLayoutApplied_ = false;
   std::vector<WrittenPdf> written_;
-  std::vector<std::string> failedWrites_;
+  std::vector<UnwrittenPdf> failedWrites_;
   ReadFaults readFaults_;
 };
 

@@ -131,6 +131,11 @@ bool TargetsAllowStart(const RescueOptions& options, const SourceVolume& source)
     PrintError(Text(kTextTargetOnSource), *why);
     return false;
   }
+  if (const int error = ProbeFolderWritable(options.outDir); error != 0) {
+    PrintError("no file can be created in the target folder",
+               options.outDir + ": " + CreateFailureText(options.outDir, error));
+    return false;
+  }
   const std::vector<std::string> reports = ReportPaths(options);
   if (reports.size() == 2 && reports[0] == reports[1]) {
     PrintError("--report and --dfxml name the same file", reports[0]);
@@ -218,7 +223,7 @@ bool WriteRunReports(const RescueOptions& options, RunRecord& record, uint32_t r
   if (options.report) {
     written = WriteRunReport(*options.report, RescueReportJson(record, rescued, hits, observer, files), existing);
   }
-  if (options.dfxml) written = WriteRunReport(*options.dfxml, RescueDfxml(record, files), existing) && written;
+  if (options.dfxml) written = WriteRunReport(*options.dfxml, RescueDfxml(record, files, observer), existing) && written;
   return written;
 }
 

@@ -4,48 +4,14 @@
 
 #include "carvers/format_table.h"
 #include "cli/json_writer.h"
-#include "cli/program_version.h"
+#include "cli/pdf_report_terms.h"
 #include "engine/type_names.h"
 #include "platform/utc_time.h"
 #include "source/original_names.h"
+#include "program_version.h"
 
 namespace quenrift {
 namespace {
-
-const char* StateName(PdfState state) {
-  switch (state) {
-    case PdfState::Intact: return "intact";
-    case PdfState::Rebuilt: return "rebuilt";
-    case PdfState::Unchecked: return "unchecked";
-    case PdfState::Damaged: break;
-  }
-  return "damaged";
-}
-
-const char* DamageName(PdfDamageKind kind) {
-  switch (kind) {
-    case PdfDamageKind::NoHeader: return "no-header";
-    case PdfDamageKind::NoStartXref: return "no-startxref";
-    case PdfDamageKind::CrossReference: return "cross-reference";
-    case PdfDamageKind::ObjectMissing: return "object-missing";
-    case PdfDamageKind::ObjectValue: return "object-value";
-    case PdfDamageKind::StreamLength: return "stream-length";
-    case PdfDamageKind::FlateData: return "flate-data";
-    case PdfDamageKind::JpegData: return "jpeg-data";
-    case PdfDamageKind::MetadataText: return "metadata-text";
-    case PdfDamageKind::EndobjMissing: return "endobj-missing";
-    case PdfDamageKind::MemberMissing: return "member-missing";
-    case PdfDamageKind::RevisionCut: return "revision-cut";
-    case PdfDamageKind::None: break;
-  }
-  return "none";
-}
-
-// The deleted entry whose data began at sector.
-const DeletedName* DeletedEntry(const std::optional<FileSystemReading>& fileSystem, SectorNumber sector) {
-  if (!fileSystem || !fileSystem->map) return nullptr;
-  return DeletedNameAt(fileSystem->map->deletedNames, sector);
-}
 
 void WriteFileSystem(JsonWriter& json, const FileSystemReading& fileSystem) {
   json.Key("fileSystem").BeginObject();
@@ -145,6 +111,12 @@ std::string RescueReportJson(const RunRecord& record, uint32_t rescued, const Hi
     }
     WriteDocumentFacts(json, facts);  // last: the only object inside a file's
     json.EndObject();
+  }
+  json.EndArray();
+  // A PDF found but not written is still a finding: the user may free room and run again.
+  json.Key("unwritten").BeginArray();
+  for (const UnwrittenPdf& pdf : observer.failedWrites()) {
+    json.BeginObject().Key("name").String(pdf.name).Key("reason").String(pdf.reason).EndObject();
   }
   json.EndArray();
   const ReadFaults& faults = observer.readFaults();

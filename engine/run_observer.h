@@ -82,7 +82,8 @@ class RunObserver {
   virtual void CarverProgress(SectorNumber /*nextSector*/) {}
   virtual void PdfWritten(const std::string& /*path*/, SectorNumber /*firstSector*/, int64_t /*bytes*/,
                           const std::vector<SectorRun>& /*runs*/) {}
-  virtual void PdfWriteFailed(const std::string& /*path*/) {}
+  // reason: why it could not be written (the system's words).
+  virtual void PdfWriteFailed(const std::string& /*path*/, const std::string& /*reason*/) {}
   // The check of the written PDFs after the carving pass, and the rebuild of
   // damaged ones. Progress comes per PDF and, inside a rebuild, as sectors read.
   virtual void CheckBegins(uint32_t /*pdfs*/) {}

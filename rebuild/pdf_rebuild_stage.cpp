@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "carvers/pdf.h"
+#include "platform/posix_volume.h"
 #include "platform/sleep.h"
 #include "rebuild/index_pass.h"
 #include "rebuild/pdf_check.h"
@@ -254,7 +255,9 @@ bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& p
   } else {
     const SavedFile saved = ReplaceOwnFile(document, pdf.path, carve->identity);
     if (!saved) {
-      run.observer.PdfWriteFailed(pdf.path);
+      // The carve stays, damaged; its entry says why the rebuild did not replace it.
+      pdf.reason = "the rebuilt file could not be written: " + SystemErrorText(saved.error);
+      run.observer.PdfWriteFailed(pdf.path, SystemErrorText(saved.error));
       return false;
     }
     carve->identity = saved.identity;

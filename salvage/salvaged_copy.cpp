@@ -5,6 +5,7 @@
 
 #include "carvers/rescued_pdf_names.h"
 #include "platform/file_identity.h"
+#include "platform/posix_volume.h"
 #include "salvage/pdf_salvage.h"
 #include "source/source_device.h"
 #include "support/file_streams.h"
@@ -35,8 +36,8 @@ std::optional<SalvagedCopy> WriteSalvagedCopy(const CheckedPdf& pdf, const Carvi
   const std::string path = SalvagedPdfPath(pdf.path);
   TStrMemoryStream copy(std::move(salvaged->bytes));
   const ExistingName existing = IsTheSource(path, run.source) ? ExistingName::Keep : run.existingFiles;
-  if (!SaveStreamToFile(copy, path, existing)) {
-    run.observer.PdfWriteFailed(path);
+  if (const SavedFile saved = SaveStreamToFile(copy, path, existing); !saved) {
+    run.observer.PdfWriteFailed(path, SystemErrorText(saved.error));
     return std::nullopt;
   }
   return SalvagedCopy{path, salvaged->pages, salvaged->pagesTotal};

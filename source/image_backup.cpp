@@ -40,7 +40,10 @@ std::unique_ptr<TNewFileStream> CreateSizedImage(const std::string& path, int64_
                                                  Prompter& prompter) {
   auto image = std::make_unique<TNewFileStream>(path, kFileModeCreate);
   if (!image->IsOpen()) {
-    prompter.Show(Notice::ImageUnwritable, path + ": " + SystemErrorText(image->openError()));
+    const std::string folder = FolderOf(path);
+    const std::string why = IsDirectory(folder) ? CreateFailureText(folder, image->openError())
+                                                : "its folder " + folder + " does not exist";
+    prompter.Show(Notice::ImageUncreatable, path + ": " + why);
     return nullptr;
   }
   observer.Pump();

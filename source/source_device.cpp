@@ -19,19 +19,26 @@ std::optional<std::string> WhyFolderIsOnSource(const std::string& folder, const 
 
   const BlockStack stack(system);
   const uint64_t folderDevice = stack.DeviceUnder(fileSystem);
-  // The source's sectors are reached through its own device or through a
-  // loop device that the source image backs.
-  std::vector<uint64_t> sourceDevices;
-  if (source.sourceDevice()) sourceDevices.push_back(*source.sourceDevice());
-  if (const std::optional<FileIdentity> image = source.imageFile()) {
-    for (const uint64_t loop : stack.LoopsBackedBy(image->device, image->inode)) sourceDevices.push_back(loop);
-  }
-  for (const uint64_t device : sourceDevices) {
-    if (!stack.ShareSectors(device, folderDevice)) continue;
-    const std::string holds = ", which holds the source " + source.sourceName();
-    const std::string folderOn = folder + " is on " + stack.PathOf(folderDevice).value_or("a device");
+  const std::string holds = ", which holds the source " + source.sourceName();
+  const std::string folderOn = folder + " is on " + stack.PathOf(folderDevice).value_or("a device");
+  const auto onDevice = [&](uint64_t device) {
     if (device == folderDevice) return folderOn + holds;
     return folderOn + ", which shares sectors with " + stack.PathOf(device).value_or("a device") + holds;
+  };
+  if (source.sourceDevice() && stack.ShareSectors(*source.sourceDevice(), folderDevice)) {
+    return onDevice(*source.sourceDevice());
+  }
+  // A source image reaches a device through a loop device it backs, known by
+  // the image's device and inode numbers, never by a path, which differs
+  // inside a container or a chroot.
+  if (const std::optional<FileIdentity> image = source.imageFile()) {
+    const BlockStack::LoopFinding loop = stack.LoopUnder(folderDevice, image->device, image->inode);
+    if (loop.backing == BlockStack::Backing::Yes) return onDevice(loop.loop);
+    if (loop.backing == BlockStack::Backing::Unknown) {
+      return folder + " is on " + stack.PathOf(loop.loop).value_or("a loop device") +
+             ", whose backing file cannot be learned here (no device node to ask), so it may be the source " +
+             source.sourceName();
+    }
   }
   return std::nullopt;
 }

@@ -61,7 +61,7 @@ class VanishingObserver : public RunObserver {
     written.push_back(path);
     if (vanishAfterFirstPdf) volume_.Vanish();
   }
-  void PdfWriteFailed(const std::string& path) override { writeFailed.push_back(path); }
+  void PdfWriteFailed(const std::string& path, const std::string&) override { writeFailed.push_back(path); }
   void RunEnds(uint32_t) override { ++runsEnded; }
 
   std::optional<SectorNumber> vanishAtSurveySector;
