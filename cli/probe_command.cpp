@@ -7,6 +7,7 @@
 #include "cli/cluster_layout_note.h"
 #include "cli/json_writer.h"
 #include "cli/open_source.h"
+#include "cli/partition_listing.h"
 #include "engine/cluster_inference.h"
 #include "engine/survey.h"
 
@@ -34,6 +35,9 @@ int RunProbeCommand(const ProbeOptions& options) {
   const VolumeGeometry& geometry = source.activeGeometry;
   const std::optional<InferredClusters> inferred =
       outcome.recognised ? std::nullopt : InferLayoutOfUnknownSource(source);
+  // A medium that begins with a file system has no partition table to read.
+  const std::optional<PartitionTable> table =
+      outcome.recognised ? std::nullopt : ReadPartitionTable(*source.medium(), geometry.bytesPerSector);
   if (options.json) {
     JsonWriter json;
     json.BeginObject()
@@ -51,6 +55,7 @@ int RunProbeCommand(const ProbeOptions& options) {
           .Key("countedStarts").Number(int64_t{inferred->counted})
           .EndObject();
     }
+    if (table) WritePartitionTableJson(*table, json.Key("partitionTable"));
     json.EndObject();
     std::cout << json.Text() << "\n";
     return 0;
@@ -74,6 +79,7 @@ int RunProbeCommand(const ProbeOptions& options) {
                            : "none; too few file starts agree on a layout, one sector a cluster is used")
               << "\n";
   }
+  if (table) std::cout << PartitionTableText(*table, geometry.bytesPerSector);
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "source/source_device.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -15,7 +16,7 @@ std::optional<std::string> WhyFolderIsOnSource(const std::string& folder, const 
   uint64_t fileSystem = 0;
   if (!DeviceOfPath(folder, fileSystem)) return std::nullopt;
   if (source.sourceDevice() == fileSystem) return folder + " is on the source " + source.sourceName();
-  if (!source.sourceDevice() && !source.imageFile()) return std::nullopt;
+  if (!source.sourceDevice() && source.imageFiles().empty()) return std::nullopt;
 
   const BlockStack stack(system);
   const uint64_t folderDevice = stack.DeviceUnder(fileSystem);
@@ -23,8 +24,8 @@ std::optional<std::string> WhyFolderIsOnSource(const std::string& folder, const 
   // loop device that the source image backs.
   std::vector<uint64_t> sourceDevices;
   if (source.sourceDevice()) sourceDevices.push_back(*source.sourceDevice());
-  if (const std::optional<FileIdentity> image = source.imageFile()) {
-    for (const uint64_t loop : stack.LoopsBackedBy(image->device, image->inode)) sourceDevices.push_back(loop);
+  for (const FileIdentity& image : source.imageFiles()) {
+    for (const uint64_t loop : stack.LoopsBackedBy(image.device, image.inode)) sourceDevices.push_back(loop);
   }
   for (const uint64_t device : sourceDevices) {
     if (!stack.ShareSectors(device, folderDevice)) continue;
@@ -44,8 +45,8 @@ bool IsTheSource(const std::string& path, const SourceVolume& source) {
   const std::optional<FileIdentity> target = IdentityOfPath(path);
   if (!target) return false;
   if (target->isBlockDevice) return source.sourceDevice() == target->blockDevice;
-  const std::optional<FileIdentity> image = source.imageFile();
-  return image && image->device == target->device && image->inode == target->inode;
+  const std::vector<FileIdentity>& images = source.imageFiles();
+  return std::any_of(images.begin(), images.end(), [&](const FileIdentity& image) { return image.SameFileAs(*target); });
 }
 
 std::optional<std::string> EntryThatIsTheSource(const std::string& folder, const SourceVolume& source) {
