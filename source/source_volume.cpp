@@ -44,6 +44,7 @@ void SourceVolume::Close() {
   sourceDevice_.reset();
   imageFiles_.clear();
   endedAt_.reset();
+  fileSystemStart_ = 0;
   InvalidateWindow();
 }
 
@@ -128,8 +129,19 @@ OpenOutcome SourceVolume::Adopt(std::unique_ptr<Volume> volume, const std::strin
   sourceName_ = name;
   sourceDevice_ = device;
   endedAt_.reset();
+  fileSystemStart_ = 0;
   InvalidateWindow();
   return outcome;
+}
+
+bool SourceVolume::ProbeFileSystemFrom(SectorNumber first) {
+  if (volume_ == nullptr || first <= 0 || first > detectedGeometry.lastSector) return false;
+  VolumeGeometry geometry = detectedGeometry;
+  if (!ProbeFileSystemAt(*volume_, first, detectedGeometry.bytesPerSector, geometry)) return false;
+  detectedGeometry = geometry;
+  activeGeometry = geometry;
+  fileSystemStart_ = first;
+  return true;
 }
 
 bool SourceVolume::WindowHolds(int64_t offset) const {

@@ -46,6 +46,14 @@ class SourceVolume {
   OpenOutcome OpenMedium(std::unique_ptr<Volume> volume, const std::string& name,
                          std::optional<uint64_t> device = std::nullopt);
   void Close();
+  // Probes sector first (where a scan range begins) as sector 0 is probed at
+  // the open: a file system whose boot sector is there, a partition's, gives
+  // the geometries, and its files are read from there. Returns whether one
+  // was found; the geometries are left alone when none was.
+  bool ProbeFileSystemFrom(SectorNumber first);
+  // The sector the file system read for live files begins at: 0 unless a
+  // probe of another sector found one.
+  SectorNumber fileSystemStart() const { return fileSystemStart_; }
 
   bool IsOpen() const { return volume_ != nullptr; }
   const std::string& sourceName() const { return sourceName_; }
@@ -94,6 +102,7 @@ class SourceVolume {
   std::optional<uint64_t> sourceDevice_;
   std::vector<FileIdentity> imageFiles_;
   std::optional<SectorNumber> endedAt_;
+  SectorNumber fileSystemStart_ = 0;
   std::vector<uint8_t> window_;
   int64_t windowStart_ = 0;
   int64_t windowLength_ = 0;

@@ -93,6 +93,28 @@ TEST(PartitionedDisk, VolumeWithoutPartitionTableProbesAsBefore) {
   EXPECT_EQ(json.out.find("partitionTable"), std::string::npos) << json.out;
 }
 
+// A range that begins with a partition is read with the partition's file
+// system: its live files are kept out and the deleted one gets its name.
+TEST(PartitionedDisk, RangeFromAPartitionsFirstSectorReadsItsFileSystem) {
+  ScratchDir dir;
+  const WholeDiskImage disk = MakeFat32DiskImage(dir);
+  dir.RunOrFail("mkdir whole partition");
+
+  const CliResult whole = RunCli(dir, "rescue disk.img --out whole --no-check --quiet");
+  const CliResult partition = RunCli(dir, "rescue disk.img --first 2048 --out partition --no-check --report r.json");
+
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  EXPECT_EQ(RescuedIn(dir, "whole").size(), 2u) << "the deleted PDF and the live one";
+  ASSERT_EQ(partition.status, 0) << partition.err;
+  EXPECT_NE(partition.err.find("file system fat32: "), std::string::npos) << partition.err;
+  const auto rescued = RescuedIn(dir, "partition");
+  ASSERT_EQ(rescued.size(), 1u);
+  EXPECT_EQ(rescued.begin()->second, disk.deletedPdfs[0]);
+  EXPECT_NE(partition.out.find(rescued.begin()->first + ": /_eleted.pdf\n"), std::string::npos) << partition.out;
+  const std::vector<uint8_t> report = dir.ReadFile("r.json");
+  EXPECT_NE(std::string(report.begin(), report.end()).find("\"geometryFrom\":\"boot sector\""), std::string::npos);
+}
+
 struct ContainerCase {
   const char* name;
   const char* convert;  // makes the image from disk.img

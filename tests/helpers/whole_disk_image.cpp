@@ -33,6 +33,16 @@ WholeDiskImage MakeMbrDiskImage(const ScratchDir& dir) {
   return disk;
 }
 
+WholeDiskImage MakeFat32DiskImage(const ScratchDir& dir) {
+  WholeDiskImage disk;
+  disk.partitions = {{{2048, 83967}, "Win95 FAT32 (0x0c)", "FAT32"}};
+  disk.unallocated = {{0, 2047}, {83968, 98303}};
+  dir.RunOrFail("truncate -s 48M disk.img && printf 'label: dos\\nstart=2048, size=81920, type=c\\n' | "
+                "sfdisk -q disk.img");
+  disk.deletedPdfs.push_back(FillPartition(dir, disk.partitions[0], "32", 53));
+  return disk;
+}
+
 WholeDiskImage MakeGptDiskImage(const ScratchDir& dir) {
   WholeDiskImage disk;
   disk.partitions = {{{2048, 10239}, "papers", "FAT"}};

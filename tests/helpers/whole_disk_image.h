@@ -27,6 +27,10 @@ struct WholeDiskImage {
 // partition holding a logical FAT12 one.
 WholeDiskImage MakeMbrDiskImage(const ScratchDir& dir);
 
+// 48 MiB, an MBR holding one FAT32 partition at sector 2048, large enough
+// (40 MiB) for FAT32.
+WholeDiskImage MakeFat32DiskImage(const ScratchDir& dir);
+
 // 8 MiB, a GPT holding one FAT16 partition.
 WholeDiskImage MakeGptDiskImage(const ScratchDir& dir);
 
