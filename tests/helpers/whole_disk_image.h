@@ -17,10 +17,11 @@ struct WholeDiskImage {
     SectorRun sectors;
     const char* type;  // as the table describes it
     const char* fs;    // as probe names it
+    const char* fat;   // the FAT size mkfs.vfat -F makes: "12", "16", "32"
   };
   std::vector<Part> partitions;        // in the order the table lists them
   std::vector<SectorRun> unallocated;  // as the table leaves them
-  std::vector<std::vector<uint8_t>> deletedPdfs;  // one a partition, in the same order
+  std::vector<std::vector<uint8_t>> deletedPdfs{};  // one a partition, in the same order
 };
 
 // 12 MiB, an MBR: a FAT16 primary partition at sector 2048 and an extended
