@@ -6,6 +6,7 @@
 # The image is 256 MiB: half random bytes (stored as they are), half base64
 # text (deflated to about three quarters), acquired with ewfacquire -c fast.
 set -eu
+here=$(cd "$(dirname "$0")" && pwd)
 bin=$(cd "$1" && pwd)
 work=${2:-$(mktemp -d)}
 mkdir -p "$work"
@@ -18,18 +19,7 @@ if [ ! -f big.E01 ]; then
 fi
 bytes=$(stat -c %s big.img)
 
-# Seconds taken by a command, best of three.
-best_of_three() {
-  best=""
-  for attempt in 1 2 3; do
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s.%N)
-    took=$(echo "$end - $start" | bc -l)
-    if [ -z "$best" ] || [ "$(echo "$took < $best" | bc -l)" = 1 ]; then best=$took; fi
-  done
-  echo "$best"
-}
+. "$here/best_of_three.sh"
 
 # The survey's own seconds, best of three rescues.
 survey_seconds() {
