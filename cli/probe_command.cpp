@@ -8,6 +8,7 @@
 #include "cli/console_prompter.h"
 #include "cli/json_writer.h"
 #include "cli/open_source.h"
+#include "cli/partition_listing.h"
 #include "cli/progress_line.h"
 #include "engine/cluster_inference.h"
 #include "engine/survey.h"
@@ -113,7 +114,8 @@ std::string ClusterSizeLine(const ClusterLayout& layout, uint32_t bytesPerSector
   return line + ", the default: no boot sector, and too few file starts agree on a layout";
 }
 
-void PrintJson(const VolumeGeometry& geometry, const ClusterLayout& layout) {
+void PrintJson(const VolumeGeometry& geometry, const ClusterLayout& layout,
+               const std::optional<PartitionTable>& table) {
   JsonWriter json;
   json.BeginObject()
       .Key("bytesPerSector").Number(int64_t{geometry.bytesPerSector})
@@ -130,6 +132,7 @@ void PrintJson(const VolumeGeometry& geometry, const ClusterLayout& layout) {
         .Key("countedStarts").Number(int64_t{inferred->counted})
         .EndObject();
   }
+  if (table) WritePartitionTableJson(*table, json.Key("partitionTable"));
   json.EndObject();
   std::cout << json.Text() << "\n";
 }
@@ -143,8 +146,11 @@ int RunProbeCommand(const ProbeOptions& options) {
   const VolumeGeometry& geometry = source.activeGeometry;
   const std::optional<ClusterLayout> layout = LayoutOf(source, outcome.recognised);
   if (!layout) return 130;
+  // A medium that begins with a file system has no partition table to read.
+  const std::optional<PartitionTable> table =
+      outcome.recognised ? std::nullopt : ReadPartitionTable(*source.medium(), geometry.bytesPerSector);
   if (options.json) {
-    PrintJson(geometry, *layout);
+    PrintJson(geometry, *layout, table);
     return 0;
   }
   std::cout << "Source:              " << source.sourceName() << "\n"
@@ -160,6 +166,7 @@ int RunProbeCommand(const ProbeOptions& options) {
   } else {
     std::cout << "sector " << layout->alignOffset << " modulo " << layout->sectorsPerCluster << "\n";
   }
+  if (table) std::cout << PartitionTableText(*table, geometry.bytesPerSector);
   return 0;
 }
 

@@ -31,6 +31,7 @@
 #include "source/original_names.h"
 #include "source/scan_parameters.h"
 #include "source/scan_range.h"
+#include "source/sector_number_text.h"
 #include "source/source_device.h"
 #include "support/file_streams.h"
 #include "textmodule/text_catalogue.h"
@@ -252,6 +253,10 @@ int RunRescueCommand(const RescueOptions& options) {
   SourceVolume source;
   OpenOutcome outcome;
   if (!OpenSourceOrReport(source, options.source, outcome)) return 1;
+  // A range that begins where a partition does is read as that partition's image would be.
+  if (const std::optional<SectorNumber> first = options.first ? ParseSectorNumber(*options.first) : std::nullopt) {
+    if (source.ProbeFileSystemFrom(*first)) outcome.recognised = true;
+  }
 
   ConsolePrompter prompter;
   ScanParameters parameters(source, prompter);

@@ -3,59 +3,18 @@
 #include <tsk/libtsk.h>
 
 #include <algorithm>
-#include <limits>
 #include <map>
-#include <memory>
 #include <new>
 #include <string_view>
-#include <type_traits>
 #include <unordered_set>
 
 #include "source/mft_records.h"
 #include "source/sector_run_set.h"
 #include "source/tsk_handles.h"
+#include "source/tsk_medium_image.h"
 
 namespace quenrift {
 namespace {
-
-// The library's view of the medium: a record it fills in, whose reads come
-// back to our volume. It reads nothing by itself.
-struct MediumImage {
-  TSK_IMG_INFO info;  // first: the library hands back a pointer to it
-  Volume* medium = nullptr;
-};
-static_assert(std::is_standard_layout_v<MediumImage>);
-
-ssize_t ReadMedium(TSK_IMG_INFO* info, TSK_OFF_T offset, char* destination, size_t length) {
-  Volume* medium = reinterpret_cast<MediumImage*>(info)->medium;
-  if (offset < 0 || length > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return -1;
-  return static_cast<ssize_t>(medium->ReadAt(destination, static_cast<int64_t>(length), offset));
-}
-
-// The record is ours and is freed with its owner.
-void CloseMedium(TSK_IMG_INFO*) {}
-void DescribeMedium(TSK_IMG_INFO*, FILE*) {}
-
-class OpenedImage {
- public:
-  OpenedImage(Volume& medium, int64_t length, uint32_t bytesPerSector) : image_(std::make_unique<MediumImage>()) {
-    image_->medium = &medium;
-    // The library takes sector sizes in steps of 512 only; it reads at byte offsets either way.
-    const unsigned sectorSize = bytesPerSector % 512 == 0 ? bytesPerSector : 512;
-    opened_ = tsk_img_open_external(image_.get(), length, sectorSize, ReadMedium, CloseMedium, DescribeMedium);
-  }
-  ~OpenedImage() {
-    if (opened_ != nullptr) tsk_img_close(opened_);
-  }
-  OpenedImage(const OpenedImage&) = delete;
-  OpenedImage& operator=(const OpenedImage&) = delete;
-
-  TSK_IMG_INFO* get() const { return opened_; }
-
- private:
-  std::unique_ptr<MediumImage> image_;
-  TSK_IMG_INFO* opened_ = nullptr;
-};
 
 // The family of file systems the boot probe named, and whether a type the
 // library found is that one.
@@ -362,7 +321,7 @@ FileSystemReading ReadFileSystemMap(Volume& medium, const VolumeGeometry& geomet
   if (family == TSK_FS_TYPE_UNSUPP || length <= 0 || geometry.bytesPerSector == 0 || geometry.lastSector < 0) {
     return Refused(FileSystemRefusal::NotFound);
   }
-  const OpenedImage image(medium, length, geometry.bytesPerSector);
+  const TskMediumImage image(medium, length, geometry.bytesPerSector);
   if (image.get() == nullptr) return Refused(FileSystemRefusal::NotFound);
   const OpenedFs fs(tsk_fs_open_img(image.get(), 0, family));
   if (fs == nullptr || !IsKindNamed(fs->ftype, geometry.fsKind)) return Refused(FileSystemRefusal::NotFound);

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/file_identity.h"
 #include "platform/posix_volume.h"
 #include "platform/zero_padded_volume.h"
-#include "source/boot_probe.h"
-#include "source/ext_superblock.h"
+#include "source/file_system_probe.h"
+#include "source/image_container.h"
+#include "source/image_layer.h"
 
 namespace quenrift {
 namespace {
@@ -40,8 +42,9 @@ SourceVolume::~SourceVolume() = default;
 void SourceVolume::Close() {
   volume_.reset();
   sourceDevice_.reset();
-  imageFile_.reset();
+  imageFiles_.clear();
   endedAt_.reset();
+  fileSystemStart_ = 0;
   InvalidateWindow();
 }
 
@@ -61,10 +64,28 @@ OpenOutcome SourceVolume::OpenImage(const std::string& path) {
   // an image without a known boot sector is read in 512-byte sectors.
   std::optional<uint64_t> device;
   if (opened.identity.isBlockDevice) device = opened.identity.device;
-  const OpenOutcome outcome = Adopt(std::move(opened.volume), path, 0, device);
-  if (outcome.ok() && !opened.identity.isBlockDevice) {
-    imageFile_ = FileIdentity{.device = opened.identity.device, .inode = opened.identity.inode};
+  const FileIdentity file{.device = opened.identity.device, .inode = opened.identity.inode};
+  if (!opened.identity.isBlockDevice) {
+    const ImageContainer container = ContainerOfImage(path, *opened.volume);
+    if (container != ImageContainer::Plain) return OpenContainer(path, container, file);
   }
+  const OpenOutcome outcome = Adopt(std::move(opened.volume), path, 0, device);
+  if (outcome.ok() && !opened.identity.isBlockDevice) imageFiles_ = {file};
+  return outcome;
+}
+
+OpenOutcome SourceVolume::OpenContainer(const std::string& path, ImageContainer container, FileIdentity firstFile) {
+  LayeredImage layered = OpenThroughImageLayer(path, container);
+  if (!layered.volume) return {Notice::ImageUnopenable, layered.error};
+  // A target on any segment would destroy the source as surely as one on the first.
+  std::vector<FileIdentity> files{firstFile};
+  for (const std::string& name : layered.files) {
+    const std::optional<FileIdentity> segment = IdentityOfPath(name);
+    if (!segment) return {Notice::ImageUnopenable, name + ": a segment of the image cannot be examined"};
+    if (!segment->SameFileAs(firstFile)) files.push_back(*segment);
+  }
+  OpenOutcome outcome = Adopt(std::move(layered.volume), path, layered.bytesPerSector, std::nullopt);
+  if (outcome.ok()) imageFiles_ = std::move(files);
   return outcome;
 }
 
@@ -83,7 +104,7 @@ OpenOutcome SourceVolume::Adopt(std::unique_ptr<Volume> volume, const std::strin
   VolumeGeometry geometry;
   OpenOutcome outcome;
   const uint32_t sectorSize = systemSectorSize != 0 ? systemSectorSize : 512;
-  outcome.recognised = ProbeBootSector(*volume, geometry) || ProbeExtSuperblock(*volume, sectorSize, geometry);
+  outcome.recognised = ProbeFileSystemAt(*volume, 0, sectorSize, geometry);
   if (!outcome.recognised) {
     geometry.fsKind = kFsOther;
     geometry.bytesPerSector = sectorSize;
@@ -108,8 +129,19 @@ OpenOutcome SourceVolume::Adopt(std::unique_ptr<Volume> volume, const std::strin
   sourceName_ = name;
   sourceDevice_ = device;
   endedAt_.reset();
+  fileSystemStart_ = 0;
   InvalidateWindow();
   return outcome;
+}
+
+bool SourceVolume::ProbeFileSystemFrom(SectorNumber first) {
+  if (volume_ == nullptr || first <= 0 || first > detectedGeometry.lastSector) return false;
+  VolumeGeometry geometry = detectedGeometry;
+  if (!ProbeFileSystemAt(*volume_, first, detectedGeometry.bytesPerSector, geometry)) return false;
+  detectedGeometry = geometry;
+  activeGeometry = geometry;
+  fileSystemStart_ = first;
+  return true;
 }
 
 bool SourceVolume::WindowHolds(int64_t offset) const {

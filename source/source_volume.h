@@ -8,6 +8,7 @@
 
 #include "platform/file_identity.h"
 #include "platform/volume.h"
+#include "source/image_container.h"
 #include "source/volume_geometry.h"
 #include "support/notice.h"
 
@@ -37,21 +38,31 @@ class SourceVolume {
   // "Open Drive": a block device such as /dev/sdb1. name is what the
   // progress dialogs show after "Source:".
   OpenOutcome OpenPartition(const std::string& devicePath, const std::string& name);
-  // "Open IMG file".
+  // "Open IMG file": a plain image read by our own reader, or a container
+  // (E01, AFF, VMDK, VHD, a split raw image) read through the image layer.
   OpenOutcome OpenImage(const std::string& path);
   // For tests and fuzzers: a medium already in hand, taken as an image file,
   // or as a partition of device when one is given.
   OpenOutcome OpenMedium(std::unique_ptr<Volume> volume, const std::string& name,
                          std::optional<uint64_t> device = std::nullopt);
   void Close();
+  // Probes sector first (where a scan range begins) as sector 0 is probed at
+  // the open: a file system whose boot sector is there, a partition's, gives
+  // the geometries, and its files are read from there. Returns whether one
+  // was found; the geometries are left alone when none was.
+  bool ProbeFileSystemFrom(SectorNumber first);
+  // The sector the file system read for live files begins at: 0 unless a
+  // probe of another sector found one.
+  SectorNumber fileSystemStart() const { return fileSystemStart_; }
 
   bool IsOpen() const { return volume_ != nullptr; }
   const std::string& sourceName() const { return sourceName_; }
   // The device the source lives on (a partition only): a target folder on it is refused.
   std::optional<uint64_t> sourceDevice() const { return sourceDevice_; }
-  // The image file being read (its st_dev and st_ino at the open), whatever
-  // name it is reached by; nothing for a partition or a medium in memory.
-  std::optional<FileIdentity> imageFile() const { return imageFile_; }
+  // The image files being read (st_dev and st_ino at the open), whatever name
+  // each is reached by: one for a plain image, every segment of a split or
+  // E01 image; none for a partition or a medium in memory.
+  const std::vector<FileIdentity>& imageFiles() const { return imageFiles_; }
 
   VolumeGeometry detectedGeometry;
   VolumeGeometry activeGeometry;
@@ -77,6 +88,8 @@ class SourceVolume {
   void InvalidateWindow() { windowValid_ = false; }
 
  private:
+  // Opens path through the image layer, every file it reads counted as the source.
+  OpenOutcome OpenContainer(const std::string& path, ImageContainer container, FileIdentity firstFile);
   OpenOutcome Adopt(std::unique_ptr<Volume> volume, const std::string& name, uint32_t systemSectorSize,
                     std::optional<uint64_t> device);
 
@@ -87,8 +100,9 @@ class SourceVolume {
   std::unique_ptr<Volume> volume_;
   std::string sourceName_;
   std::optional<uint64_t> sourceDevice_;
-  std::optional<FileIdentity> imageFile_;
+  std::vector<FileIdentity> imageFiles_;
   std::optional<SectorNumber> endedAt_;
+  SectorNumber fileSystemStart_ = 0;
   std::vector<uint8_t> window_;
   int64_t windowStart_ = 0;
   int64_t windowLength_ = 0;
