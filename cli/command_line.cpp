@@ -43,6 +43,7 @@ struct ArgumentTable {
   std::map<std::string, bool*> flags;
   std::vector<std::string*> positionals;
   std::string positionalNames;  // for the message when there is one too many
+  std::map<std::string, std::vector<std::string>*> repeated{};  // options that may be given again and again
 };
 
 // Fills the table's targets from the arguments; returns what was wrong, or an empty text.
@@ -57,6 +58,10 @@ std::string ReadArguments(ArgumentReader& reader, const ArgumentTable& table) {
       std::optional<std::string> value = reader.Value(inlineValue);
       if (!value) return argument + " needs a value";
       *option->second = *value;
+    } else if (const auto more = table.repeated.find(argument); more != table.repeated.end()) {
+      std::optional<std::string> value = reader.Value(inlineValue);
+      if (!value) return argument + " needs a value";
+      more->second->push_back(*value);
     } else if (argument.rfind("--", 0) == 0) {
       return "unknown option for " + table.verb + ": " + argument;
     } else if (positional < table.positionals.size()) {
@@ -98,7 +103,8 @@ std::string ParseRescue(ArgumentReader& reader, RescueOptions& options) {
                 {"--no-salvage", &options.noSalvage},
                 {"--overwrite", &options.overwrite}},
                {&options.source},
-               "one source"});
+               "one source",
+               {{"--password", &options.passwords}}});
   if (!error.empty()) return error;
   if (options.source.empty()) return std::string("rescue") + kSourceNeeded;
   if (!outDir || outDir->empty()) return "rescue needs --out DIR, the folder to save PDFs to";
@@ -113,6 +119,7 @@ std::string ParseRescue(ArgumentReader& reader, RescueOptions& options) {
     return "--rebuild-effort must be a whole number from 1 to 1000, not " + *options.rebuildEffort;
   }
   if (options.noCheck && options.rebuildEffort) return "--rebuild-effort has no use with --no-check";
+  if (options.noCheck && !options.passwords.empty()) return "--password has no use with --no-check, which reads no PDF";
   if (options.noCheck && options.noRebuild) return "--no-rebuild has no use with --no-check, which skips the rebuild too";
   if (options.noCheck && options.noSalvage) return "--no-salvage has no use with --no-check, which finds nothing damaged";
   return "";
@@ -194,7 +201,7 @@ std::string UsageText() {
          "               [--reason deleted|formatted|repartitioned] [--fs FAT|FAT32|NTFS|OTHER]\n"
          "               [--cluster 512|1K|2K|4K|8K|16K|32K] [--report FILE] [--dfxml FILE]\n"
          "               [--no-rebuild | --no-check] [--no-salvage] [--rebuild-effort N] [--no-fs]\n"
-         "               [--overwrite] [--quiet]\n"
+         "               [--password TEXT]... [--overwrite] [--quiet]\n"
          "  quenrift-cli view SOURCE SECTOR\n"
          "  quenrift-cli backup SOURCE IMAGE [--first N] [--last N]\n"
          "  quenrift-cli --help | --version\n"
@@ -208,6 +215,9 @@ std::string UsageText() {
          "With --reason deleted (the default on FAT, exFAT, NTFS, ext) the sectors its file system\n"
          "still gives to live files are kept out of the rescued PDFs; --no-fs carves as if there\n"
          "were no file system.\n"
+         "An encrypted PDF is read with the key of the empty user password or of a --password\n"
+         "(each tried in turn, as the user's or the owner's); without one it is checked on its\n"
+         "structure alone and reported unchecked, never intact.\n"
          "Beside a PDF that stays damaged goes TEST_xxxxxxx.salvaged.PDF, a new document of the\n"
          "pages whose objects all check out, when some do (--no-salvage: none).\n"
          "What the run found is written as JSON to DIR/quenrift-report.json or the FILE --report\n"

@@ -25,6 +25,7 @@ struct WrittenPdf {
   std::string reason;  // a fault that left it as carved
   PdfDamage damage;    // what the check of the carve found wrong first
   std::optional<SalvagedCopy> salvaged;
+  PdfEncryption encryption = PdfEncryption::None;
 };
 
 // The command line's side of a rescue run: a progress line on stderr, Ctrl-C

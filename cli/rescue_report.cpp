@@ -22,6 +22,17 @@ const char* StateName(PdfState state) {
   return "damaged";
 }
 
+// Where the key of an encrypted PDF came from; nothing for one in the clear.
+const char* EncryptionName(PdfEncryption encryption) {
+  switch (encryption) {
+    case PdfEncryption::KeyFromEmptyPassword: return "key from empty password";
+    case PdfEncryption::KeyFromGivenPassword: return "key from given password";
+    case PdfEncryption::NoKey: return "no key";
+    case PdfEncryption::None: break;
+  }
+  return nullptr;
+}
+
 const char* DamageName(PdfDamageKind kind) {
   switch (kind) {
     case PdfDamageKind::NoHeader: return "no-header";
@@ -35,6 +46,7 @@ const char* DamageName(PdfDamageKind kind) {
     case PdfDamageKind::MetadataText: return "metadata-text";
     case PdfDamageKind::EndobjMissing: return "endobj-missing";
     case PdfDamageKind::MemberMissing: return "member-missing";
+    case PdfDamageKind::EncryptedData: return "encrypted-data";
     case PdfDamageKind::None: break;
   }
   return "none";
@@ -125,6 +137,9 @@ std::string RescueReportJson(const RunRecord& record, uint32_t rescued, const Hi
       if (entry->modified > 0) json.Key("originalModified").String(UtcTimeText(entry->modified));
     }
     if (pdf.checked) json.Key("state").String(StateName(pdf.state));
+    if (const char* encryption = pdf.checked ? EncryptionName(pdf.encryption) : nullptr) {
+      json.Key("encrypted").String(encryption);
+    }
     json.Key("runs").BeginArray();
     for (const SectorRun& run : pdf.runs) json.BeginArray().Number(run.first).Number(run.last).EndArray();
     json.EndArray();

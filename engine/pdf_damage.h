@@ -19,6 +19,7 @@ enum class PdfDamageKind {
   MetadataText,    // an unfiltered XML stream holds bytes that are not text
   EndobjMissing,   // "endobj" does not follow an object
   MemberMissing,   // an object stream does not list a member where its entry says
+  EncryptedData,   // encrypted stream data does not decrypt (AES data of a wrong length or padding)
 };
 
 struct PdfDamage {
