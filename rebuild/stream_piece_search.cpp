@@ -5,6 +5,7 @@
 
 #include "rebuild/flate.h"
 #include "rebuild/pdf_check.h"
+#include "rebuild/pdf_ciphers.h"
 
 namespace quenrift {
 namespace {
@@ -92,7 +93,13 @@ bool StreamPieceSearch::AppendCluster(int64_t cluster, int64_t delta, const Stre
   if (first >= last) return true;
   const size_t at = work_.size();
   work_.resize(at + static_cast<size_t>(last - first));
-  return context_.reader.ReadInto(work_.data() + at, plan_.header() + first + delta, last - first);
+  if (!context_.reader.ReadInto(work_.data() + at, plan_.header() + first + delta, last - first)) return false;
+  if (stream.keyStream) {
+    const auto key = stream.keyStream->begin() + (first - stream.dataStart);
+    std::transform(work_.begin() + static_cast<std::ptrdiff_t>(at), work_.end(), key, work_.begin() + static_cast<std::ptrdiff_t>(at),
+                   [](uint8_t stored, uint8_t keyByte) { return static_cast<uint8_t>(stored ^ keyByte); });
+  }
+  return true;
 }
 
 DeflateSyntax::Status StreamPieceSearch::Resume(DeflateSyntax::Place& place) const {
@@ -124,7 +131,8 @@ size_t StreamPieceSearch::StepKeyHash::operator()(const StepKey& key) const {
   // Each part is folded in with one multiply; the splitmix64 finaliser then
   // spreads every part over the low bits, which choose the slot.
   uint64_t hash = 0;
-  for (const uint64_t part : {static_cast<uint64_t>(key.position), static_cast<uint64_t>(key.length), key.pending,
+  for (const uint64_t part : {static_cast<uint64_t>(key.position), static_cast<uint64_t>(key.length),
+                              static_cast<uint64_t>(key.keyOffset), key.pending,
                               static_cast<uint64_t>(key.pendingCount), static_cast<uint64_t>(key.rowPhase),
                               reinterpret_cast<uint64_t>(key.codes),
                               static_cast<uint64_t>(key.inBlock) | static_cast<uint64_t>(key.lastBlock) << 1,
@@ -145,8 +153,10 @@ DeflateSyntax::Status StreamPieceSearch::Follow(int64_t cluster, int64_t delta, 
   const std::optional<uint64_t> pending = PendingBits(place, base);
   if (!AppendCluster(cluster, delta, stream)) return DeflateSyntax::Status::Failed;
   if (!place.headerRead || length <= 0 || !pending) return Resume(place);
-  const StepKey key{plan_.header() + first + delta, length,        *pending,         base - place.bit, RowPhase(place),
-                    place.codes.get(),              place.inBlock, place.lastBlock, place.storedLeft};
+  const int64_t keyOffset = stream.keyStream ? first - stream.dataStart : 0;
+  const StepKey key{plan_.header() + first + delta, length,          keyOffset,     *pending,
+                    base - place.bit,               RowPhase(place), place.codes.get(), place.inBlock,
+                    place.lastBlock,                place.storedLeft};
   const int64_t produced = place.produced;
   if (const Step* known = steps_.Find(key); known && known->outcome.Applies(produced)) {
     place = known->after;
@@ -204,8 +214,22 @@ std::optional<StreamPieceSearch::Stream> StreamPieceSearch::StreamOf(const Objec
   const std::optional<int64_t> dataStart = StreamDataStart(file_.bytes(), lexer.pos());
   const std::optional<int64_t> length = StreamLength(*dictionary, &file_.resolver());
   if (!dataStart || !length) return std::nullopt;
-  return Stream{*dataStart, *dataStart + *length, InflatedImageSize(*dictionary),
-                PngRowLength(*dictionary).value_or(0)};
+  Stream stream{*dataStart, *dataStart + *length, InflatedImageSize(*dictionary), PngRowLength(*dictionary).value_or(0),
+                nullptr};
+  const PdfSecurity* security = context_.security;
+  if (security == nullptr || security->encryption == PdfEncryption::None) return stream;
+  const PdfDecryption* decryption = security->decryption ? &*security->decryption : nullptr;
+  if (decryption != nullptr && !decryption->EncryptsStream(*dictionary)) return stream;
+  if (decryption == nullptr || decryption->streamCipher() != PdfCipher::Rc4 || stream.dataEnd > plan_.fileLength()) {
+    return std::nullopt;
+  }
+  // RC4 encrypts byte by byte: the key stream at a byte's own offset decrypts it.
+  const std::optional<std::vector<uint8_t>> key = decryption->ObjectKey(PdfCipher::Rc4, object.number, object.generation);
+  const std::optional<std::vector<uint8_t>> keyStream =
+      key ? Rc4(*key, std::vector<uint8_t>(static_cast<size_t>(*length))) : std::nullopt;
+  if (!keyStream) return std::nullopt;
+  stream.keyStream = std::make_shared<const std::vector<uint8_t>>(std::move(*keyStream));
+  return stream;
 }
 
 bool StreamPieceSearch::SearchFrom(const Gap& gap, const Stream& stream, const std::vector<Piece>& first) {

@@ -41,13 +41,18 @@ class StreamPieceSearch {
     int64_t dataEnd;
     std::optional<int64_t> inflatedSize;
     int64_t rowLength;  // of its PNG predictor's rows, or 0
+    // An RC4-encrypted stream's key stream, XORed onto its data as each
+    // cluster is added; null for a stream in the clear.
+    std::shared_ptr<const std::vector<uint8_t>> keyStream;
   };
   const SearchBudget& budget() const { return file_.budget(); }
   // The Flate stream of the object as the plan now places it.
   std::optional<Stream> FlateStreamOf(const ObjectRef& object);
   // Its DCTDecode stream, or nothing.
   std::optional<Stream> JpegStreamOf(const ObjectRef& object);
-  // The stream of the object as the plan now places it when its first filter fits.
+  // The stream of the object as the plan now places it when its first filter
+  // fits, and it lies in the clear or is RC4-encrypted (an AES stream's bytes
+  // hang on the cipher block before them, which a piece may not hold).
   std::optional<Stream> StreamOf(const ObjectRef& object, bool (*filterFits)(const PdfValue& dictionary));
 
   // The search for pieces inside a JPEG stream (stream_piece_search_jpeg.cpp). A JPEG
@@ -178,6 +183,7 @@ class StreamPieceSearch {
   struct StepKey {
     int64_t position;      // the medium byte of the cluster's first stream byte
     int64_t length;        // the cluster's stream bytes
+    int64_t keyOffset;     // where in an encrypted stream they lie, which decides their key bytes; else 0
     uint64_t pending;      // the bits before the cluster not yet decoded, first in the lowest
     int64_t pendingCount;
     int64_t rowPhase;      // where in a predictor's row the output stands
