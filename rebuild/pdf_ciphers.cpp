@@ -3,40 +3,12 @@
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
+#include <map>
 #include <memory>
+#include <string>
 
 namespace quenrift {
 namespace {
-
-// RC4 lives in the library's legacy provider: a context of our own loads it
-// beside the default one, once, and keeps the rest of the process unchanged.
-class CipherLibrary {
- public:
-  CipherLibrary() : context_(OSSL_LIB_CTX_new()) {
-    if (!context_) return;
-    defaultProvider_ = OSSL_PROVIDER_load(context_, "default");
-    legacyProvider_ = OSSL_PROVIDER_load(context_, "legacy");
-  }
-  ~CipherLibrary() {
-    if (legacyProvider_) OSSL_PROVIDER_unload(legacyProvider_);
-    if (defaultProvider_) OSSL_PROVIDER_unload(defaultProvider_);
-    if (context_) OSSL_LIB_CTX_free(context_);
-  }
-  CipherLibrary(const CipherLibrary&) = delete;
-  CipherLibrary& operator=(const CipherLibrary&) = delete;
-
-  OSSL_LIB_CTX* context() const { return context_; }
-
- private:
-  OSSL_LIB_CTX* context_;
-  OSSL_PROVIDER* defaultProvider_ = nullptr;
-  OSSL_PROVIDER* legacyProvider_ = nullptr;
-};
-
-OSSL_LIB_CTX* Library() {
-  static const CipherLibrary library;
-  return library.context();
-}
 
 struct CipherFree {
   void operator()(EVP_CIPHER* cipher) const { EVP_CIPHER_free(cipher); }
@@ -44,12 +16,61 @@ struct CipherFree {
   void operator()(EVP_MD* digest) const { EVP_MD_free(digest); }
 };
 
+// RC4 lives in the library's legacy provider: a context of our own loads it
+// beside the default one, once, and keeps the rest of the process unchanged.
+// Each algorithm is fetched once too (a fetch costs more than a short
+// stream's decryption); fetched algorithms may be shared between threads.
+class CipherLibrary {
+ public:
+  CipherLibrary() : context_(OSSL_LIB_CTX_new()) {
+    if (!context_) return;
+    defaultProvider_ = OSSL_PROVIDER_load(context_, "default");
+    legacyProvider_ = OSSL_PROVIDER_load(context_, "legacy");
+    for (const char* name : {"MD5", "SHA2-256", "SHA2-384", "SHA2-512"}) {
+      digests_.emplace(name, EVP_MD_fetch(context_, name, nullptr));
+    }
+    for (const char* name : {"RC4", "AES-128-CBC", "AES-256-CBC"}) {
+      ciphers_.emplace(name, EVP_CIPHER_fetch(context_, name, nullptr));
+    }
+  }
+  ~CipherLibrary() {
+    digests_.clear();
+    ciphers_.clear();
+    if (legacyProvider_) OSSL_PROVIDER_unload(legacyProvider_);
+    if (defaultProvider_) OSSL_PROVIDER_unload(defaultProvider_);
+    if (context_) OSSL_LIB_CTX_free(context_);
+  }
+  CipherLibrary(const CipherLibrary&) = delete;
+  CipherLibrary& operator=(const CipherLibrary&) = delete;
+
+  const EVP_MD* Digest(const std::string& name) const {
+    const auto found = digests_.find(name);
+    return found != digests_.end() ? found->second.get() : nullptr;
+  }
+  const EVP_CIPHER* Cipher(const std::string& name) const {
+    const auto found = ciphers_.find(name);
+    return found != ciphers_.end() ? found->second.get() : nullptr;
+  }
+
+ private:
+  OSSL_LIB_CTX* context_;
+  OSSL_PROVIDER* defaultProvider_ = nullptr;
+  OSSL_PROVIDER* legacyProvider_ = nullptr;
+  std::map<std::string, std::unique_ptr<EVP_MD, CipherFree>> digests_;
+  std::map<std::string, std::unique_ptr<EVP_CIPHER, CipherFree>> ciphers_;
+};
+
+const CipherLibrary& Library() {
+  static const CipherLibrary library;
+  return library;
+}
+
 std::optional<std::vector<uint8_t>> Digest(const char* name, ByteView data) {
-  const std::unique_ptr<EVP_MD, CipherFree> digest(EVP_MD_fetch(Library(), name, nullptr));
-  if (!digest) return std::nullopt;
+  const EVP_MD* digest = Library().Digest(name);
+  if (digest == nullptr) return std::nullopt;
   std::vector<uint8_t> out(EVP_MAX_MD_SIZE);
   unsigned int length = 0;
-  if (EVP_Digest(data.data(), data.size(), out.data(), &length, digest.get(), nullptr) != 1) return std::nullopt;
+  if (EVP_Digest(data.data(), data.size(), out.data(), &length, digest, nullptr) != 1) return std::nullopt;
   out.resize(length);
   return out;
 }
@@ -57,10 +78,10 @@ std::optional<std::vector<uint8_t>> Digest(const char* name, ByteView data) {
 // Runs the named cipher over data in one go.
 std::optional<std::vector<uint8_t>> Cipher(const char* name, bool encrypt, ByteView key, const uint8_t* iv,
                                            ByteView data, bool padded) {
-  const std::unique_ptr<EVP_CIPHER, CipherFree> cipher(EVP_CIPHER_fetch(Library(), name, nullptr));
+  const EVP_CIPHER* cipher = Library().Cipher(name);
   const std::unique_ptr<EVP_CIPHER_CTX, CipherFree> context(EVP_CIPHER_CTX_new());
-  if (!cipher || !context || data.size() > static_cast<size_t>(INT32_MAX - 64)) return std::nullopt;
-  if (EVP_CipherInit_ex2(context.get(), cipher.get(), nullptr, nullptr, encrypt ? 1 : 0, nullptr) != 1) {
+  if (cipher == nullptr || !context || data.size() > static_cast<size_t>(INT32_MAX - 64)) return std::nullopt;
+  if (EVP_CipherInit_ex2(context.get(), cipher, nullptr, nullptr, encrypt ? 1 : 0, nullptr) != 1) {
     return std::nullopt;
   }
   // RC4 takes any key length; the PDF key lengths differ from its default.

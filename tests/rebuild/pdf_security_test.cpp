@@ -43,7 +43,7 @@ class EncryptedPdf : public ::testing::Test {
 // Where the data of the first image stream lies.
 std::pair<size_t, size_t> ImageData(const std::vector<uint8_t>& pdf) {
   const std::string text(pdf.begin(), pdf.end());
-  const size_t image = text.find("/Image");
+  const size_t image = text.find("/Subtype /Image");
   const size_t data = text.find("stream", image) + 7;  // qpdf ends the keyword's line with LF
   return {data, text.find("endstream", data)};
 }
