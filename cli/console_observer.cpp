@@ -143,6 +143,7 @@ void ConsoleObserver::PdfChecked(const CheckedPdf& pdf) {
     written.reason = pdf.reason;
     written.damage = pdf.damage;
     written.encryption = pdf.encryption;
+    written.signature = pdf.signature;
     written.salvaged = pdf.salvaged;
     if (written.salvaged) written.salvaged->path = BaseName(written.salvaged->path);
   }

@@ -26,6 +26,7 @@ struct WrittenPdf {
   PdfDamage damage;    // what the check of the carve found wrong first
   std::optional<SalvagedCopy> salvaged;
   PdfEncryption encryption = PdfEncryption::None;
+  PdfSignatureState signature = PdfSignatureState::None;
 };
 
 // The command line's side of a rescue run: a progress line on stderr, Ctrl-C

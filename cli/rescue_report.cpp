@@ -33,6 +33,17 @@ const char* EncryptionName(PdfEncryption encryption) {
   return nullptr;
 }
 
+// What the last signature's digest says; nothing for a PDF without one.
+const char* SignatureName(PdfSignatureState signature) {
+  switch (signature) {
+    case PdfSignatureState::DigestMatches: return "digest matches";
+    case PdfSignatureState::DigestDiffers: return "digest differs";
+    case PdfSignatureState::Unreadable: return "not read";
+    case PdfSignatureState::None: break;
+  }
+  return nullptr;
+}
+
 const char* DamageName(PdfDamageKind kind) {
   switch (kind) {
     case PdfDamageKind::NoHeader: return "no-header";
@@ -47,6 +58,7 @@ const char* DamageName(PdfDamageKind kind) {
     case PdfDamageKind::EndobjMissing: return "endobj-missing";
     case PdfDamageKind::MemberMissing: return "member-missing";
     case PdfDamageKind::EncryptedData: return "encrypted-data";
+    case PdfDamageKind::SignatureDigest: return "signature-digest";
     case PdfDamageKind::None: break;
   }
   return "none";
@@ -139,6 +151,9 @@ std::string RescueReportJson(const RunRecord& record, uint32_t rescued, const Hi
     if (pdf.checked) json.Key("state").String(StateName(pdf.state));
     if (const char* encryption = pdf.checked ? EncryptionName(pdf.encryption) : nullptr) {
       json.Key("encrypted").String(encryption);
+    }
+    if (const char* signature = pdf.checked ? SignatureName(pdf.signature) : nullptr) {
+      json.Key("signature").String(signature);
     }
     json.Key("runs").BeginArray();
     for (const SectorRun& run : pdf.runs) json.BeginArray().Number(run.first).Number(run.last).EndArray();

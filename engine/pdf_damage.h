@@ -20,6 +20,7 @@ enum class PdfDamageKind {
   EndobjMissing,   // "endobj" does not follow an object
   MemberMissing,   // an object stream does not list a member where its entry says
   EncryptedData,   // encrypted stream data does not decrypt (AES data of a wrong length or padding)
+  SignatureDigest, // the bytes a signature covers do not hash to the digest its signer signed
 };
 
 struct PdfDamage {

@@ -9,6 +9,7 @@
 #include "engine/cluster_inference.h"
 #include "engine/pdf_damage.h"
 #include "engine/pdf_encryption.h"
+#include "engine/pdf_signature_state.h"
 #include "source/sector_run.h"
 #include "source/volume_geometry.h"
 
@@ -48,6 +49,7 @@ struct CheckedPdf {
   std::optional<SalvagedCopy> salvaged{};
   PdfDamage damage{};  // what the check of the carve found wrong first
   PdfEncryption encryption = PdfEncryption::None;
+  PdfSignatureState signature = PdfSignatureState::None;  // of the file as written
 };
 
 struct PdfStateCounts {

@@ -10,6 +10,7 @@
 
 #include "rebuild/flate.h"
 #include "rebuild/jpeg_syntax.h"
+#include "rebuild/pdf_signature.h"
 #include "rebuild/stop_probe.h"
 #include "rebuild/xref_parser.h"
 
@@ -298,6 +299,13 @@ PdfVerdict CheckPdf(ByteView file, const PdfPasswords& passwords) {
   if (const std::optional<std::pair<int64_t, PdfDamage>> bad = checker.FirstBadObject()) {
     verdict.firstBad = bad->first;
     verdict.damage = bad->second;
+    return verdict;
+  }
+  const PdfSignature signature = CheckSignature(file);
+  verdict.signature = signature.state;
+  if (signature.state == PdfSignatureState::DigestDiffers) {
+    verdict.firstBad = signature.at;
+    verdict.damage.kind = PdfDamageKind::SignatureDigest;
     return verdict;
   }
   // Without the key the streams gave no evidence: the document is not intact.

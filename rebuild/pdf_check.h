@@ -4,6 +4,7 @@
 
 #include "engine/pdf_damage.h"
 #include "engine/pdf_encryption.h"
+#include "engine/pdf_signature_state.h"
 #include "rebuild/pdf_lexer.h"
 #include "rebuild/pdf_security.h"
 #include "rebuild/stream_data.h"
@@ -18,6 +19,9 @@ struct PdfVerdict {
   // An encrypted document without a key is checked on its structure alone:
   // never intact, and with no damage found its contents are simply unread.
   PdfEncryption encryption = PdfEncryption::None;
+  // A document whose objects all check out and that holds a signature: the
+  // digest of the bytes it covers, which must match to call it intact.
+  PdfSignatureState signature = PdfSignatureState::None;
   bool StructureOnly() const {
     return encryption == PdfEncryption::NoKey && !intact && damage.kind == PdfDamageKind::None;
   }
@@ -28,7 +32,7 @@ struct PdfVerdict {
 // every in-use object at its offset with its /Length, "endstream" and
 // "endobj", every Flate stream inflating to its end with a good Adler-32,
 // every JPEG decoding to its end, and every object-stream member at its place
-// in its container. An encrypted document's streams are decrypted first, with
+// in its container, and the digest of its last signature. An encrypted document's streams are decrypted first, with
 // the key of the empty password or of one of passwords.
 PdfVerdict CheckPdf(ByteView file, const PdfPasswords& passwords = {});
 

@@ -1,6 +1,9 @@
 #include "rebuild/pdf_ciphers.h"
 
+#include <openssl/bio.h>
+#include <openssl/cms.h>
 #include <openssl/evp.h>
+#include <openssl/objects.h>
 #include <openssl/provider.h>
 
 #include <map>
@@ -11,6 +14,8 @@ namespace quenrift {
 namespace {
 
 struct CipherFree {
+  void operator()(BIO* bio) const { BIO_free(bio); }
+  void operator()(CMS_ContentInfo* cms) const { CMS_ContentInfo_free(cms); }
   void operator()(EVP_CIPHER* cipher) const { EVP_CIPHER_free(cipher); }
   void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
   void operator()(EVP_MD* digest) const { EVP_MD_free(digest); }
@@ -65,14 +70,25 @@ const CipherLibrary& Library() {
   return library;
 }
 
-std::optional<std::vector<uint8_t>> Digest(const char* name, ByteView data) {
-  const EVP_MD* digest = Library().Digest(name);
-  if (digest == nullptr) return std::nullopt;
+struct DigestFree {
+  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+std::optional<std::vector<uint8_t>> DigestOf(const EVP_MD* digest, std::initializer_list<ByteView> parts) {
+  const std::unique_ptr<EVP_MD_CTX, DigestFree> context(EVP_MD_CTX_new());
+  if (digest == nullptr || !context || EVP_DigestInit_ex2(context.get(), digest, nullptr) != 1) return std::nullopt;
+  for (ByteView part : parts) {
+    if (EVP_DigestUpdate(context.get(), part.data(), part.size()) != 1) return std::nullopt;
+  }
   std::vector<uint8_t> out(EVP_MAX_MD_SIZE);
   unsigned int length = 0;
-  if (EVP_Digest(data.data(), data.size(), out.data(), &length, digest, nullptr) != 1) return std::nullopt;
+  if (EVP_DigestFinal_ex(context.get(), out.data(), &length) != 1) return std::nullopt;
   out.resize(length);
   return out;
+}
+
+std::optional<std::vector<uint8_t>> Digest(const char* name, ByteView data) {
+  return DigestOf(Library().Digest(name), {data});
 }
 
 // Runs the named cipher over data in one go.
@@ -123,6 +139,34 @@ std::optional<std::vector<uint8_t>> AesCbcDecrypt(ByteView key, ByteView iv, Byt
 std::optional<std::vector<uint8_t>> AesCbcEncrypt(ByteView key, ByteView iv, ByteView data) {
   if ((key.size() != 16 && key.size() != 32) || iv.size() != 16) return std::nullopt;
   return Cipher(AesName(key), true, key, iv.data(), data, false);
+}
+
+std::vector<SignedDigest> CmsSignedDigests(ByteView der) {
+  std::vector<SignedDigest> digests;
+  if (der.size() > static_cast<size_t>(INT32_MAX)) return digests;
+  const std::unique_ptr<BIO, CipherFree> input(BIO_new_mem_buf(der.data(), static_cast<int>(der.size())));
+  const std::unique_ptr<CMS_ContentInfo, CipherFree> cms(input ? d2i_CMS_bio(input.get(), nullptr) : nullptr);
+  if (!cms) return digests;
+  STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(cms.get());
+  for (int i = 0; signers != nullptr && i < sk_CMS_SignerInfo_num(signers); ++i) {
+    CMS_SignerInfo* signer = sk_CMS_SignerInfo_value(signers, i);
+    X509_ALGOR* algorithm = nullptr;
+    CMS_SignerInfo_get0_algs(signer, nullptr, nullptr, &algorithm, nullptr);
+    const ASN1_OBJECT* algorithmObject = nullptr;
+    if (algorithm != nullptr) X509_ALGOR_get0(&algorithmObject, nullptr, nullptr, algorithm);
+    const auto* digest = static_cast<const ASN1_OCTET_STRING*>(CMS_signed_get0_data_by_OBJ(
+        signer, OBJ_nid2obj(NID_pkcs9_messageDigest), -3, V_ASN1_OCTET_STRING));
+    const char* name = algorithmObject ? OBJ_nid2sn(OBJ_obj2nid(algorithmObject)) : nullptr;
+    if (digest == nullptr || name == nullptr) continue;
+    const uint8_t* bytes = ASN1_STRING_get0_data(digest);
+    digests.push_back({name, std::vector<uint8_t>(bytes, bytes + ASN1_STRING_length(digest))});
+  }
+  return digests;
+}
+
+std::optional<std::vector<uint8_t>> DigestByName(const std::string& algorithm, ByteView first, ByteView second) {
+  const std::unique_ptr<EVP_MD, CipherFree> digest(EVP_MD_fetch(nullptr, algorithm.c_str(), nullptr));
+  return DigestOf(digest.get(), {first, second});
 }
 
 }  // namespace quenrift

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "rebuild/pdf_lexer.h"
@@ -21,5 +22,20 @@ std::optional<std::vector<uint8_t>> Rc4(ByteView key, ByteView data);
 // PKCS#5 padding (removed on decryption; nothing when it is wrong).
 std::optional<std::vector<uint8_t>> AesCbcDecrypt(ByteView key, ByteView iv, ByteView data, bool padded);
 std::optional<std::vector<uint8_t>> AesCbcEncrypt(ByteView key, ByteView iv, ByteView data);
+
+}  // namespace quenrift
+
+namespace quenrift {
+
+// The digest algorithm (as the library names it) and the signed
+// messageDigest attribute of each signer of a DER-encoded CMS SignedData.
+struct SignedDigest {
+  std::string algorithm;
+  std::vector<uint8_t> digest;
+};
+std::vector<SignedDigest> CmsSignedDigests(ByteView der);
+// The digest of first and second, one after the other, by the named
+// algorithm, when the library knows it.
+std::optional<std::vector<uint8_t>> DigestByName(const std::string& algorithm, ByteView first, ByteView second);
 
 }  // namespace quenrift

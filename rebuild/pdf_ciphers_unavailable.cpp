@@ -10,4 +10,7 @@ std::optional<std::vector<uint8_t>> Rc4(ByteView, ByteView) { return std::nullop
 std::optional<std::vector<uint8_t>> AesCbcDecrypt(ByteView, ByteView, ByteView, bool) { return std::nullopt; }
 std::optional<std::vector<uint8_t>> AesCbcEncrypt(ByteView, ByteView, ByteView) { return std::nullopt; }
 
+std::vector<SignedDigest> CmsSignedDigests(ByteView) { return {}; }
+std::optional<std::vector<uint8_t>> DigestByName(const std::string&, ByteView, ByteView) { return std::nullopt; }
+
 }  // namespace quenrift

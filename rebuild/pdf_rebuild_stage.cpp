@@ -54,6 +54,7 @@ CheckedPdf CheckWritten(const WrittenPdfFile& written, const PdfChecker& checker
     const std::vector<uint8_t>& bytes = stream.Bytes();
     const PdfVerdict verdict = checker(bytes);
     checked.encryption = verdict.encryption;
+    checked.signature = verdict.signature;
     if (verdict.intact) {
       checked.state = PdfState::Intact;
     } else if (verdict.StructureOnly()) {
