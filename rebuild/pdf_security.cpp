@@ -46,22 +46,6 @@ struct EncryptFields {
   std::string firstId;  // the first string of the trailer's /ID
 };
 
-std::optional<PdfValue> TrailerAt(ByteView file, int64_t lastSection) {
-  if (lastSection < 0 || lastSection >= static_cast<int64_t>(file.size())) return std::nullopt;
-  PdfLexer lexer(file, lastSection);
-  if (!lexer.TakeKeyword("xref")) {
-    lexer.set_pos(lastSection);
-    if (!TakeObjectHeader(lexer)) return std::nullopt;
-  } else {
-    const std::optional<XrefSection> section = ParseXrefSection(file, lastSection);
-    if (!section || section->trailerAt < 0) return std::nullopt;
-    lexer.set_pos(section->trailerAt);
-  }
-  std::optional<PdfValue> trailer = lexer.TakeValue();
-  if (!trailer || trailer->kind != PdfValue::Kind::Dictionary) return std::nullopt;
-  return trailer;
-}
-
 std::optional<PdfValue> DictionaryOf(ByteView file, const PdfValue& value,
                                      const std::map<int64_t, XrefEntry>& entries) {
   if (value.kind == PdfValue::Kind::Dictionary) return value;

@@ -5,6 +5,7 @@
 
 #include "helpers/pdf_maker.h"
 #include "helpers/scratch_dir.h"
+#include "rebuild/document_facts.h"
 #include "rebuild/pdf_check.h"
 
 namespace quenrift {
@@ -55,6 +56,10 @@ TEST_F(EncryptedPdf, EveryCipherWithAnEmptyUserPasswordIsDecryptedAndChecked) {
     const PdfVerdict verdict = CheckPdf(pdf);
     EXPECT_TRUE(verdict.intact) << static_cast<int>(verdict.damage.kind) << " at " << verdict.firstBad;
     EXPECT_EQ(verdict.encryption, PdfEncryption::KeyFromEmptyPassword);
+    // The report's facts are read from decrypted strings (or the decrypted
+    // metadata, where the information dictionary went into an object stream).
+    const std::string year = ReadDocumentFacts(tools.ReadFile("plain.pdf")).created.value_or("D:????").substr(2, 4);
+    EXPECT_NE(ReadDocumentFacts(pdf).created.value_or("").find(year), std::string::npos);
   }
 }
 
@@ -89,6 +94,7 @@ TEST_F(EncryptedPdf, AnUnknownUserPasswordLeavesOnlyTheStructureChecked) {
     EXPECT_FALSE(locked.intact);
     EXPECT_TRUE(locked.StructureOnly());
     EXPECT_EQ(locked.encryption, PdfEncryption::NoKey);
+    EXPECT_FALSE(ReadDocumentFacts(pdf).created) << "strings that cannot be decrypted are left out";
     for (const PdfPasswords& passwords : {PdfPasswords{"wrong", "secret"}, PdfPasswords{"owner"}}) {
       const PdfVerdict opened = CheckPdf(pdf, passwords);
       EXPECT_TRUE(opened.intact) << passwords.back();
