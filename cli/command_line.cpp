@@ -48,6 +48,7 @@ struct ArgumentTable {
   std::vector<std::string*> positionals;
   std::string positionalNames;  // for the message when there is one too many
   std::set<std::string> numbers{};  // valued options whose value must be a sector number
+  std::map<std::string, std::vector<std::string>*> repeated{};  // options that may be given again and again
 };
 
 // Fills the table's targets from the arguments; returns what was wrong, or an empty text.
@@ -69,6 +70,10 @@ std::string ReadArguments(ArgumentReader& reader, const ArgumentTable& table) {
         return argument + " must be a sector number, not " + *value;
       }
       *option->second = *value;
+    } else if (const auto more = table.repeated.find(argument); more != table.repeated.end()) {
+      std::optional<std::string> value = reader.Value(inlineValue);
+      if (!value) return argument + " needs a value";
+      more->second->push_back(*value);
     } else if (argument.rfind("--", 0) == 0) {
       return "unknown option for " + table.verb + ": " + argument;
     } else if (positional < table.positionals.size()) {
@@ -111,7 +116,8 @@ std::string ParseRescue(ArgumentReader& reader, RescueOptions& options) {
                 {"--overwrite", &options.overwrite}},
                {&options.source},
                "one source",
-               {"--first", "--last"}});
+               {"--first", "--last"},
+               {{"--password", &options.passwords}}});
   if (!error.empty()) return error;
   if (options.source.empty()) return std::string("rescue") + kSourceNeeded;
   if (!outDir || outDir->empty()) return "rescue needs --out DIR, the folder to save PDFs to";
@@ -126,6 +132,7 @@ std::string ParseRescue(ArgumentReader& reader, RescueOptions& options) {
     return "--rebuild-effort must be a whole number from 1 to 1000, not " + *options.rebuildEffort;
   }
   if (options.noCheck && options.rebuildEffort) return "--rebuild-effort has no use with --no-check";
+  if (options.noCheck && !options.passwords.empty()) return "--password has no use with --no-check, which reads no PDF";
   if (options.noCheck && options.noRebuild) return "--no-rebuild has no use with --no-check, which skips the rebuild too";
   if (options.noCheck && options.noSalvage) return "--no-salvage has no use with --no-check, which finds nothing damaged";
   return "";
@@ -254,7 +261,7 @@ constexpr CommandUsage kCommandUsages[] = {
      "               [--reason deleted|formatted|repartitioned] [--fs FAT|FAT32|NTFS|OTHER]\n"
      "               [--cluster 512|1K|2K|4K|8K|16K|32K] [--report FILE] [--dfxml FILE]\n"
      "               [--no-rebuild | --no-check] [--no-salvage] [--rebuild-effort N] [--no-fs]\n"
-     "               [--overwrite] [--quiet]\n",
+     "               [--password TEXT]... [--overwrite] [--quiet]\n",
      "rescue writes every PDF it brings back into DIR as TEST_xxxxxxx.PDF, checks each against\n"
      "its own cross-reference data and rebuilds a damaged one from its pieces on SOURCE\n"
      "(--no-rebuild: check only, every PDF stays as carved; --no-check: no check either;\n"
@@ -263,6 +270,9 @@ constexpr CommandUsage kCommandUsages[] = {
      "With --reason deleted (the default on FAT, exFAT, NTFS, ext) the sectors its file system\n"
      "still gives to live files are kept out of the rescued PDFs; --no-fs carves as if there\n"
      "were no file system.\n"
+     "An encrypted PDF is read with the key of the empty user password or of a --password\n"
+     "(each tried in turn, as the user's or the owner's); without one it is checked on its\n"
+     "structure alone and reported unchecked, never intact.\n"
      "Beside a PDF that stays damaged goes TEST_xxxxxxx.salvaged.PDF, a new document of the\n"
      "pages whose objects all check out, when some do (--no-salvage: none).\n"
      "What the run found is written as JSON to DIR/quenrift-report.json or the FILE --report\n"

@@ -22,6 +22,7 @@ struct RescueOptions {
   std::optional<std::string> report;   // JSON report file; in the target folder unless --report names one
   std::optional<std::string> dfxml;    // the same run as Digital Forensics XML
   std::optional<std::string> rebuildEffort;  // times the usual steps the search for one damaged PDF may take
+  std::vector<std::string> passwords;        // tried on encrypted PDFs after the empty one, in order
   bool quiet = false;
   bool noRebuild = false;  // check the written PDFs, but leave damaged ones as carved
   bool noCheck = false;    // neither check nor rebuild: the carve alone, as fast as it goes

@@ -142,6 +142,8 @@ void ConsoleObserver::PdfChecked(const CheckedPdf& pdf) {
     written.holes = pdf.holes;
     written.reason = pdf.reason;
     written.damage = pdf.damage;
+    written.encryption = pdf.encryption;
+    written.signature = pdf.signature;
     written.salvaged = pdf.salvaged;
     if (written.salvaged) written.salvaged->path = BaseName(written.salvaged->path);
   }

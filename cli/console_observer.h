@@ -25,6 +25,8 @@ struct WrittenPdf {
   std::string reason;  // a fault that left it as carved
   PdfDamage damage;    // what the check of the carve found wrong first
   std::optional<SalvagedCopy> salvaged;
+  PdfEncryption encryption = PdfEncryption::None;
+  PdfSignatureState signature = PdfSignatureState::None;
 };
 
 // A PDF (or a salvaged copy) the run could not write, and the system's reason.

@@ -26,6 +26,8 @@ const char* DamageName(PdfDamageKind kind) {
     case PdfDamageKind::EndobjMissing: return "endobj-missing";
     case PdfDamageKind::MemberMissing: return "member-missing";
     case PdfDamageKind::RevisionCut: return "revision-cut";
+    case PdfDamageKind::EncryptedData: return "encrypted-data";
+    case PdfDamageKind::SignatureDigest: return "signature-digest";
     case PdfDamageKind::None: break;
   }
   return "none";

@@ -295,6 +295,7 @@ int RunRescueCommand(const RescueOptions& options) {
   if (options.rebuildEffort) limits.steps *= *RebuildEffortOf(*options.rebuildEffort);
   std::optional<PdfRebuildStage> check;
   if (!options.noCheck) check.emplace(!options.noRebuild, limits);
+  if (check) check->UsePasswords(options.passwords);
   if (check && !options.noSalvage) SalvageDamagedPdfs(*check, options);
   if (check && fileSystem && fileSystem->map) check->UseDeletedEntries(fileSystem->map->deletedNames);
   if (!rangeScannable) {

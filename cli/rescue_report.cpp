@@ -13,6 +13,28 @@
 namespace quenrift {
 namespace {
 
+// Where the key of an encrypted PDF came from; nothing for one in the clear.
+const char* EncryptionName(PdfEncryption encryption) {
+  switch (encryption) {
+    case PdfEncryption::KeyFromEmptyPassword: return "key from empty password";
+    case PdfEncryption::KeyFromGivenPassword: return "key from given password";
+    case PdfEncryption::NoKey: return "no key";
+    case PdfEncryption::None: break;
+  }
+  return nullptr;
+}
+
+// What the last signature's digest says; nothing for a PDF without one.
+const char* SignatureName(PdfSignatureState signature) {
+  switch (signature) {
+    case PdfSignatureState::DigestMatches: return "digest matches";
+    case PdfSignatureState::DigestDiffers: return "digest differs";
+    case PdfSignatureState::Unreadable: return "not read";
+    case PdfSignatureState::None: break;
+  }
+  return nullptr;
+}
+
 void WriteFileSystem(JsonWriter& json, const FileSystemReading& fileSystem) {
   json.Key("fileSystem").BeginObject();
   if (const std::optional<FileSystemMap>& map = fileSystem.map) {
@@ -92,6 +114,12 @@ std::string RescueReportJson(const RunRecord& record, uint32_t rescued, const Hi
       if (entry->modified > 0) json.Key("originalModified").String(UtcTimeText(entry->modified));
     }
     if (pdf.checked) json.Key("state").String(StateName(pdf.state));
+    if (const char* encryption = pdf.checked ? EncryptionName(pdf.encryption) : nullptr) {
+      json.Key("encrypted").String(encryption);
+    }
+    if (const char* signature = pdf.checked ? SignatureName(pdf.signature) : nullptr) {
+      json.Key("signature").String(signature);
+    }
     json.Key("runs").BeginArray();
     for (const SectorRun& run : pdf.runs) json.BeginArray().Number(run.first).Number(run.last).EndArray();
     json.EndArray();

@@ -32,6 +32,14 @@ else()
                                 ${CMAKE_SOURCE_DIR}/source/partition_table.cpp)
 endif()
 
+# Without OpenSSL's libcrypto no key is found: encrypted PDFs are checked on
+# their structure alone.
+if(QUENRIFT_DECRYPTION)
+  list(APPEND QUENRIFT_LEFT_OUT ${CMAKE_SOURCE_DIR}/rebuild/pdf_ciphers_unavailable.cpp)
+else()
+  list(APPEND QUENRIFT_LEFT_OUT ${CMAKE_SOURCE_DIR}/rebuild/pdf_ciphers.cpp)
+endif()
+
 # The file of platform/ that serves name on this system.
 function(quenrift_platform_source variable name)
   set(win32_source ${CMAKE_SOURCE_DIR}/platform/${name}_win32.cpp)

@@ -8,6 +8,8 @@
 
 #include "engine/cluster_inference.h"
 #include "engine/pdf_damage.h"
+#include "engine/pdf_encryption.h"
+#include "engine/pdf_signature_state.h"
 #include "source/sector_run.h"
 #include "source/volume_geometry.h"
 
@@ -46,6 +48,8 @@ struct CheckedPdf {
   std::string reason;  // why a damaged PDF could not be checked or rebuilt, when a fault rather than the check says so
   std::optional<SalvagedCopy> salvaged{};
   PdfDamage damage{};  // what the check of the carve found wrong first
+  PdfEncryption encryption = PdfEncryption::None;
+  PdfSignatureState signature = PdfSignatureState::None;  // of the file as written
 };
 
 struct PdfStateCounts {

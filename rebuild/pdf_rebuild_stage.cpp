@@ -54,12 +54,19 @@ CheckedPdf CheckWritten(const WrittenPdfFile& written, const PdfChecker& checker
     }
     const std::vector<uint8_t>& bytes = stream.Bytes();
     PdfVerdict verdict = checker(bytes);
-    if (verdict.intact && written.laterRevisionCut) {
+    checked.encryption = verdict.encryption;
+    checked.signature = verdict.signature;
+    if ((verdict.intact || verdict.StructureOnly()) && written.laterRevisionCut) {
       // The revision it holds checks out, but it is not the one last saved.
-      verdict = {false, static_cast<int64_t>(bytes.size()), {PdfDamageKind::RevisionCut}};
+      verdict.intact = false;
+      verdict.firstBad = static_cast<int64_t>(bytes.size());
+      verdict.damage = {PdfDamageKind::RevisionCut};
     }
     if (verdict.intact) {
       checked.state = PdfState::Intact;
+    } else if (verdict.StructureOnly()) {
+      // Sound as far as it could be read: neither intact nor damaged.
+      checked.state = PdfState::Unchecked;
     } else {
       checked.holes = {{verdict.firstBad, std::max<int64_t>(static_cast<int64_t>(bytes.size()) - 1, verdict.firstBad)}};
       checked.damage = verdict.damage;
@@ -120,7 +127,8 @@ std::vector<SectorNumber> StartsWithoutEnd(const CarvingRun& run) {
 PdfRebuildStage::PdfRebuildStage(bool rebuild, RebuildLimits limits, PdfChecker checker)
     : rebuild_(rebuild),
       limits_(limits),
-      checker_(std::move(checker)),
+      checker_(checker ? std::move(checker)
+                       : PdfChecker([this](ByteView bytes) { return CheckPdf(bytes, passwords_); })),
       checks_([this](const WrittenPdfFile& written) {
         return CheckWritten(written, checker_, [this] { return stopping_.load(); });
       }) {}
@@ -209,7 +217,7 @@ bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& p
   const uint32_t count = static_cast<uint32_t>(checked.size());
   const int64_t header = pdf.firstSector * bytesPerSector;
   const auto [first, last] = SearchWindow(pdf, bytesPerSector, reader.size());
-  RebuildContext context{index, reader, run.grid(), header, first, last, headers, sections, run.claims};
+  RebuildContext context{index, reader, run.grid(), header, first, last, headers, sections, run.claims, &passwords_};
   const auto frontEnd = [&] {
     run.observer.CheckProgress(done, count, pdf.firstSector);
     run.observer.Pump();
