@@ -143,6 +143,7 @@ void ConsoleObserver::PdfChecked(const CheckedPdf& pdf) {
     written.reason = pdf.reason;
     written.damage = pdf.damage;
     written.salvaged = pdf.salvaged;
+    written.unreadable = pdf.unreadable;
     if (written.salvaged) written.salvaged->path = BaseName(written.salvaged->path);
   }
 }

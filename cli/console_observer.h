@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "cli/progress_line.h"
-#include "engine/read_faults.h"
 #include "engine/run_flags.h"
 #include "engine/run_observer.h"
+#include "source/read_faults.h"
 
 namespace quenrift {
 
@@ -25,6 +25,7 @@ struct WrittenPdf {
   std::string reason;  // a fault that left it as carved
   PdfDamage damage;    // what the check of the carve found wrong first
   std::optional<SalvagedCopy> salvaged;
+  std::vector<SectorRun> unreadable{};  // sectors read as zeros
 };
 
 // The command line's side of a rescue run: a progress line on stderr, Ctrl-C

@@ -20,8 +20,7 @@ std::optional<InferredClusters> InferLayoutOfUnknownSource(SourceVolume& source)
   RunFlags flags;
   RunObserver quiet;
   HitList hits;
-  ReadFaults faults;
-  SurveySectors(source, 0, source.activeGeometry.lastSector, hits, faults, flags, quiet, KnownFormats());
+  SurveySectors(source, 0, source.activeGeometry.lastSector, hits, flags, quiet, KnownFormats());
   return InferClusterLayout(hits, source.activeGeometry.bytesPerSector);
 }
 

@@ -46,6 +46,8 @@ struct CheckedPdf {
   std::string reason;  // why a damaged PDF could not be checked or rebuilt, when a fault rather than the check says so
   std::optional<SalvagedCopy> salvaged{};
   PdfDamage damage{};  // what the check of the carve found wrong first
+  // The sectors of the carve the medium could not give: zeros in the file.
+  std::vector<SectorRun> unreadable{};
 };
 
 struct PdfStateCounts {
