@@ -4,9 +4,10 @@
 
 namespace quenrift {
 
-std::optional<FileSystemReading> ReadLiveFiles(SourceVolume& source, int reasonItem, const SectorRun& scanRange) {
+std::optional<FileSystemReading> ReadLiveFiles(SourceVolume& source, int reasonItem, const SectorRun& scanRange,
+                                               std::function<bool()> stopped) {
   if (reasonItem != kReasonDeleted || source.medium() == nullptr) return std::nullopt;
-  return ReadFileSystemMap(*source.medium(), source.activeGeometry, scanRange);
+  return ReadFileSystemMap(*source.medium(), source.activeGeometry, scanRange, {.stopped = std::move(stopped)});
 }
 
 }  // namespace quenrift
