@@ -49,6 +49,7 @@ void CarvePdf(CarvingRun& run, int64_t startOffset) {
   CarveCandidate candidate(run, startOffset, BufferForm::Loading, mostLoaded + 2 * 65536);
   if (!candidate.Started()) return;
   if (!HasText(candidate.Data(), 0, kHeader)) return;
+  candidate.TakeUnreadableAsZeros();
 
   CandidateBytes bytes(candidate);
   const std::optional<PdfEnd> end = FindPdfEnd(bytes);
@@ -82,7 +83,8 @@ bool WriteRescuedPdf(CarvingRun& run, int64_t startOffset, TStrMemoryStream& doc
   ++run.rescuedCount;
   const SectorNumber firstSector = startOffset / run.geometry().bytesPerSector;
   const int64_t bytes = static_cast<int64_t>(document.Bytes().size());
-  run.written.push_back({path, firstSector, bytes, runs, saved.identity, laterRevisionCut});
+  run.written.push_back(
+      {path, firstSector, bytes, runs, run.source.readFaults().Within(runs), saved.identity, laterRevisionCut});
   run.observer.PdfWritten(path, firstSector, bytes, runs);
   return true;
 }

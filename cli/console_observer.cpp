@@ -145,6 +145,7 @@ void ConsoleObserver::PdfChecked(const CheckedPdf& pdf) {
     written.encryption = pdf.encryption;
     written.signature = pdf.signature;
     written.salvaged = pdf.salvaged;
+    written.unreadable = pdf.unreadable;
     if (written.salvaged) written.salvaged->path = BaseName(written.salvaged->path);
   }
 }

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "cli/progress_line.h"
-#include "engine/read_faults.h"
 #include "engine/run_flags.h"
 #include "engine/run_observer.h"
+#include "source/read_faults.h"
 
 namespace quenrift {
 
@@ -27,6 +27,7 @@ struct WrittenPdf {
   std::optional<SalvagedCopy> salvaged;
   PdfEncryption encryption = PdfEncryption::None;
   PdfSignatureState signature = PdfSignatureState::None;
+  std::vector<SectorRun> unreadable{};  // sectors read as zeros
 };
 
 // A PDF (or a salvaged copy) the run could not write, and the system's reason.

@@ -72,8 +72,7 @@ std::optional<std::optional<InferredClusters>> InferLayoutOfUnknownSource(Source
   ProbeObserver observer(flags, progress);
   InstallInterruptHandler();
   HitList hits;
-  ReadFaults faults;
-  SurveySectors(source, 0, source.activeGeometry.lastSector, hits, faults, flags, observer, KnownFormats());
+  SurveySectors(source, 0, source.activeGeometry.lastSector, hits, flags, observer, KnownFormats());
   progress.End();
   if (observer.interrupted()) {
     PrintError("probe stopped at sector " + std::to_string(observer.reached()) +

@@ -192,7 +192,10 @@ void TellInferredClusterLayout(const RescueOptions& options, const SourceVolume&
 std::optional<FileSystemReading> ReadLiveFilesUnlessTold(const RescueOptions& options, SourceVolume& source,
                                                          const ScanParameters& parameters, const SectorRun& range) {
   if (options.noFs) return std::nullopt;
-  std::optional<FileSystemReading> reading = ReadLiveFiles(source, parameters.reasonList.itemIndex, range);
+  // Ctrl-C while the file system is read ends the reading, and the run then
+  // stops at its first step.
+  std::optional<FileSystemReading> reading =
+      ReadLiveFiles(source, parameters.reasonList.itemIndex, range, [] { return InterruptRequested(); });
   if (!reading || options.quiet) return reading;
   if (const std::optional<FileSystemMap>& map = reading->map) {
     PrintError("file system " + map->kind + ": " + std::to_string(map->takenSectors) + " sectors of " +
@@ -273,6 +276,7 @@ int RunRescueCommand(const RescueOptions& options) {
   const ScanRangeReading range =
       ReadScanRange(parameters.scanFirstText, parameters.scanLastText, source.activeGeometry.lastSector);
   const bool rangeScannable = range.fault == ScanRangeFault::None;
+  InstallInterruptHandler();
   const std::optional<FileSystemReading> fileSystem =
       rangeScannable ? ReadLiveFilesUnlessTold(options, source, parameters, range.sectors) : std::nullopt;
   RunRecord record = BeginRunRecord(options, source, outcome.recognised);
@@ -290,7 +294,6 @@ int RunRescueCommand(const RescueOptions& options) {
   HitList hits;
   ConsoleObserver observer(flags, ProgressStyleForStandardError(options.quiet), source.activeGeometry.bytesPerSector,
                            plan.sectors.first);
-  InstallInterruptHandler();
   RebuildLimits limits;
   if (options.rebuildEffort) limits.steps *= *RebuildEffortOf(*options.rebuildEffort);
   std::optional<PdfRebuildStage> check;

@@ -59,6 +59,13 @@ void WriteDocumentFacts(JsonWriter& json, const DocumentFacts& facts) {
   json.EndObject();
 }
 
+// [[first, last], ...]
+void WriteSectorRuns(JsonWriter& json, const char* key, const std::vector<SectorRun>& runs) {
+  json.Key(key).BeginArray();
+  for (const SectorRun& run : runs) json.BeginArray().Number(run.first).Number(run.last).EndArray();
+  json.EndArray();
+}
+
 void WriteRunRecord(JsonWriter& json, const RunRecord& record, bool stopped) {
   json.Key("program").String(std::string("quenrift-cli ") + kProgramVersion);
   json.Key("source").BeginObject()
@@ -120,14 +127,13 @@ std::string RescueReportJson(const RunRecord& record, uint32_t rescued, const Hi
     if (const char* signature = pdf.checked ? SignatureName(pdf.signature) : nullptr) {
       json.Key("signature").String(signature);
     }
-    json.Key("runs").BeginArray();
-    for (const SectorRun& run : pdf.runs) json.BeginArray().Number(run.first).Number(run.last).EndArray();
-    json.EndArray();
+    WriteSectorRuns(json, "runs", pdf.runs);
     if (pdf.checked && pdf.state == PdfState::Damaged) {
       json.Key("holes").BeginArray();
       for (const ByteRange& hole : pdf.holes) json.BeginArray().Number(hole.first).Number(hole.last).EndArray();
       json.EndArray();
       if (!pdf.reason.empty()) json.Key("reason").String(pdf.reason);
+      if (!pdf.unreadable.empty()) WriteSectorRuns(json, "unreadableSectors", pdf.unreadable);
       if (pdf.damage.kind != PdfDamageKind::None) {
         json.Key("damage").String(DamageName(pdf.damage.kind));
         if (pdf.damage.object >= 0) json.Key("damagedObject").Number(pdf.damage.object);
@@ -149,9 +155,7 @@ std::string RescueReportJson(const RunRecord& record, uint32_t rescued, const Hi
   json.EndArray();
   const ReadFaults& faults = observer.readFaults();
   json.Key("unreadableSectors").Number(faults.count());
-  json.Key("unreadableRanges").BeginArray();
-  for (const SectorRun& range : faults.FirstRanges()) json.BeginArray().Number(range.first).Number(range.last).EndArray();
-  json.EndArray();
+  WriteSectorRuns(json, "unreadableRanges", faults.FirstRanges());
   if (faults.endedAt) json.Key("sourceEndedAtSector").Number(*faults.endedAt);
   json.Key("surveySeconds").Number(observer.surveySeconds());
   json.Key("carveSeconds").Number(observer.carveSeconds());

@@ -50,6 +50,8 @@ struct CheckedPdf {
   PdfDamage damage{};  // what the check of the carve found wrong first
   PdfEncryption encryption = PdfEncryption::None;
   PdfSignatureState signature = PdfSignatureState::None;  // of the file as written
+  // The sectors of the carve the medium could not give: zeros in the file.
+  std::vector<SectorRun> unreadable{};
 };
 
 struct PdfStateCounts {

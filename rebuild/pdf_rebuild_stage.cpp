@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "carvers/pdf.h"
+#include "engine/unreadable_bytes.h"
 #include "platform/posix_volume.h"
 #include "platform/sleep.h"
 #include "rebuild/index_pass.h"
@@ -43,6 +44,7 @@ std::string FaultReason(const char* during, const std::exception& fault) {
 // leaves it damaged with the reason, and the run goes on.
 CheckedPdf CheckWritten(const WrittenPdfFile& written, const PdfChecker& checker, const std::function<bool()>& stopped) {
   CheckedPdf checked{written.path, written.firstSector, written.bytes, PdfState::Damaged, written.runs, {}, {}};
+  checked.unreadable = written.unreadable;
   const ByteRange whole{0, std::max<int64_t>(written.bytes - 1, 0)};
   try {
     const StopProbe probe(stopped);
@@ -79,6 +81,19 @@ CheckedPdf CheckWritten(const WrittenPdfFile& written, const PdfChecker& checker
     checked.reason = FaultReason("check", fault);
   }
   return checked;
+}
+
+// Zeros stand in a PDF where the medium gave nothing, and no check can tell
+// them from the bytes that were lost (text in an unfiltered stream reads on
+// either way): a checked PDF that holds some is damaged, with its zeros as
+// holes when the check found nothing else.
+void MarkUnreadable(CheckedPdf& pdf, int64_t bytesPerSector) {
+  if (pdf.unreadable.empty() || pdf.state == PdfState::Unchecked) return;
+  if (pdf.state == PdfState::Intact) {
+    pdf.state = PdfState::Damaged;
+    pdf.holes = UnreadableBytes(pdf.unreadable, pdf.runs, bytesPerSector, pdf.bytes);
+  }
+  if (pdf.reason.empty()) pdf.reason = UnreadableReason(pdf.unreadable);
 }
 
 // The record of the file the carving pass created under path: the only file
@@ -175,6 +190,7 @@ std::vector<CheckedPdf> PdfRebuildStage::CheckAll(CarvingRun& run, RunFlags& fla
 
 void PdfRebuildStage::Run(CarvingRun& run, RunFlags& flags) {
   std::vector<CheckedPdf> checked = CheckAll(run, flags);
+  for (CheckedPdf& pdf : checked) MarkUnreadable(pdf, run.geometry().bytesPerSector);
   auto anyDamaged = [&] {
     return std::any_of(checked.begin(), checked.end(),
                        [](const CheckedPdf& pdf) { return pdf.state == PdfState::Damaged; });
@@ -251,6 +267,9 @@ bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& p
     outcome = RebuildOutcome{};
     outcome.holes = pdf.holes;
   }
+  // A rebuild that checks out with zeros where the medium gave nothing may
+  // still lack bytes, as the carve did.
+  if (outcome.rebuilt && !run.source.readFaults().Within(outcome.runs).empty()) outcome.rebuilt = false;
   if (!outcome.rebuilt) {
     if (!outcome.holes.empty()) pdf.holes = outcome.holes;
     return false;
@@ -275,6 +294,7 @@ bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& p
   pdf.bytes = static_cast<int64_t>(document.Bytes().size());
   pdf.runs = outcome.runs;
   pdf.holes.clear();
+  pdf.unreadable.clear();
   MarkClusters(run, pdf.runs, true);
   return true;
 }

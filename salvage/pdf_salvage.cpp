@@ -104,13 +104,13 @@ bool ReadsBackWhole(const std::vector<uint8_t>& bytes, size_t pages) {
 // bytes: the damaged file, and maybe a trailer after it, which the damage
 // ranges and the check of the objects know nothing of.
 std::optional<SalvagedDocument> Salvage(const std::vector<uint8_t>& bytes, size_t fileSize,
-                                        std::optional<int64_t> damageStart, const SalvageLimits& limits) {
+                                        const std::vector<ByteRange>& damaged, const SalvageLimits& limits) {
   QPDF document;
   Open(document, bytes);
   SalvageBudget budget(limits);
   std::map<QPDFObjGen, int> restored = RestoreObjectStreamMembers(document, budget);
   const PageCandidates candidates = FindPages(document, limits);
-  ObjectSoundness objects(document, ByteView(bytes).first(fileSize), damageStart, std::move(restored), budget);
+  ObjectSoundness objects(document, ByteView(bytes).first(fileSize), damaged, std::move(restored), budget);
   const std::vector<QPDFObjectHandle> pages = SoundPages(document, candidates, objects, budget);
   if (pages.empty()) return std::nullopt;
   const std::optional<QPDFObjectHandle> info = SoundInfo(document, objects, budget);
@@ -127,16 +127,18 @@ std::optional<SalvagedDocument> Salvage(const std::vector<uint8_t>& bytes, size_
 
 }  // namespace
 
-std::optional<SalvagedDocument> SalvagePdf(ByteView file, const SalvageLimits& limits) {
+std::optional<SalvagedDocument> SalvagePdf(ByteView file, const SalvageLimits& limits,
+                                           const std::vector<ByteRange>& unreadable) {
   // The rebuild's holes belong to the layouts it tried, not to these bytes;
   // the check tells where these go wrong.
   const PdfVerdict verdict = CheckPdf(file);
-  const std::optional<int64_t> damageStart = verdict.intact ? std::nullopt : std::optional<int64_t>(verdict.firstBad);
+  std::vector<ByteRange> damaged = unreadable;
+  if (!verdict.intact) damaged.push_back({verdict.firstBad, verdict.firstBad});
   std::vector<uint8_t> bytes(file.begin(), file.end());
   for (const bool withTrailer : {false, true}) {
     if (withTrailer) bytes.insert(bytes.end(), kBareTrailer, kBareTrailer + sizeof kBareTrailer - 1);
     try {
-      return Salvage(bytes, file.size(), damageStart, limits);
+      return Salvage(bytes, file.size(), damaged, limits);
     } catch (const SalvageBudgetSpent&) {
       return std::nullopt;
     } catch (const std::exception&) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "carvers/rescued_pdf_names.h"
+#include "engine/unreadable_bytes.h"
 #include "platform/file_identity.h"
 #include "platform/posix_volume.h"
 #include "salvage/pdf_salvage.h"
@@ -30,7 +31,9 @@ std::optional<SalvagedCopy> WriteSalvagedCopy(const CheckedPdf& pdf, const Carvi
   if (!StillTheCarve(pdf.path, run)) return std::nullopt;
   TStrMemoryStream damaged;
   if (!LoadFileToStream(damaged, pdf.path)) return std::nullopt;
-  std::optional<SalvagedDocument> salvaged = SalvagePdf(damaged.Bytes(), limits);
+  const std::vector<ByteRange> unreadable =
+      UnreadableBytes(pdf.unreadable, pdf.runs, run.geometry().bytesPerSector, pdf.bytes);
+  std::optional<SalvagedDocument> salvaged = SalvagePdf(damaged.Bytes(), limits, unreadable);
   if (!salvaged) return std::nullopt;
 
   const std::string path = SalvagedPdfPath(pdf.path);

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/read_faults.h"
 #include "engine/run_observer.h"
 #include "shell/form2.h"
 #include "shell/form3.h"
 #include "source/original_names.h"
+#include "source/read_faults.h"
 
 namespace quenrift {
 

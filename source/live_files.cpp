@@ -22,7 +22,8 @@ void ShiftSectors(FileSystemMap& map, SectorNumber by) {
 
 // The file system whose boot sector is sector start of the source, read as
 // if its image had been given: geometry and ranges in its own sector numbers.
-FileSystemReading ReadFileSystemFrom(SourceVolume& source, SectorNumber start, const SectorRun& scanRange) {
+FileSystemReading ReadFileSystemFrom(SourceVolume& source, SectorNumber start, const SectorRun& scanRange,
+                                     FileSystemBudget budget) {
   const VolumeGeometry& geometry = source.activeGeometry;
   VolumeSlice slice(*source.medium(), start * geometry.bytesPerSector,
                     (geometry.lastSector - start + 1) * geometry.bytesPerSector);
@@ -32,19 +33,22 @@ FileSystemReading ReadFileSystemFrom(SourceVolume& source, SectorNumber start, c
     own.alignOffset = static_cast<int32_t>(((own.alignOffset - start) % own.sectorsPerCluster + own.sectorsPerCluster) %
                                            own.sectorsPerCluster);
   }
-  FileSystemReading reading = ReadFileSystemMap(slice, own, {scanRange.first - start, scanRange.last - start});
+  FileSystemReading reading =
+      ReadFileSystemMap(slice, own, {scanRange.first - start, scanRange.last - start}, std::move(budget));
   if (reading.map) ShiftSectors(*reading.map, start);
   return reading;
 }
 
 }  // namespace
 
-std::optional<FileSystemReading> ReadLiveFiles(SourceVolume& source, int reasonItem, const SectorRun& scanRange) {
+std::optional<FileSystemReading> ReadLiveFiles(SourceVolume& source, int reasonItem, const SectorRun& scanRange,
+                                               std::function<bool()> stopped) {
   if (reasonItem != kReasonDeleted || source.medium() == nullptr) return std::nullopt;
+  FileSystemBudget budget{.stopped = std::move(stopped)};
   if (const SectorNumber start = source.fileSystemStart(); start > 0) {
-    return ReadFileSystemFrom(source, start, scanRange);
+    return ReadFileSystemFrom(source, start, scanRange, std::move(budget));
   }
-  return ReadFileSystemMap(*source.medium(), source.activeGeometry, scanRange);
+  return ReadFileSystemMap(*source.medium(), source.activeGeometry, scanRange, std::move(budget));
 }
 
 }  // namespace quenrift

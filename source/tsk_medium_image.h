@@ -3,6 +3,7 @@
 #include <tsk/libtsk.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/volume.h"
@@ -12,9 +13,13 @@ namespace quenrift {
 // The library's view of one of our media: a record it fills in, whose reads
 // come back to the volume. It opens and reads nothing by itself, so the
 // library's volume and file-system layers run on any medium we read.
+// Once stopped says so, every read fails: the library can spend seconds
+// between two steps of a walk (a folder of many thousand entries is loaded
+// whole first), but it reads all the while. stopped must outlive the image.
 class TskMediumImage {
  public:
-  TskMediumImage(Volume& medium, int64_t length, uint32_t bytesPerSector);
+  TskMediumImage(Volume& medium, int64_t length, uint32_t bytesPerSector,
+                 const std::function<bool()>* stopped = nullptr);
   ~TskMediumImage();
   TskMediumImage(const TskMediumImage&) = delete;
   TskMediumImage& operator=(const TskMediumImage&) = delete;
