@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,14 +36,17 @@ bool Replay(const std::filesystem::path& input) {
     std::fprintf(stderr, "%s: not an input (missing, or over %ju bytes)\n", input.c_str(), kLargestInput);
     return false;
   }
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
   std::ifstream in(input, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.eof() || bytes.size() != size) {
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!in || in.gcount() != static_cast<std::streamsize>(bytes.size())) {
     std::fprintf(stderr, "%s: cannot be read\n", input.c_str());
     return false;
   }
+  // libFuzzer hands an empty input over as a valid pointer too.
+  static const uint8_t kNoByte = 0;
   // The target aborts (with the sanitizers' report) when a property fails.
-  LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+  LLVMFuzzerTestOneInput(bytes.empty() ? &kNoByte : bytes.data(), bytes.size());
   return true;
 }
 
