@@ -1,8 +1,11 @@
 # The one entry point: deps, build, test, demo.
-.PHONY: all deps build test fuzz demo screenshots bench bench-adversarial clean deps-windows windows test-windows
+.PHONY: all deps build test fuzz fuzz-corpus demo screenshots bench bench-adversarial clean deps-windows windows test-windows
 
-# Seconds each fuzz target runs in `make fuzz`; `make test` gives each 20.
+# Seconds each fuzz target runs in `make fuzz`.
 FUZZ_SECONDS ?= 60
+# Tests run at once: one a core and one more, since many wait on the tools
+# they start (Ghostscript, mkfs, the program itself).
+TEST_JOBS ?= $(shell echo $$(( $$(nproc) + 1 )))
 
 # What the Windows build needs besides `make deps`: the MinGW-w64 cross
 # compiler, zlib for it, and Wine to run the build's tools and the tests.
@@ -23,16 +26,24 @@ build: deps
 test: deps
 	cmake --preset test >/dev/null
 	cmake --build --preset test
-	ctest --preset test
-	$(MAKE) fuzz FUZZ_SECONDS=20
+	ctest --preset test -j $(TEST_JOBS)
 	@if [ "$(WINDOWS_TESTS)" = yes ] || { [ "$(WINDOWS_TESTS)" = auto ] && command -v wine >/dev/null && \
 	    command -v x86_64-w64-mingw32-g++-posix >/dev/null; }; then $(MAKE) test-windows; \
 	  else echo "Windows tests not run (WINDOWS_TESTS=$(WINDOWS_TESTS); make test-windows runs them)"; fi
 
+# Fresh fuzzing, with clang and libFuzzer; `make test` replays the kept corpus
+# (fuzz/corpus/) instead.
 fuzz: deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz
 	sh fuzz/run_fuzzers.sh build/fuzz/bin build/fuzz $(FUZZ_SECONDS)
+
+# After `make fuzz`: the kept corpus, minimised with what the runs found and
+# every input that made a target fail, ready to commit.
+fuzz-corpus: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz
+	sh fuzz/keep_corpus.sh build/fuzz/bin build/fuzz
 
 deps-windows: deps
 	@sh tools/install-deps.sh $(WINDOWS_PACKAGES)
@@ -45,7 +56,7 @@ windows: deps-windows
 # The units that need no Linux tool and a rescue end to end, under Wine.
 test-windows: windows
 	cmake --build --preset windows
-	ctest --preset windows
+	ctest --preset windows -j $(TEST_JOBS)
 
 demo: build
 	sh tools/demo.sh build/release/bin

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Runs every fuzz target in BIN for SECONDS each, one after the other, each
-# from its seeds (made once by make_seeds.sh) and the corpus it grew on
-# earlier runs. Inputs that crash, leak or hang are kept in WORK/findings/
-# and make the script fail.
+# from its seeds (made once by make_seeds.sh), the corpus kept in the source
+# tree (fuzz/corpus/<target>) and the one it grew on earlier runs here
+# (WORK/corpus/<target>, where new inputs go). Inputs that crash, leak or hang
+# are kept in WORK/findings/ and make the script fail; keep_corpus.sh adds
+# them and what the runs found to the kept corpus.
 set -eu
 
 bin=${1:?usage: run_fuzzers.sh BIN WORK SECONDS}
@@ -18,24 +20,16 @@ if [ ! -d "$work/seeds" ] || [ "$here/make_seeds.sh" -nt "$work/seeds" ]; then
 fi
 mkdir -p "$work/findings"
 
-# The longest input each target takes: what its code looks at, and no more,
-# keeps every run quick.
-largest_input() {
-  case $1 in
-    classifier_fuzzer) echo 512 ;;
-    boot_probe_fuzzer) echo 16384 ;;
-    zlib_fuzzer | ntfs_record_fuzzer) echo 4096 ;;
-    carver_fuzzer | pdf_carver_fuzzer | pdf_rebuild_fuzzer) echo 65538 ;;
-    *) echo 65536 ;;
-  esac
-}
+. "$here/input_limits.sh"
 
 failed=""
 for fuzzer in "$bin"/*_fuzzer; do
   name=$(basename "$fuzzer")
   mkdir -p "$work/corpus/$name" "$work/seeds/$name"
+  set -- "$work/corpus/$name" "$work/seeds/$name"
+  [ -d "$here/corpus/$name" ] && set -- "$@" "$here/corpus/$name"
   echo "fuzzing $name for $seconds s"
-  if ! "$fuzzer" "$work/corpus/$name" "$work/seeds/$name" \
+  if ! "$fuzzer" "$@" \
       -max_total_time="$seconds" -max_len="$(largest_input "$name")" -timeout=20 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$work/findings/$name-" \
       >"$work/$name.log" 2>&1; then

@@ -5,13 +5,15 @@
 
 #include "helpers/byte_writer.h"
 #include "helpers/seeded_bytes.h"
+#include "helpers/tool_output_cache.h"
 
 namespace quenrift {
 namespace {
 
-std::vector<uint8_t> FromTool(const ScratchDir& dir, const std::string& command, const std::string& output) {
-  if (dir.Run(command) != 0) throw std::runtime_error("could not make " + output + ": " + command);
-  return dir.ReadFile(output);
+// Inputs: the files in dir that the command reads.
+std::vector<uint8_t> FromTool(const ScratchDir& dir, const std::string& command, const std::string& output,
+                              const std::vector<std::string>& inputs = {}) {
+  return MadeByTool(dir.path(), command, inputs, output);
 }
 
 const char* kFfmpeg = "ffmpeg -y -loglevel error -fflags +bitexact -f lavfi -i testsrc=duration=1:size=64x64 ";
@@ -89,7 +91,7 @@ const std::vector<std::pair<std::string, Maker>>& Makers() {
       {"zip",
        [](const ScratchDir& d) {
          d.WriteFile("a.bin", SeededBytes(20000, 1));
-         return FromTool(d, "seq 1 4000 > b.txt && zip -q -X archive.zip a.bin b.txt", "archive.zip");
+         return FromTool(d, "seq 1 4000 > b.txt && zip -q -X archive.zip a.bin b.txt", "archive.zip", {"a.bin"});
        }},
       {"ooxml",
        [](const ScratchDir& d) {
@@ -99,12 +101,12 @@ const std::vector<std::pair<std::string, Maker>>& Makers() {
                          "cd pkg && printf '<?xml version=\"1.0\"?><Types/>' > '[Content_Types].xml' && "
                          "seq 1 2000 > word/document.xml && zip -q -X ../doc.docx '[Content_Types].xml' "
                          "word/document.xml word/media/image1.bin && cd ..",
-                         "doc.docx");
+                         "doc.docx", {"pkg/word/media/image1.bin"});
        }},
       {"ole2",
        [](const ScratchDir& d) {
          d.WriteFile("payload.bin", SeededBytes(30000, 4));
-         return FromTool(d, "msibuild setup.msi -s Quenrift && msibuild setup.msi -a payload payload.bin", "setup.msi");
+         return FromTool(d, "msibuild setup.msi -s Quenrift && msibuild setup.msi -a payload payload.bin", "setup.msi", {"payload.bin"});
        }},
       {"mp4", [](const ScratchDir& d) { return FromTool(d, std::string(kFfmpeg) + "-c:v mpeg4 clip.mp4", "clip.mp4"); }},
       {"3gp",
@@ -120,12 +122,12 @@ const std::vector<std::pair<std::string, Maker>>& Makers() {
       {"cab",
        [](const ScratchDir& d) {
          d.WriteFile("c.bin", SeededBytes(12000, 6));
-         return FromTool(d, "gcab -c pack.cab c.bin", "pack.cab");
+         return FromTool(d, "gcab -c pack.cab c.bin", "pack.cab", {"c.bin"});
        }},
       {"7z",
        [](const ScratchDir& d) {
          d.WriteFile("s.bin", SeededBytes(9000, 8));
-         return FromTool(d, "7z a -bd -bso0 pack.7z s.bin", "pack.7z");
+         return FromTool(d, "7z a -bd -bso0 pack.7z s.bin", "pack.7z", {"s.bin"});
        }},
       {"gif", [](const ScratchDir& d) { return FromTool(d, "convert -seed 3 -size 96x64 plasma: image.gif", "image.gif"); }},
       {"mp3",

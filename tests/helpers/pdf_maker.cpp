@@ -1,13 +1,12 @@
 #include "helpers/pdf_maker.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 
-#include "helpers/scratch_dir.h"
+#include "helpers/tool_output_cache.h"
 
 namespace quenrift {
 
@@ -30,29 +29,27 @@ std::vector<uint8_t> MakeRealPdf(const std::string& folder, uint32_t seed, int p
     }
     ps << ">\nshowpage\n";
   }
-  const std::string base = folder + "/doc" + std::to_string(seed);
+  const std::string name = "doc" + std::to_string(seed);
   {
-    std::ofstream out(base + ".ps");
+    std::ofstream out(folder + "/" + name + ".ps");
     out << ps.str();
   }
   const std::string date = madeAt ? "SOURCE_DATE_EPOCH=" + std::to_string(*madeAt) + " " : "";
-  const std::string command = date + "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dAutoFilterColorImages=false "
-                              "-sColorImageFilter=FlateEncode -o '" + base + ".pdf' '" + base + ".ps' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("gs could not make a PDF");
-  return ReadWholeFile(base + ".pdf");
+  return MadeByTool(folder,
+                    date + "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dAutoFilterColorImages=false "
+                           "-sColorImageFilter=FlateEncode -o " + name + ".pdf " + name + ".ps",
+                    {name + ".ps"}, name + ".pdf");
 }
 
 std::vector<uint8_t> MakeBlankPagePdf(const std::string& folder) {
-  const std::string base = folder + "/blank";
   {
-    std::ofstream out(base + ".ps");
+    std::ofstream out(folder + "/blank.ps");
     out << "%!PS\nshowpage\n";
   }
-  const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -o '" + base + "-gs.pdf' '" + base +
-                              ".ps' >/dev/null 2>&1 && qpdf --empty --pages '" + base + "-gs.pdf' 1 -- '" + base +
-                              ".pdf'";
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("gs and qpdf could not make a PDF");
-  return ReadWholeFile(base + ".pdf");
+  return MadeByTool(folder,
+                    "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -o blank-gs.pdf blank.ps && "
+                    "qpdf --empty --pages blank-gs.pdf 1 -- blank.pdf",
+                    {"blank.ps"}, "blank.pdf");
 }
 
 std::vector<uint8_t> MakePdfWithStream(const std::vector<uint8_t>& data, const std::string& filter) {

@@ -22,9 +22,11 @@ ScratchDir::~ScratchDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-int ScratchDir::Run(const std::string& command) const {
-  const std::string log = path_ + "/.command.log";
-  const std::string full = "cd '" + path_ + "' && ( " + command + " ) >'" + log + "' 2>&1";
+int ScratchDir::Run(const std::string& command) const { return RunIn(path_, command); }
+
+int RunIn(const std::string& folder, const std::string& command) {
+  const std::string log = folder + "/.command.log";
+  const std::string full = "cd '" + folder + "' && ( " + command + " ) >'" + log + "' 2>&1";
   const int status = std::system(full.c_str());
   const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
   if (exitCode != 0) {

@@ -34,4 +34,7 @@ class ScratchDir {
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 
+// Runs a shell command with folder as working directory, as ScratchDir::Run.
+int RunIn(const std::string& folder, const std::string& command);
+
 }  // namespace quenrift

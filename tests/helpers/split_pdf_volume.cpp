@@ -5,6 +5,7 @@
 #include "helpers/exfat_writer.h"
 #include "helpers/ntfs_editor.h"
 #include "helpers/seeded_bytes.h"
+#include "helpers/tool_output_cache.h"
 #include "support/endian.h"
 
 namespace quenrift {
@@ -13,9 +14,11 @@ SectorNumber MakeReversedPdfNtfsVolume(const ScratchDir& dir, const std::vector<
   dir.WriteFile("blob.xyz", SeededBytes(20000, 81));
   dir.WriteFile("later.xyz", SeededBytes(40000, 82));
   dir.WriteFile("paper.pdf", pdf);
-  dir.RunOrFail("truncate -s 16M volume.img && mkntfs -F -f -q -c 4096 volume.img >/dev/null 2>&1 && "
-                "ntfscp -q volume.img blob.xyz blob.xyz && ntfscp -q volume.img paper.pdf paper.pdf && "
-                "ntfscp -q volume.img later.xyz later.xyz");
+  MadeByTool(dir.path(),
+             "truncate -s 16M volume.img && mkntfs -F -f -q -c 4096 volume.img >/dev/null 2>&1 && "
+             "ntfscp -q volume.img blob.xyz blob.xyz && ntfscp -q volume.img paper.pdf paper.pdf && "
+             "ntfscp -q volume.img later.xyz later.xyz",
+             {"blob.xyz", "paper.pdf", "later.xyz"}, "volume.img");
   NtfsEditor editor(dir, "volume.img");
   editor.ReversePieces("paper.pdf", pieces);
   editor.Delete("paper.pdf");
@@ -27,8 +30,10 @@ int64_t MakeNtfsVolumeWithADeletedNote(const ScratchDir& dir, const std::vector<
                                        const std::string& liveName, const std::vector<uint8_t>& live) {
   dir.WriteFile("note.pdf", deleted);
   dir.WriteFile(liveName, live);
-  dir.RunOrFail("truncate -s 16M volume.img && mkntfs -F -f -q -c 4096 volume.img >/dev/null 2>&1 && "
-                "ntfscp -q volume.img note.pdf note.pdf && ntfscp -q volume.img " + liveName + " " + liveName);
+  MadeByTool(dir.path(),
+             "truncate -s 16M volume.img && mkntfs -F -f -q -c 4096 volume.img >/dev/null 2>&1 && "
+             "ntfscp -q volume.img note.pdf note.pdf && ntfscp -q volume.img " + liveName + " " + liveName,
+             {"note.pdf", liveName}, "volume.img");
   NtfsEditor editor(dir, "volume.img");
   editor.Delete("note.pdf");
   editor.Save();
@@ -65,14 +70,16 @@ SplitPdfVolume MakeSplitPdfVolume(const ScratchDir& dir, const std::vector<uint8
   dir.WriteFile("hole.bin", SeededBytes(4096, 78));
   dir.WriteFile("blob.xyz", volume.liveFile);
   dir.WriteFile("paper.pdf", pdf);
-  dir.RunOrFail("mkfs.vfat -F 32 -s 1 -C volume.img 40000 >/dev/null");
-  dir.RunOrFail("mcopy -i volume.img hole.bin blob.xyz ::/ && mdel -i volume.img ::/hole.bin");
   // The FSInfo sector's hint of the next free cluster is set to "unknown", so
   // the PDF fills the first free clusters: the hole, then past the live file.
-  dir.RunOrFail("printf '\\377\\377\\377\\377' | dd of=volume.img bs=1 seek=1004 conv=notrunc status=none");
-  // Written with the time it was last changed, which the deleted entry keeps.
-  dir.RunOrFail("touch -d '2021-03-04 05:06:08 UTC' paper.pdf && mcopy -m -i volume.img paper.pdf ::/ && "
-                "mdel -i volume.img ::/paper.pdf");
+  // It is written with the time it was last changed, which the deleted entry keeps.
+  MadeByTool(dir.path(),
+             "mkfs.vfat -F 32 -s 1 -C volume.img 40000 >/dev/null && "
+             "mcopy -i volume.img hole.bin blob.xyz ::/ && mdel -i volume.img ::/hole.bin && "
+             "printf '\\377\\377\\377\\377' | dd of=volume.img bs=1 seek=1004 conv=notrunc status=none && "
+             "touch -d '2021-03-04 05:06:08 UTC' paper.pdf && mcopy -m -i volume.img paper.pdf ::/ && "
+             "mdel -i volume.img ::/paper.pdf",
+             {"hole.bin", "blob.xyz", "paper.pdf"}, "volume.img");
 
   FindPlaces(dir, volume);
   const std::vector<uint8_t> image = dir.ReadFile(volume.image);
@@ -88,12 +95,13 @@ SplitPdfVolume MakeSplitPdfExt4Volume(const ScratchDir& dir, const std::vector<u
   dir.WriteFile("hole.bin", SeededBytes(8192, 78));
   dir.WriteFile("blob.xyz", volume.liveFile);
   dir.WriteFile("paper.pdf", pdf);
-  dir.RunOrFail("truncate -s 32M volume.img && mkfs.ext4 -q -b 4096 volume.img");
   // The allocator fills the hole the first file left, then goes on past the live file.
+  std::string commands = "truncate -s 32M volume.img && mkfs.ext4 -q -b 4096 volume.img";
   for (const char* command : {"write hole.bin hole.bin", "write blob.xyz blob.xyz", "rm hole.bin",
                               "write paper.pdf paper.pdf", "rm paper.pdf"}) {
-    dir.RunOrFail(std::string("debugfs -w -R '") + command + "' volume.img 2>/dev/null");
+    commands += std::string(" && debugfs -w -R '") + command + "' volume.img 2>/dev/null";
   }
+  MadeByTool(dir.path(), commands, {"hole.bin", "blob.xyz", "paper.pdf"}, "volume.img");
   FindPlaces(dir, volume);
   return volume;
 }

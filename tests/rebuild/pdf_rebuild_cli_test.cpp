@@ -518,8 +518,10 @@ TEST_F(PdfRebuild, InterleavedNearIdenticalCopiesAreEachRebuiltFromTheirOwnClust
 // pieces on the clusters it left free are the other's.
 TEST_F(PdfRebuild, CopyBesideAnIntactTwinIsRebuiltFromTheClustersLeft) {
   ScratchDir other;
-  const std::vector<uint8_t> whole = MakeRealPdf(tools.path(), 8, 3, 20000);
-  const std::vector<uint8_t> pieces = MakeRealPdf(other.path(), 8, 3, 20000);
+  // Made a day apart, so that they differ in their dates and identifiers.
+  const std::vector<uint8_t> whole = MakeRealPdf(tools.path(), 8, 3, 20000, 1600000000);
+  const std::vector<uint8_t> pieces = MakeRealPdf(other.path(), 8, 3, 20000, 1600086400);
+  ASSERT_NE(whole, pieces);
   const Thirds thirds = CutInThirds(pieces);
   ASSERT_TRUE(std::equal(thirds.first.begin(), thirds.first.end(), whole.begin()))
       << "the copies must start alike";
