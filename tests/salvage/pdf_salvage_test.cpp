@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <qpdf/QPDF.hh>
 
 #include "helpers/pdf_inspection.h"
 #include "helpers/pdf_shapes.h"
@@ -118,6 +122,121 @@ TEST(PdfSalvage, KeepsExactlyThePagesWhoseObjectsRemainForEveryMakerAndCut) {
         std::sort(wanted.begin(), wanted.end());
       }
       EXPECT_EQ(got, wanted);
+    }
+  }
+}
+
+// Where an object of a whole document starts and ends, as its own
+// cross-reference data places it: a member of an object stream lies where its
+// stream does.
+std::pair<int64_t, int64_t> Extent(const std::vector<uint8_t>& pdf, const std::map<QPDFObjGen, QPDFXRefEntry>& xref,
+                                   QPDFObjGen id) {
+  QPDFXRefEntry entry = xref.at(id);
+  if (entry.getType() == 2) entry = xref.at(QPDFObjGen(entry.getObjStreamNumber(), 0));
+  return {entry.getOffset(), Find(pdf, "endobj", entry.getOffset()) + 6};
+}
+
+// The pages of a whole document that damage leaves whole, counted from the
+// original: the page object, its content streams and every object it reaches
+// (its parent aside) lie clear of every damaged stretch.
+std::vector<int> PagesClearOf(const std::vector<uint8_t>& pdf, const std::vector<Damage>& damage) {
+  QPDF document;
+  document.processMemoryFile("original", reinterpret_cast<const char*>(pdf.data()), pdf.size());
+  const std::map<QPDFObjGen, QPDFXRefEntry> xref = document.getXRefTable();
+  const auto clear = [&](QPDFObjGen id) {
+    const auto [first, end] = Extent(pdf, xref, id);
+    return std::none_of(damage.begin(), damage.end(), [&](const Damage& lost) {
+      return first < lost.end && lost.first < end;
+    });
+  };
+  std::vector<int> whole;
+  const std::vector<QPDFObjectHandle> pages = document.getAllPages();
+  for (size_t page = 0; page < pages.size(); ++page) {
+    std::vector<QPDFObjectHandle> pending = {pages[page]};
+    std::set<QPDFObjGen> visited;
+    bool ok = true;
+    while (ok && !pending.empty()) {
+      QPDFObjectHandle object = pending.back();
+      pending.pop_back();
+      if (object.isIndirect()) {
+        if (!visited.insert(object.getObjGen()).second) continue;
+        ok = clear(object.getObjGen());
+      }
+      QPDFObjectHandle container = object.isStream() ? object.getDict() : object;
+      if (container.isDictionary()) {
+        for (const std::string& key : container.getKeys()) {
+          if (key != "/Parent") pending.push_back(container.getKey(key));
+        }
+      } else if (container.isArray()) {
+        for (int i = 0; i < container.getArrayNItems(); ++i) pending.push_back(container.getArrayItem(i));
+      }
+    }
+    if (ok) whole.push_back(static_cast<int>(page));
+  }
+  return whole;
+}
+
+// Where the object stream holding a page's dictionary begins.
+int64_t ObjectStreamOfPage(const std::vector<uint8_t>& pdf, int page) {
+  QPDF document;
+  document.processMemoryFile("original", reinterpret_cast<const char*>(pdf.data()), pdf.size());
+  const QPDFObjGen id = document.getAllPages().at(static_cast<size_t>(page)).getObjGen();
+  const QPDFXRefEntry entry = document.getXRefTable().at(id);
+  EXPECT_EQ(entry.getType(), 2);
+  return Extent(pdf, document.getXRefTable(), id).first;
+}
+
+// A long document whose last third is overwritten keeps no trailer, no
+// cross-reference data and (in the object-stream form) no catalogue; its
+// pages are salvaged from the objects its bytes still hold. The salvaged copy
+// passes qpdf's check, renders, and holds exactly the pages whose objects all
+// remain, counted from the original, in their order; a page whose dictionary
+// lay in a lost object stream is not among them.
+TEST(PdfSalvage, DocumentWhoseEndIsLostKeepsThePagesWhoseObjectsRemain) {
+  ScratchDir dir;
+  const std::string program =
+      "/Helvetica findfont 20 scalefont setfont\n"
+      "1 1 300 { /n exch def 72 700 moveto (Page ) show n 10 string cvs show\n"
+      "  72 650 moveto (square ) show n n mul 20 string cvs show showpage } for\n";
+  dir.WriteFile("pages.ps", std::vector<uint8_t>(program.begin(), program.end()));
+  dir.RunOrFail("gs -q -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile=gs.pdf pages.ps");
+  // Ghostscript writes the shared font last, so a cut end loses every page;
+  // mutool writes objects by number, the font among the first.
+  dir.RunOrFail("mutool clean gs.pdf classic.pdf");
+  dir.RunOrFail("qpdf --object-streams=generate classic.pdf streams.pdf");
+
+  struct Case {
+    std::string file;
+    bool streamLost;  // the object stream of the 150th page's dictionary is overwritten too
+  };
+  for (const Case& cut : {Case{"classic.pdf", false}, Case{"streams.pdf", false}, Case{"streams.pdf", true}}) {
+    SCOPED_TRACE(cut.file + (cut.streamLost ? ", an object stream of pages lost" : ""));
+    const std::vector<uint8_t> pdf = dir.ReadFile(cut.file);
+    const int64_t size = static_cast<int64_t>(pdf.size());
+    std::vector<Damage> damage = {{size - size / 3, size}};
+    if (cut.streamLost) {
+      const int64_t stream = ObjectStreamOfPage(pdf, 149);
+      damage.push_back({stream + 40, stream + 200});
+    }
+    std::vector<uint8_t> damaged = pdf;
+    for (const Damage& lost : damage) damaged = Damaged(damaged, lost);
+    const std::vector<int> kept = PagesClearOf(pdf, damage);
+    // Most pages remain; not all do.
+    EXPECT_GT(kept.size(), 100u);
+    EXPECT_LT(kept.size(), 300u);
+
+    const std::optional<SalvagedDocument> salvaged = SalvagePdf(damaged);
+    ASSERT_TRUE(salvaged.has_value());
+    EXPECT_EQ(salvaged->pages, static_cast<int64_t>(kept.size()));
+    dir.WriteFile("salvaged.pdf", salvaged->bytes);
+    EXPECT_TRUE(PassesQpdfCheck(dir, "salvaged.pdf"));
+    EXPECT_TRUE(RendersCleanly(dir, "salvaged.pdf"));
+    const std::vector<std::string> originalPages = PageTexts(dir, cut.file);
+    std::vector<std::string> wanted;
+    for (const int page : kept) wanted.push_back(originalPages[static_cast<size_t>(page)]);
+    EXPECT_EQ(PageTexts(dir, "salvaged.pdf"), wanted);
+    if (cut.streamLost) {
+      EXPECT_EQ(std::count(kept.begin(), kept.end(), 149), 0);
     }
   }
 }
