@@ -71,6 +71,11 @@ class PdfRebuildStage final : public PostCarveStage {
   bool RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& pdf, const std::vector<CheckedPdf>& checked,
                   const ObjectIndex& index, MediumReader& reader, const PdfHeaders& headers, SectionCache& sections,
                   uint32_t done, bool& spent);
+  // Writes each start without an end from firstStart on that no rebuild made
+  // whole, as far as it reads, as a damaged PDF: its pages may still be
+  // salvaged. Only with a salvage; without one such a start gives no file.
+  void KeepEndLostDocuments(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked, size_t firstStart,
+                            MediumReader& reader);
   void SalvageDamaged(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked);
   void WriteHeldPdfs(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked);
 
