@@ -1,6 +1,7 @@
 #include "rebuild/end_lost_document.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -11,6 +12,8 @@ namespace {
 
 constexpr std::string_view kEndobj = "endobj";
 constexpr std::string_view kHeader = "%PDF-";
+// What a page's dictionary holds, or an object stream that may hold one.
+constexpr std::string_view kPageWords[] = {"/Page", "/ObjStm"};
 
 // How far the reading goes on past the last object's end. Wider than most
 // images a page holds; a page whose stream runs longer is lost with the rest.
@@ -25,6 +28,12 @@ std::optional<int64_t> LastObjectEnd(const std::vector<uint8_t>& bytes, size_t f
   if (end < bytes.size() && bytes[end] == '\r') ++end;
   if (end < bytes.size() && bytes[end] == '\n') ++end;
   return static_cast<int64_t>(end);
+}
+
+bool MayHoldAPage(const std::vector<uint8_t>& bytes) {
+  return std::any_of(std::begin(kPageWords), std::end(kPageWords), [&](std::string_view word) {
+    return std::search(bytes.begin(), bytes.end(), word.begin(), word.end()) != bytes.end();
+  });
 }
 
 void AddSector(std::vector<SectorRun>& runs, SectorNumber sector) {
@@ -64,9 +73,10 @@ std::optional<EndLostDocument> ReadEndLostDocument(MediumReader& reader, const C
     at += sectorBytes;
   }
   if (!objectEnd) return std::nullopt;
+  bytes.resize(static_cast<size_t>(*objectEnd));
+  if (!MayHoldAPage(bytes)) return std::nullopt;
 
   EndLostDocument document;
-  bytes.resize(static_cast<size_t>(*objectEnd));
   document.bytes = std::move(bytes);
   const size_t kept = static_cast<size_t>((*objectEnd + sectorBytes - 1) / sectorBytes);
   for (size_t i = 0; i < kept; ++i) AddSector(document.runs, sectors[i]);

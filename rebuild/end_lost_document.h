@@ -22,7 +22,8 @@ struct EndLostDocument {
 // document), the end given, or a long stretch without the end of an object
 // (what follows its last object is not its own), and cuts it after its last
 // "endobj". What it holds is left to a salvage; nothing when no object ends
-// in it.
+// in it, or when nothing in it may be a page (neither "/Page" nor an object
+// stream, which may hold one): a bare header gives no file.
 std::optional<EndLostDocument> ReadEndLostDocument(MediumReader& reader, const ClaimMap& claims,
                                                    const ClusterGrid& grid, int64_t header, int64_t end);
 

@@ -4,15 +4,13 @@
 
 #include <algorithm>
 #include <functional>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
-#include <qpdf/QPDF.hh>
-
+#include "helpers/page_presence.h"
 #include "helpers/pdf_inspection.h"
+#include "helpers/pdf_maker.h"
 #include "helpers/pdf_shapes.h"
 #include "helpers/scratch_dir.h"
 #include "helpers/seeded_bytes.h"
@@ -24,10 +22,7 @@ constexpr int kPages = 4;
 
 // A stretch of a document overwritten by stale bytes, as a carve holds it
 // when part of the deleted file was overwritten.
-struct Damage {
-  int64_t first = 0;
-  int64_t end = 0;
-};
+using Damage = LostBytes;
 
 std::vector<uint8_t> Damaged(std::vector<uint8_t> pdf, Damage damage) {
   const std::vector<uint8_t> noise = SeededBytes(static_cast<size_t>(damage.end - damage.first), 99);
@@ -126,66 +121,6 @@ TEST(PdfSalvage, KeepsExactlyThePagesWhoseObjectsRemainForEveryMakerAndCut) {
   }
 }
 
-// Where an object of a whole document starts and ends, as its own
-// cross-reference data places it: a member of an object stream lies where its
-// stream does.
-std::pair<int64_t, int64_t> Extent(const std::vector<uint8_t>& pdf, const std::map<QPDFObjGen, QPDFXRefEntry>& xref,
-                                   QPDFObjGen id) {
-  QPDFXRefEntry entry = xref.at(id);
-  if (entry.getType() == 2) entry = xref.at(QPDFObjGen(entry.getObjStreamNumber(), 0));
-  return {entry.getOffset(), Find(pdf, "endobj", entry.getOffset()) + 6};
-}
-
-// The pages of a whole document that damage leaves whole, counted from the
-// original: the page object, its content streams and every object it reaches
-// (its parent aside) lie clear of every damaged stretch.
-std::vector<int> PagesClearOf(const std::vector<uint8_t>& pdf, const std::vector<Damage>& damage) {
-  QPDF document;
-  document.processMemoryFile("original", reinterpret_cast<const char*>(pdf.data()), pdf.size());
-  const std::map<QPDFObjGen, QPDFXRefEntry> xref = document.getXRefTable();
-  const auto clear = [&](QPDFObjGen id) {
-    const auto [first, end] = Extent(pdf, xref, id);
-    return std::none_of(damage.begin(), damage.end(), [&](const Damage& lost) {
-      return first < lost.end && lost.first < end;
-    });
-  };
-  std::vector<int> whole;
-  const std::vector<QPDFObjectHandle> pages = document.getAllPages();
-  for (size_t page = 0; page < pages.size(); ++page) {
-    std::vector<QPDFObjectHandle> pending = {pages[page]};
-    std::set<QPDFObjGen> visited;
-    bool ok = true;
-    while (ok && !pending.empty()) {
-      QPDFObjectHandle object = pending.back();
-      pending.pop_back();
-      if (object.isIndirect()) {
-        if (!visited.insert(object.getObjGen()).second) continue;
-        ok = clear(object.getObjGen());
-      }
-      QPDFObjectHandle container = object.isStream() ? object.getDict() : object;
-      if (container.isDictionary()) {
-        for (const std::string& key : container.getKeys()) {
-          if (key != "/Parent") pending.push_back(container.getKey(key));
-        }
-      } else if (container.isArray()) {
-        for (int i = 0; i < container.getArrayNItems(); ++i) pending.push_back(container.getArrayItem(i));
-      }
-    }
-    if (ok) whole.push_back(static_cast<int>(page));
-  }
-  return whole;
-}
-
-// Where the object stream holding a page's dictionary begins.
-int64_t ObjectStreamOfPage(const std::vector<uint8_t>& pdf, int page) {
-  QPDF document;
-  document.processMemoryFile("original", reinterpret_cast<const char*>(pdf.data()), pdf.size());
-  const QPDFObjGen id = document.getAllPages().at(static_cast<size_t>(page)).getObjGen();
-  const QPDFXRefEntry entry = document.getXRefTable().at(id);
-  EXPECT_EQ(entry.getType(), 2);
-  return Extent(pdf, document.getXRefTable(), id).first;
-}
-
 // A long document whose last third is overwritten keeps no trailer, no
 // cross-reference data and (in the object-stream form) no catalogue; its
 // pages are salvaged from the objects its bytes still hold. The salvaged copy
@@ -194,16 +129,8 @@ int64_t ObjectStreamOfPage(const std::vector<uint8_t>& pdf, int page) {
 // lay in a lost object stream is not among them.
 TEST(PdfSalvage, DocumentWhoseEndIsLostKeepsThePagesWhoseObjectsRemain) {
   ScratchDir dir;
-  const std::string program =
-      "/Helvetica findfont 20 scalefont setfont\n"
-      "1 1 300 { /n exch def 72 700 moveto (Page ) show n 10 string cvs show\n"
-      "  72 650 moveto (square ) show n n mul 20 string cvs show showpage } for\n";
-  dir.WriteFile("pages.ps", std::vector<uint8_t>(program.begin(), program.end()));
-  dir.RunOrFail("gs -q -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile=gs.pdf pages.ps");
-  // Ghostscript writes the shared font last, so a cut end loses every page;
-  // mutool writes objects by number, the font among the first.
-  dir.RunOrFail("mutool clean gs.pdf classic.pdf");
-  dir.RunOrFail("qpdf --object-streams=generate classic.pdf streams.pdf");
+  dir.WriteFile("classic.pdf", MakeLongTextPdf(dir.path(), 300, false));
+  dir.WriteFile("streams.pdf", MakeLongTextPdf(dir.path(), 300, true));
 
   struct Case {
     std::string file;
