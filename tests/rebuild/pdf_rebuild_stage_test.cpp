@@ -258,7 +258,7 @@ TEST(RebuildStageStartWithoutEnd, AnEndBeforeTheHeaderIsFoundAndThePdfWrittenOnl
 
 // A medium strewn with bare headers: each is a start without an end, yet only
 // a bounded number of them is rebuilt, so that such a medium costs the stage
-// no more than a few dozen damaged PDFs.
+// no more than a few dozen damaged PDFs, and none is written.
 TEST(RebuildStageStartWithoutEnd, OnlyABoundedNumberOfBareHeadersIsTried) {
   class PdfsCounted : public CheckRecorder {
    public:
@@ -276,7 +276,11 @@ TEST(RebuildStageStartWithoutEnd, OnlyABoundedNumberOfBareHeadersIsTried) {
   ASSERT_EQ(run.pdfStartsWithoutEnd.size(), 300u);
 
   RunFlags flags;
-  PdfRebuildStage(true).Run(run, flags);
+  // With salvaged copies made, a start without an end that no rebuild makes
+  // whole is kept when it may hold a page; these hold none.
+  PdfRebuildStage stage(true);
+  stage.SalvageWith([](const CheckedPdf&, const CarvingRun&) { return std::optional<SalvagedCopy>(); });
+  stage.Run(run, flags);
 
   EXPECT_GT(recorder.most, 0u);
   EXPECT_LE(recorder.most, 64u);
