@@ -311,7 +311,7 @@ void PdfRebuildStage::RebuildDamaged(CarvingRun& run, RunFlags& flags, std::vect
       const PdfHeaders headers(reader, std::move(written), index.HeadersIn(0, reader.size()));
       RebuildInRounds(run, flags, checked, index, reader, headers);
     }
-    if (salvager_) KeepEndLostDocuments(run, flags, checked, written, reader);
+    if (salvager_ && salvageable_) KeepEndLostDocuments(run, flags, checked, written, reader);
   } catch (const std::exception& fault) {
     // Without the index no PDF can be rebuilt: each stays as carved.
     for (CheckedPdf& pdf : checked) {
@@ -337,7 +337,7 @@ void PdfRebuildStage::KeepEndLostDocuments(CarvingRun& run, RunFlags& flags, std
     std::optional<EndLostDocument> document = ReadEndLostDocument(reader, run.claims, run.grid(), header, windowEnd);
     if (!document) continue;
     const PdfVerdict verdict = checker_(document->bytes);
-    if (verdict.intact) continue;  // a whole document would have been found by its end
+    if (verdict.intact || !salvageable_(document->bytes)) continue;  // a whole one would have been found by its end
     TStrMemoryStream bytes(std::move(document->bytes));
     if (!WriteRescuedPdf(run, header, bytes, document->runs)) continue;
     pdf.bytes = static_cast<int64_t>(bytes.Bytes().size());

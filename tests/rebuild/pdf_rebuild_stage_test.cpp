@@ -277,14 +277,18 @@ TEST(RebuildStageStartWithoutEnd, OnlyABoundedNumberOfBareHeadersIsTried) {
 
   RunFlags flags;
   // With salvaged copies made, a start without an end that no rebuild makes
-  // whole is kept when it may hold a page; these hold none.
+  // whole is kept when pages of it can be salvaged; these hold no page and
+  // are not even salvaged.
   PdfRebuildStage stage(true);
-  stage.SalvageWith([](const CheckedPdf&, const CarvingRun&) { return std::optional<SalvagedCopy>(); });
+  int tested = 0;
+  stage.SalvageWith([](const CheckedPdf&, const CarvingRun&) { return std::optional<SalvagedCopy>(); },
+                    [&](ByteView) { return ++tested > 0; });
   stage.Run(run, flags);
 
   EXPECT_GT(recorder.most, 0u);
   EXPECT_LE(recorder.most, 64u);
   EXPECT_EQ(run.rescuedCount, 0u);
+  EXPECT_EQ(tested, 0);
   EXPECT_TRUE(recorder.checked.empty());
 }
 
