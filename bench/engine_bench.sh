@@ -3,24 +3,14 @@
 # image in the same run. Prints a Markdown table.
 #   sh bench/engine_bench.sh build/release/bin [work-folder]
 set -eu
+here=$(cd "$(dirname "$0")" && pwd)
 bin=$(cd "$1" && pwd)
 work=${2:-$(mktemp -d)}
 mkdir -p "$work"
 cd "$work"
 cli="$bin/quenrift-cli"
 
-# Seconds taken by a command, best of three.
-best_of_three() {
-  best=""
-  for attempt in 1 2 3; do
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s.%N)
-    took=$(echo "$end - $start" | bc -l)
-    if [ -z "$best" ] || [ "$(echo "$took < $best" | bc -l)" = 1 ]; then best=$took; fi
-  done
-  echo "$best"
-}
+. "$here/best_of_three.sh"
 
 json_number() { sed -n "s/.*\"$1\":\([0-9.]*\).*/\1/p" "$2"; }
 

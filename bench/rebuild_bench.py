@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Benchmark of the PDF check and rebuild on raw images.
 
-    python3 bench/rebuild_bench.py CLI WORK [--pdfs N] [--seed N] [--overwritten N]
+    python3 bench/rebuild_bench.py CLI WORK [--pdfs N] [--seed N] [--overwritten N] [--encrypt]
 
 Makes real PDFs (Ghostscript, and qpdf's object streams, linearized and
-%PDF-2.0 shapes of them), then two images:
+%PDF-2.0 shapes of them; with --encrypt each encrypted in turn with RC4-128,
+AES-128 and AES-256 and an empty user password), then two images:
 
   fragmented.img  each PDF cut into 2 to 5 pieces on sector boundaries, the
                   pieces of all PDFs shuffled (in and out of order), with stale
@@ -68,12 +69,19 @@ def ghostscript_pdf(folder, index, rng):
     return target
 
 
-def make_pdfs(folder, count, rng):
+ENCRYPTIONS = [["128"], ["128", "--use-aes=y"], ["256"]]
+
+
+def make_pdfs(folder, count, rng, encrypt=False):
     shapes = [[], ["--object-streams=generate"], ["--linearize"], ["--force-version=2.0", "--object-streams=generate"]]
     pdfs = []
     for index in range(count):
         classic = ghostscript_pdf(folder, index, rng)
         options = shapes[index % len(shapes)]
+        if encrypt:
+            # The shapes cycle by 4, the ciphers by 3: every shape meets every cipher.
+            options = ["--allow-weak-crypto", "--encrypt", "", "owner", *ENCRYPTIONS[index % len(ENCRYPTIONS)], "--",
+                       *options]
         if options:
             shaped = folder / ("shaped%d.pdf" % index)
             subprocess.run(["qpdf", *options, str(classic), str(shaped)], check=False,
@@ -202,6 +210,7 @@ def main():
     parser.add_argument("work")
     parser.add_argument("--pdfs", type=int, default=40)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--encrypt", action="store_true", help="encrypt every PDF (empty user password)")
     parser.add_argument("--overwritten", type=int, default=0,
                         help="also an image where this many PDFs lost a piece: what the salvage keeps")
     arguments = parser.parse_args()
@@ -209,7 +218,7 @@ def main():
     work = Path(arguments.work)
     work.mkdir(parents=True, exist_ok=True)
     rng = random.Random(arguments.seed)
-    pdfs = make_pdfs(work, arguments.pdfs, rng)
+    pdfs = make_pdfs(work, arguments.pdfs, rng, arguments.encrypt)
     foreign = foreign_files(work, rng)
 
     for number, pdf in enumerate(pdfs):

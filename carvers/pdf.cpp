@@ -6,6 +6,7 @@
 #include "carvers/signature_bytes.h"
 #include "engine/carve_candidate.h"
 #include "engine/type_codes.h"
+#include "platform/posix_volume.h"
 #include "source/source_device.h"
 #include "support/file_streams.h"
 #include "support/memory_stream.h"
@@ -48,6 +49,7 @@ void CarvePdf(CarvingRun& run, int64_t startOffset) {
   CarveCandidate candidate(run, startOffset, BufferForm::Loading, mostLoaded + 2 * 65536);
   if (!candidate.Started()) return;
   if (!HasText(candidate.Data(), 0, kHeader)) return;
+  candidate.TakeUnreadableAsZeros();
 
   CandidateBytes bytes(candidate);
   const std::optional<PdfEnd> end = FindPdfEnd(bytes);
@@ -75,13 +77,14 @@ bool WriteRescuedPdf(CarvingRun& run, int64_t startOffset, TStrMemoryStream& doc
   const ExistingName existing = IsTheSource(path, run.source) ? ExistingName::Keep : run.existingFiles;
   const SavedFile saved = SaveStreamToFile(document, path, existing);
   if (!saved) {
-    run.observer.PdfWriteFailed(path);
+    run.observer.PdfWriteFailed(path, SystemErrorText(saved.error));
     return false;
   }
   ++run.rescuedCount;
   const SectorNumber firstSector = startOffset / run.geometry().bytesPerSector;
   const int64_t bytes = static_cast<int64_t>(document.Bytes().size());
-  run.written.push_back({path, firstSector, bytes, runs, saved.identity, laterRevisionCut});
+  run.written.push_back(
+      {path, firstSector, bytes, runs, run.source.readFaults().Within(runs), saved.identity, laterRevisionCut});
   run.observer.PdfWritten(path, firstSector, bytes, runs);
   return true;
 }

@@ -52,13 +52,17 @@ class ConsoleBackupObserver final : public BackupObserver {
   bool interrupted_ = false;
 };
 
-// Ends the progress line before a message, so that the message stands on a line of its own.
-class LineEndingPrompter final : public Prompter {
+// Ends the progress line before a message, so that the message stands on a
+// line of its own. Nobody is there to answer a question (whether to delete
+// an unfinished image): it is not asked, and the answer is No, so the image
+// is kept, cut to the sectors copied, and the message after says so.
+class BackupPrompter final : public Prompter {
  public:
-  LineEndingPrompter(Prompter& prompter, ProgressLine& progress) : prompter_(prompter), progress_(progress) {}
+  BackupPrompter(Prompter& prompter, ProgressLine& progress) : prompter_(prompter), progress_(progress) {}
 
   PromptAnswer Show(Notice notice, const std::string& detail) override {
     progress_.End();
+    if (ButtonsFor(notice) == PromptButtons::YesNo) return PromptAnswer::No;
     return prompter_.Show(notice, detail);
   }
 
@@ -91,7 +95,7 @@ int RunBackupCommand(const BackupOptions& options) {
   }
 
   ProgressLine progress(ProgressStyleForStandardError(false));
-  LineEndingPrompter prompter(console, progress);
+  BackupPrompter prompter(console, progress);
   bool cancelRequested = false;
   ConsoleBackupObserver observer(cancelRequested, progress, source.activeGeometry.bytesPerSector);
   InstallInterruptHandler();

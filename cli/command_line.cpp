@@ -1,6 +1,10 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
+
+#include "source/sector_number_text.h"
 
 namespace quenrift {
 namespace {
@@ -43,20 +47,33 @@ struct ArgumentTable {
   std::map<std::string, bool*> flags;
   std::vector<std::string*> positionals;
   std::string positionalNames;  // for the message when there is one too many
+  std::set<std::string> numbers{};  // valued options whose value must be a sector number
+  std::map<std::string, std::vector<std::string>*> repeated{};  // options that may be given again and again
 };
 
 // Fills the table's targets from the arguments; returns what was wrong, or an empty text.
 std::string ReadArguments(ArgumentReader& reader, const ArgumentTable& table) {
   size_t positional = 0;
+  std::set<std::string> seen;
   while (!reader.Done()) {
     std::optional<std::string> inlineValue;
     const std::string argument = reader.Next(inlineValue);
+    const bool known = table.flags.contains(argument) || table.valued.contains(argument);
+    // Taking the last of two values silently would run with one the user may not have meant.
+    if (known && !seen.insert(argument).second) return argument + " is given twice";
     if (const auto flag = table.flags.find(argument); flag != table.flags.end() && !inlineValue) {
       *flag->second = true;
     } else if (const auto option = table.valued.find(argument); option != table.valued.end()) {
       std::optional<std::string> value = reader.Value(inlineValue);
       if (!value) return argument + " needs a value";
+      if (table.numbers.contains(argument) && !ParseSectorNumber(*value)) {
+        return argument + " must be a sector number, not " + *value;
+      }
       *option->second = *value;
+    } else if (const auto more = table.repeated.find(argument); more != table.repeated.end()) {
+      std::optional<std::string> value = reader.Value(inlineValue);
+      if (!value) return argument + " needs a value";
+      more->second->push_back(*value);
     } else if (argument.rfind("--", 0) == 0) {
       return "unknown option for " + table.verb + ": " + argument;
     } else if (positional < table.positionals.size()) {
@@ -98,7 +115,9 @@ std::string ParseRescue(ArgumentReader& reader, RescueOptions& options) {
                 {"--no-salvage", &options.noSalvage},
                 {"--overwrite", &options.overwrite}},
                {&options.source},
-               "one source"});
+               "one source",
+               {"--first", "--last"},
+               {{"--password", &options.passwords}}});
   if (!error.empty()) return error;
   if (options.source.empty()) return std::string("rescue") + kSourceNeeded;
   if (!outDir || outDir->empty()) return "rescue needs --out DIR, the folder to save PDFs to";
@@ -113,6 +132,7 @@ std::string ParseRescue(ArgumentReader& reader, RescueOptions& options) {
     return "--rebuild-effort must be a whole number from 1 to 1000, not " + *options.rebuildEffort;
   }
   if (options.noCheck && options.rebuildEffort) return "--rebuild-effort has no use with --no-check";
+  if (options.noCheck && !options.passwords.empty()) return "--password has no use with --no-check, which reads no PDF";
   if (options.noCheck && options.noRebuild) return "--no-rebuild has no use with --no-check, which skips the rebuild too";
   if (options.noCheck && options.noSalvage) return "--no-salvage has no use with --no-check, which finds nothing damaged";
   return "";
@@ -123,7 +143,8 @@ std::string ParseView(ArgumentReader& reader, ViewOptions& options) {
       ReadArguments(reader, {"view", {}, {}, {&options.source, &options.sector}, "a source and a sector"});
   if (!error.empty()) return error;
   if (options.source.empty()) return std::string("view") + kSourceNeeded;
-  return options.sector.empty() ? "view needs a SECTOR, the number of the sector to show" : "";
+  if (options.sector.empty()) return "view needs a SECTOR, the number of the sector to show";
+  return ParseSectorNumber(options.sector) ? "" : "SECTOR must be a sector number, not " + options.sector;
 }
 
 std::string ParseBackup(ArgumentReader& reader, BackupOptions& options) {
@@ -132,10 +153,39 @@ std::string ParseBackup(ArgumentReader& reader, BackupOptions& options) {
                              {{"--first", &options.first}, {"--last", &options.last}},
                              {},
                              {&options.source, &options.image},
-                             "a source and an image file"});
+                             "a source and an image file",
+                             {"--first", "--last"}});
   if (!error.empty()) return error;
   if (options.source.empty()) return std::string("backup") + kSourceNeeded;
   return options.image.empty() ? "backup needs an IMAGE, the file to copy the sectors into" : "";
+}
+
+bool IsCommand(const std::string& verb) {
+  return verb == "probe" || verb == "rescue" || verb == "view" || verb == "backup";
+}
+
+bool AsksForHelp(const std::vector<std::string>& arguments) {
+  return std::find_if(arguments.begin(), arguments.end(),
+                      [](const std::string& argument) { return argument == "--help" || argument == "-h"; }) !=
+         arguments.end();
+}
+
+// An argument as a POSIX shell would need it typed: quoted when it holds
+// anything beyond letters, digits and a few safe marks.
+std::string ShellQuoted(const std::string& argument) {
+  const bool plain = !argument.empty() && argument.find_first_not_of(
+                                              "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                              "0123456789_-+=/.,:@%") == std::string::npos;
+  if (plain) return argument;
+  std::string quoted = "'";
+  for (const char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string CommandLineText(const std::vector<std::string>& arguments) {
+  std::string text = "quenrift-cli";
+  for (const std::string& argument : arguments) text += " " + ShellQuoted(argument);
+  return text;
 }
 
 }  // namespace
@@ -164,12 +214,17 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     command.kind = CommandKind::Help;
   } else if (verb == "--version") {
     command.kind = CommandKind::Version;
+  } else if (AsksForHelp(rest) && IsCommand(verb)) {
+    // Before the command's own parse, which would refuse the rest of its arguments.
+    command.kind = CommandKind::Help;
+    command.helpVerb = verb;
   } else if (verb == "probe") {
     command.kind = CommandKind::Probe;
     error = ParseProbe(reader, command.probe);
   } else if (verb == "rescue") {
     command.kind = CommandKind::Rescue;
     error = ParseRescue(reader, command.rescue);
+    command.rescue.commandLine = CommandLineText(arguments);
   } else if (verb == "view") {
     command.kind = CommandKind::View;
     error = ParseView(reader, command.view);
@@ -179,6 +234,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   } else {
     error = "unknown command: " + verb;
   }
+  if (IsCommand(verb)) parsed.verb = verb;
   if (error.empty()) {
     parsed.command = command;
   } else {
@@ -187,40 +243,79 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   return parsed;
 }
 
-std::string UsageText() {
-  return "Usage:\n"
-         "  quenrift-cli probe [--json] SOURCE\n"
-         "  quenrift-cli rescue SOURCE --out DIR [--first N] [--last N]\n"
-         "               [--reason deleted|formatted|repartitioned] [--fs FAT|FAT32|NTFS|OTHER]\n"
-         "               [--cluster 512|1K|2K|4K|8K|16K|32K] [--report FILE] [--dfxml FILE]\n"
-         "               [--no-rebuild | --no-check] [--no-salvage] [--rebuild-effort N] [--no-fs]\n"
-         "               [--overwrite] [--quiet]\n"
-         "  quenrift-cli view SOURCE SECTOR\n"
-         "  quenrift-cli backup SOURCE IMAGE [--first N] [--last N]\n"
-         "  quenrift-cli --help | --version\n"
-         "\n"
-         "SOURCE is a raw image of a partition or a block device such as /dev/sdb1; it is only read.\n"
-         "rescue writes every PDF it brings back into DIR as TEST_xxxxxxx.PDF, checks each against\n"
-         "its own cross-reference data and rebuilds a damaged one from its pieces on SOURCE\n"
-         "(--no-rebuild: check only, every PDF stays as carved; --no-check: no check either;\n"
-         "--rebuild-effort: the search for one damaged PDF may take N times the usual steps, 1 by\n"
-         "default; steps, not time, so the same SOURCE always gives the same files).\n"
-         "With --reason deleted (the default on FAT, exFAT, NTFS, ext) the sectors its file system\n"
-         "still gives to live files are kept out of the rescued PDFs; --no-fs carves as if there\n"
-         "were no file system.\n"
-         "Beside a PDF that stays damaged goes TEST_xxxxxxx.salvaged.PDF, a new document of the\n"
-         "pages whose objects all check out, when some do (--no-salvage: none).\n"
-         "What the run found is written as JSON to DIR/quenrift-report.json or the FILE --report\n"
-         "names; --dfxml also writes it as Digital Forensics XML (each file's sector runs and\n"
-         "SHA-256); both are created new.\n"
-         "rescue refuses to start while DIR holds rescued or salvaged PDFs or a report file exists;\n"
-         "--overwrite removes each such name and writes a new file (a file never gets written into).\n"
-         "view prints one sector as a hexadecimal and character dump.\n"
-         "backup copies the sectors --first to --last (the whole source by default) into IMAGE,\n"
-         "a new file, unreadable sectors as zeros; an existing IMAGE is never overwritten.\n"
-         "Exit status: 0 run completed, 1 run could not start, a PDF could not be written or the\n"
-         "image could not be made, 2 bad usage, 130 stopped by Ctrl-C (the PDFs written so far\n"
-         "and the unfinished image stay).\n";
+namespace {
+
+// Each command's synopsis and what it does; --help after a command shows its own.
+struct CommandUsage {
+  const char* verb;
+  const char* synopsis;
+  const char* description;
+};
+
+constexpr CommandUsage kCommandUsages[] = {
+    {"probe", "  quenrift-cli probe [--json] SOURCE\n",
+     "probe tells the file system, the sector size and the cluster layout of SOURCE (on a source\n"
+     "without a boot sector, the layout its file starts point to); --json says it as JSON.\n"},
+    {"rescue",
+     "  quenrift-cli rescue SOURCE --out DIR [--first N] [--last N]\n"
+     "               [--reason deleted|formatted|repartitioned] [--fs FAT|FAT32|NTFS|OTHER]\n"
+     "               [--cluster 512|1K|2K|4K|8K|16K|32K] [--report FILE] [--dfxml FILE]\n"
+     "               [--no-rebuild | --no-check] [--no-salvage] [--rebuild-effort N] [--no-fs]\n"
+     "               [--password TEXT]... [--overwrite] [--quiet]\n",
+     "rescue writes every PDF it brings back into DIR as TEST_xxxxxxx.PDF, checks each against\n"
+     "its own cross-reference data and rebuilds a damaged one from its pieces on SOURCE\n"
+     "(--no-rebuild: check only, every PDF stays as carved; --no-check: no check either;\n"
+     "--rebuild-effort: the search for one damaged PDF may take N times the usual steps, 1 by\n"
+     "default; steps, not time, so the same SOURCE always gives the same files).\n"
+     "With --reason deleted (the default on FAT, exFAT, NTFS, ext) the sectors its file system\n"
+     "still gives to live files are kept out of the rescued PDFs; --no-fs carves as if there\n"
+     "were no file system.\n"
+     "An encrypted PDF is read with the key of the empty user password or of a --password\n"
+     "(each tried in turn, as the user's or the owner's); without one it is checked on its\n"
+     "structure alone and reported unchecked, never intact.\n"
+     "Beside a PDF that stays damaged goes TEST_xxxxxxx.salvaged.PDF, a new document of the\n"
+     "pages whose objects all check out, when some do (--no-salvage: none).\n"
+     "What the run found is written as JSON to DIR/quenrift-report.json or the FILE --report\n"
+     "names; --dfxml also writes it as Digital Forensics XML (each file's state, sector runs\n"
+     "and SHA-256); both are created new.\n"
+     "rescue refuses to start while DIR holds rescued or salvaged PDFs or a report file exists;\n"
+     "--overwrite removes each such name and writes a new file (a file never gets written into).\n"},
+    {"view", "  quenrift-cli view SOURCE SECTOR\n",
+     "view prints one sector as a hexadecimal and character dump.\n"},
+    {"backup", "  quenrift-cli backup SOURCE IMAGE [--first N] [--last N]\n",
+     "backup copies the sectors --first to --last (the whole source by default) into IMAGE,\n"
+     "a new file, unreadable sectors as zeros; an existing IMAGE is never overwritten. Stopped\n"
+     "with Ctrl-C, the image is cut to the sectors copied.\n"},
+};
+
+constexpr char kSourceText[] =
+    "SOURCE is a raw image of a partition or a block device such as /dev/sdb1; it is only read.\n";
+constexpr char kExitText[] =
+    "Exit status: 0 run completed, 1 run could not start, a PDF could not be written or the\n"
+    "image could not be made, 2 bad usage, 130 stopped by Ctrl-C (the PDFs written so far\n"
+    "and the unfinished image stay).\n";
+
+}  // namespace
+
+std::string UsageText(const std::string& verb) {
+  std::string text = "Usage:\n";
+  for (const CommandUsage& usage : kCommandUsages) {
+    if (verb.empty() || verb == usage.verb) text += usage.synopsis;
+  }
+  if (verb.empty()) text += "  quenrift-cli --help | --version\n";
+  text += std::string("\n") + kSourceText;
+  for (const CommandUsage& usage : kCommandUsages) {
+    if (verb.empty() || verb == usage.verb) text += usage.description;
+  }
+  return text + kExitText;
+}
+
+std::string UsageHint(const std::string& verb) {
+  std::string text = "Usage:\n";
+  for (const CommandUsage& usage : kCommandUsages) {
+    if (verb.empty() || verb == usage.verb) text += usage.synopsis;
+  }
+  return text + "(quenrift-cli " + (verb.empty() ? "" : verb + " ") + "--help tells more)\n";
 }
 
 }  // namespace quenrift

@@ -93,10 +93,10 @@ void ConsoleObserver::PdfWritten(const std::string& path, SectorNumber firstSect
   written_.push_back({BaseName(path), firstSector, bytes, runs, false, PdfState::Damaged, {}, {}, {}, {}});
 }
 
-void ConsoleObserver::PdfWriteFailed(const std::string& path) {
-  failedWrites_.push_back(path);
+void ConsoleObserver::PdfWriteFailed(const std::string& path, const std::string& reason) {
+  failedWrites_.push_back({BaseName(path), reason});
   progress_.End();
-  PrintError("could not write the rescued PDF", path);
+  PrintError("could not write the rescued PDF", path + ": " + reason);
 }
 
 void ConsoleObserver::CheckBegins(uint32_t) {
@@ -142,7 +142,10 @@ void ConsoleObserver::PdfChecked(const CheckedPdf& pdf) {
     written.holes = pdf.holes;
     written.reason = pdf.reason;
     written.damage = pdf.damage;
+    written.encryption = pdf.encryption;
+    written.signature = pdf.signature;
     written.salvaged = pdf.salvaged;
+    written.unreadable = pdf.unreadable;
     if (written.salvaged) written.salvaged->path = BaseName(written.salvaged->path);
   }
 }

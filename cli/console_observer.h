@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "cli/progress_line.h"
-#include "engine/read_faults.h"
 #include "engine/run_flags.h"
 #include "engine/run_observer.h"
+#include "source/read_faults.h"
 
 namespace quenrift {
 
@@ -25,6 +25,15 @@ struct WrittenPdf {
   std::string reason;  // a fault that left it as carved
   PdfDamage damage;    // what the check of the carve found wrong first
   std::optional<SalvagedCopy> salvaged;
+  PdfEncryption encryption = PdfEncryption::None;
+  PdfSignatureState signature = PdfSignatureState::None;
+  std::vector<SectorRun> unreadable{};  // sectors read as zeros
+};
+
+// A PDF (or a salvaged copy) the run could not write, and the system's reason.
+struct UnwrittenPdf {
+  std::string name;
+  std::string reason;
 };
 
 // The command line's side of a rescue run: a progress line on stderr, Ctrl-C
@@ -42,7 +51,7 @@ class ConsoleObserver final : public RunObserver {
   void CarverProgress(SectorNumber nextSector) override;
   void PdfWritten(const std::string& path, SectorNumber firstSector, int64_t bytes,
                   const std::vector<SectorRun>& runs) override;
-  void PdfWriteFailed(const std::string& path) override;
+  void PdfWriteFailed(const std::string& path, const std::string& reason) override;
   void CheckBegins(uint32_t pdfs) override;
   void CheckProgress(uint32_t done, uint32_t pdfs, SectorNumber sector) override;
   void PdfChecked(const CheckedPdf& pdf) override;
@@ -54,7 +63,7 @@ class ConsoleObserver final : public RunObserver {
   void Pump() override;
 
   const std::vector<WrittenPdf>& written() const { return written_; }
-  const std::vector<std::string>& failedWrites() const { return failedWrites_; }
+  const std::vector<UnwrittenPdf>& failedWrites() const { return failedWrites_; }
   double surveySeconds() const { return surveySeconds_; }
   double carveSeconds() const { return carveSeconds_; }
   double checkSeconds() const { return checkSeconds_; }
@@ -99,7 +108,7 @@ class ConsoleObserver final : public RunObserver {
   std::optional<InferredClusters> inferredLayout_;
   bool inferredLayoutApplied_ = false;
   std::vector<WrittenPdf> written_;
-  std::vector<std::string> failedWrites_;
+  std::vector<UnwrittenPdf> failedWrites_;
   ReadFaults readFaults_;
 };
 

@@ -6,13 +6,13 @@
 #include "cli/command_line.h"
 #include "cli/console_prompter.h"
 #include "cli/probe_command.h"
-#include "cli/program_version.h"
 #include "cli/rescue_command.h"
 #include "cli/view_command.h"
 #include "platform/executable_path.h"
 #include "platform/program_arguments.h"
 #include "platform/terminal.h"
 #include "textmodule/text_catalogue.h"
+#include "program_version.h"
 
 int main(int argc, char** argv) {
   using namespace quenrift;
@@ -27,13 +27,13 @@ int main(int argc, char** argv) {
   const ParsedCommandLine parsed = ParseCommandLine(arguments);
   if (!parsed.command) {
     PrintError(parsed.error);
-    std::cerr << UsageText();
+    std::cerr << UsageHint(parsed.verb);
     return 2;
   }
   try {
     switch (parsed.command->kind) {
       case CommandKind::Help:
-        std::cout << UsageText();
+        std::cout << UsageText(parsed.command->helpVerb);
         return 0;
       case CommandKind::Version:
         std::cout << "quenrift-cli " << kProgramVersion << "\n";

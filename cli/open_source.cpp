@@ -9,6 +9,11 @@ namespace quenrift {
 
 bool OpenSourceOrReport(SourceVolume& source, const std::string& path, OpenOutcome& outcome) {
   outcome = IsBlockDevice(path) ? source.OpenPartition(path, path) : source.OpenImage(path);
+  if (outcome.ok() && source.activeGeometry.lastSector < 0) {
+    // Nothing to probe, view, copy or rescue: said once, before any command goes on with no sector.
+    PrintError("the source is empty", path + ": 0 bytes, not one sector");
+    return false;
+  }
   if (outcome.ok()) return true;
   PrintError(Text(WordingOf(*outcome.failure).text), outcome.detail);
   return false;

@@ -31,6 +31,7 @@
 #include "source/original_names.h"
 #include "source/scan_parameters.h"
 #include "source/scan_range.h"
+#include "source/sector_number_text.h"
 #include "source/source_device.h"
 #include "support/file_streams.h"
 #include "textmodule/text_catalogue.h"
@@ -131,6 +132,11 @@ bool TargetsAllowStart(const RescueOptions& options, const SourceVolume& source)
     PrintError(Text(kTextTargetOnSource), *why);
     return false;
   }
+  if (const int error = ProbeFolderWritable(options.outDir); error != 0) {
+    PrintError("no file can be created in the target folder",
+               options.outDir + ": " + CreateFailureText(options.outDir, error));
+    return false;
+  }
   const std::vector<std::string> reports = ReportPaths(options);
   if (reports.size() == 2 && reports[0] == reports[1]) {
     PrintError("--report and --dfxml name the same file", reports[0]);
@@ -186,7 +192,10 @@ void TellInferredClusterLayout(const RescueOptions& options, const SourceVolume&
 std::optional<FileSystemReading> ReadLiveFilesUnlessTold(const RescueOptions& options, SourceVolume& source,
                                                          const ScanParameters& parameters, const SectorRun& range) {
   if (options.noFs) return std::nullopt;
-  std::optional<FileSystemReading> reading = ReadLiveFiles(source, parameters.reasonList.itemIndex, range);
+  // Ctrl-C while the file system is read ends the reading, and the run then
+  // stops at its first step.
+  std::optional<FileSystemReading> reading =
+      ReadLiveFiles(source, parameters.reasonList.itemIndex, range, [] { return InterruptRequested(); });
   if (!reading || options.quiet) return reading;
   if (const std::optional<FileSystemMap>& map = reading->map) {
     PrintError("file system " + map->kind + ": " + std::to_string(map->takenSectors) + " sectors of " +
@@ -218,7 +227,7 @@ bool WriteRunReports(const RescueOptions& options, RunRecord& record, uint32_t r
   if (options.report) {
     written = WriteRunReport(*options.report, RescueReportJson(record, rescued, hits, observer, files), existing);
   }
-  if (options.dfxml) written = WriteRunReport(*options.dfxml, RescueDfxml(record, files), existing) && written;
+  if (options.dfxml) written = WriteRunReport(*options.dfxml, RescueDfxml(record, files, observer), existing) && written;
   return written;
 }
 
@@ -247,6 +256,10 @@ int RunRescueCommand(const RescueOptions& options) {
   SourceVolume source;
   OpenOutcome outcome;
   if (!OpenSourceOrReport(source, options.source, outcome)) return 1;
+  // A range that begins where a partition does is read as that partition's image would be.
+  if (const std::optional<SectorNumber> first = options.first ? ParseSectorNumber(*options.first) : std::nullopt) {
+    if (source.ProbeFileSystemFrom(*first)) outcome.recognised = true;
+  }
 
   ConsolePrompter prompter;
   ScanParameters parameters(source, prompter);
@@ -263,6 +276,7 @@ int RunRescueCommand(const RescueOptions& options) {
   const ScanRangeReading range =
       ReadScanRange(parameters.scanFirstText, parameters.scanLastText, source.activeGeometry.lastSector);
   const bool rangeScannable = range.fault == ScanRangeFault::None;
+  InstallInterruptHandler();
   const std::optional<FileSystemReading> fileSystem =
       rangeScannable ? ReadLiveFilesUnlessTold(options, source, parameters, range.sectors) : std::nullopt;
   RunRecord record = BeginRunRecord(options, source, outcome.recognised);
@@ -280,11 +294,11 @@ int RunRescueCommand(const RescueOptions& options) {
   HitList hits;
   ConsoleObserver observer(flags, ProgressStyleForStandardError(options.quiet), source.activeGeometry.bytesPerSector,
                            plan.sectors.first);
-  InstallInterruptHandler();
   RebuildLimits limits;
   if (options.rebuildEffort) limits.steps *= *RebuildEffortOf(*options.rebuildEffort);
   std::optional<PdfRebuildStage> check;
   if (!options.noCheck) check.emplace(!options.noRebuild, limits);
+  if (check) check->UsePasswords(options.passwords);
   if (check && !options.noSalvage) SalvageDamagedPdfs(*check, options);
   if (check && fileSystem && fileSystem->map) check->UseDeletedEntries(fileSystem->map->deletedNames);
   if (!rangeScannable) {

@@ -4,47 +4,35 @@
 
 #include "carvers/format_table.h"
 #include "cli/json_writer.h"
-#include "cli/program_version.h"
+#include "cli/pdf_report_terms.h"
 #include "engine/type_names.h"
 #include "platform/utc_time.h"
 #include "source/original_names.h"
+#include "program_version.h"
 
 namespace quenrift {
 namespace {
 
-const char* StateName(PdfState state) {
-  switch (state) {
-    case PdfState::Intact: return "intact";
-    case PdfState::Rebuilt: return "rebuilt";
-    case PdfState::Unchecked: return "unchecked";
-    case PdfState::Damaged: break;
+// Where the key of an encrypted PDF came from; nothing for one in the clear.
+const char* EncryptionName(PdfEncryption encryption) {
+  switch (encryption) {
+    case PdfEncryption::KeyFromEmptyPassword: return "key from empty password";
+    case PdfEncryption::KeyFromGivenPassword: return "key from given password";
+    case PdfEncryption::NoKey: return "no key";
+    case PdfEncryption::None: break;
   }
-  return "damaged";
+  return nullptr;
 }
 
-const char* DamageName(PdfDamageKind kind) {
-  switch (kind) {
-    case PdfDamageKind::NoHeader: return "no-header";
-    case PdfDamageKind::NoStartXref: return "no-startxref";
-    case PdfDamageKind::CrossReference: return "cross-reference";
-    case PdfDamageKind::ObjectMissing: return "object-missing";
-    case PdfDamageKind::ObjectValue: return "object-value";
-    case PdfDamageKind::StreamLength: return "stream-length";
-    case PdfDamageKind::FlateData: return "flate-data";
-    case PdfDamageKind::JpegData: return "jpeg-data";
-    case PdfDamageKind::MetadataText: return "metadata-text";
-    case PdfDamageKind::EndobjMissing: return "endobj-missing";
-    case PdfDamageKind::MemberMissing: return "member-missing";
-    case PdfDamageKind::RevisionCut: return "revision-cut";
-    case PdfDamageKind::None: break;
+// What the last signature's digest says; nothing for a PDF without one.
+const char* SignatureName(PdfSignatureState signature) {
+  switch (signature) {
+    case PdfSignatureState::DigestMatches: return "digest matches";
+    case PdfSignatureState::DigestDiffers: return "digest differs";
+    case PdfSignatureState::Unreadable: return "not read";
+    case PdfSignatureState::None: break;
   }
-  return "none";
-}
-
-// The deleted entry whose data began at sector.
-const DeletedName* DeletedEntry(const std::optional<FileSystemReading>& fileSystem, SectorNumber sector) {
-  if (!fileSystem || !fileSystem->map) return nullptr;
-  return DeletedNameAt(fileSystem->map->deletedNames, sector);
+  return nullptr;
 }
 
 void WriteFileSystem(JsonWriter& json, const FileSystemReading& fileSystem) {
@@ -69,6 +57,13 @@ void WriteDocumentFacts(JsonWriter& json, const DocumentFacts& facts) {
   if (facts.created) json.Key("created").String(*facts.created);
   if (facts.pages) json.Key("pages").Number(*facts.pages);
   json.EndObject();
+}
+
+// [[first, last], ...]
+void WriteSectorRuns(JsonWriter& json, const char* key, const std::vector<SectorRun>& runs) {
+  json.Key(key).BeginArray();
+  for (const SectorRun& run : runs) json.BeginArray().Number(run.first).Number(run.last).EndArray();
+  json.EndArray();
 }
 
 void WriteRunRecord(JsonWriter& json, const RunRecord& record, bool stopped) {
@@ -126,14 +121,19 @@ std::string RescueReportJson(const RunRecord& record, uint32_t rescued, const Hi
       if (entry->modified > 0) json.Key("originalModified").String(UtcTimeText(entry->modified));
     }
     if (pdf.checked) json.Key("state").String(StateName(pdf.state));
-    json.Key("runs").BeginArray();
-    for (const SectorRun& run : pdf.runs) json.BeginArray().Number(run.first).Number(run.last).EndArray();
-    json.EndArray();
+    if (const char* encryption = pdf.checked ? EncryptionName(pdf.encryption) : nullptr) {
+      json.Key("encrypted").String(encryption);
+    }
+    if (const char* signature = pdf.checked ? SignatureName(pdf.signature) : nullptr) {
+      json.Key("signature").String(signature);
+    }
+    WriteSectorRuns(json, "runs", pdf.runs);
     if (pdf.checked && pdf.state == PdfState::Damaged) {
       json.Key("holes").BeginArray();
       for (const ByteRange& hole : pdf.holes) json.BeginArray().Number(hole.first).Number(hole.last).EndArray();
       json.EndArray();
       if (!pdf.reason.empty()) json.Key("reason").String(pdf.reason);
+      if (!pdf.unreadable.empty()) WriteSectorRuns(json, "unreadableSectors", pdf.unreadable);
       if (pdf.damage.kind != PdfDamageKind::None) {
         json.Key("damage").String(DamageName(pdf.damage.kind));
         if (pdf.damage.object >= 0) json.Key("damagedObject").Number(pdf.damage.object);
@@ -147,11 +147,15 @@ std::string RescueReportJson(const RunRecord& record, uint32_t rescued, const Hi
     json.EndObject();
   }
   json.EndArray();
+  // A PDF found but not written is still a finding: the user may free room and run again.
+  json.Key("unwritten").BeginArray();
+  for (const UnwrittenPdf& pdf : observer.failedWrites()) {
+    json.BeginObject().Key("name").String(pdf.name).Key("reason").String(pdf.reason).EndObject();
+  }
+  json.EndArray();
   const ReadFaults& faults = observer.readFaults();
   json.Key("unreadableSectors").Number(faults.count());
-  json.Key("unreadableRanges").BeginArray();
-  for (const SectorRun& range : faults.FirstRanges()) json.BeginArray().Number(range.first).Number(range.last).EndArray();
-  json.EndArray();
+  WriteSectorRuns(json, "unreadableRanges", faults.FirstRanges());
   if (faults.endedAt) json.Key("sourceEndedAtSector").Number(*faults.endedAt);
   json.Key("surveySeconds").Number(observer.surveySeconds());
   json.Key("carveSeconds").Number(observer.carveSeconds());

@@ -12,6 +12,7 @@ RunRecord BeginRunRecord(const RescueOptions& options, const SourceVolume& sourc
   RunRecord record;
   record.source = options.source;
   record.outDir = options.outDir;
+  record.commandLine = options.commandLine;
   record.started = UtcNow();
   const VolumeGeometry& geometry = source.activeGeometry;
   record.sourceSectors = geometry.lastSector + 1;

@@ -26,6 +26,7 @@ struct RunRecord {
   std::string started;  // UTC, ISO 8601
   std::string ended;
   std::string outDir;
+  std::string commandLine;  // as typed, for the DFXML
   std::optional<FileSystemReading> fileSystem;
 };
 

@@ -18,13 +18,26 @@ else()
   list(APPEND QUENRIFT_LEFT_OUT ${win32_sources})
 endif()
 
-# Without The Sleuth Kit's library, no file system is read: every reading is
-# refused as beyond this build.
+# Without The Sleuth Kit's library, no file system is read (every reading is
+# refused as beyond this build) and only plain images and devices are opened.
 if(QUENRIFT_FILE_SYSTEM_READ)
-  list(APPEND QUENRIFT_LEFT_OUT ${CMAKE_SOURCE_DIR}/source/file_system_unread.cpp)
+  list(APPEND QUENRIFT_LEFT_OUT ${CMAKE_SOURCE_DIR}/source/file_system_unread.cpp
+                                ${CMAKE_SOURCE_DIR}/source/image_layer_unread.cpp
+                                ${CMAKE_SOURCE_DIR}/source/partition_table_unread.cpp)
 else()
   list(APPEND QUENRIFT_LEFT_OUT ${CMAKE_SOURCE_DIR}/source/file_system_map.cpp
-                                ${CMAKE_SOURCE_DIR}/source/mft_records.cpp)
+                                ${CMAKE_SOURCE_DIR}/source/mft_records.cpp
+                                ${CMAKE_SOURCE_DIR}/source/tsk_medium_image.cpp
+                                ${CMAKE_SOURCE_DIR}/source/image_layer.cpp
+                                ${CMAKE_SOURCE_DIR}/source/partition_table.cpp)
+endif()
+
+# Without OpenSSL's libcrypto no key is found: encrypted PDFs are checked on
+# their structure alone.
+if(QUENRIFT_DECRYPTION)
+  list(APPEND QUENRIFT_LEFT_OUT ${CMAKE_SOURCE_DIR}/rebuild/pdf_ciphers_unavailable.cpp)
+else()
+  list(APPEND QUENRIFT_LEFT_OUT ${CMAKE_SOURCE_DIR}/rebuild/pdf_ciphers.cpp)
 endif()
 
 # The file of platform/ that serves name on this system.

@@ -23,18 +23,13 @@ int32_t GrowthStep(BufferForm form) {
   return 0;
 }
 
-// A sector through the read window or, when the window cannot be filled (a
-// bad sector elsewhere in its 64 KiB), straight from the medium as the survey
-// reads it: only a file's own unreadable sectors fail its attempt, and they
-// are counted as read faults.
-bool ReadSector(CarvingRun& run, int64_t offset, uint8_t* destination) {
+// A sector through the read window, which tries a failed read again and
+// counts a sector that stays unreadable. Such a sector ends the attempt
+// unless the carver takes it as zeros; past the medium's end nothing is read.
+bool ReadSector(CarvingRun& run, int64_t offset, uint8_t* destination, bool unreadableAsZeros) {
   const uint32_t bytesPerSector = run.geometry().bytesPerSector;
-  if (run.source.ReadWindowed(destination, static_cast<int32_t>(bytesPerSector), offset) == 0 ||
-      run.source.ReadSectorDirect(offset / bytesPerSector, destination)) {
-    return true;
-  }
-  run.readFaults.Add(offset / bytesPerSector);
-  return false;
+  if (run.source.ReadWindowed(destination, static_cast<int32_t>(bytesPerSector), offset) != 0) return false;
+  return unreadableAsZeros || !run.source.readFaults().Holds(offset / bytesPerSector);
 }
 
 }  // namespace
@@ -55,7 +50,7 @@ CarveCandidate::CarveCandidate(CarvingRun& run, int64_t startOffset, BufferForm 
   buffer_.resize(static_cast<size_t>(bytesPerSector));
   claimed_.push_back(hitSector);
   run_.claims.SetClaim(hitSector);
-  if (!ReadSector(run_, startOffset, buffer_.data())) {
+  if (!ReadSector(run_, startOffset, buffer_.data(), unreadableAsZeros_)) {
     FinishCandidate();
     started_ = false;
     return;
@@ -103,7 +98,7 @@ CarveCandidate::Take CarveCandidate::TakeNextSector(bool read) {
   run_.claims.SetClaim(sector);
   if (read) {
     Grow();
-    if (!ReadSector(run_, nextOffset_, buffer_.data() + loaded_)) {
+    if (!ReadSector(run_, nextOffset_, buffer_.data() + loaded_, unreadableAsZeros_)) {
       return Take::ReadFailed;
     }
     loaded_ += static_cast<int32_t>(bytesPerSector);

@@ -39,6 +39,11 @@ class CarveCandidate {
   // not be read (the attempt failed and is rolled back): the carver returns.
   bool Started() const { return started_; }
 
+  // From now on a sector that stays unreadable is taken as zeros instead of
+  // ending the attempt: a PDF is written with them, and named damaged, rather
+  // than lost for one bad sector.
+  void TakeUnreadableAsZeros() { unreadableAsZeros_ = true; }
+
   // The bytes taken and read, back to back; loaded() of them are valid. For
   // the unbuffered form only the first sector is here.
   const uint8_t* Data() const { return buffer_.data(); }
@@ -104,6 +109,7 @@ class CarveCandidate {
   std::vector<SearchPlace> passed_;
   bool started_ = false;
   bool succeeded_ = false;
+  bool unreadableAsZeros_ = false;
 };
 
 }  // namespace quenrift

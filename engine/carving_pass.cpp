@@ -83,8 +83,9 @@ uint32_t RunCarvingPass(CarvingRun& run, HitList& hits, RunFlags& flags, FormatT
     run.observer.CarvingProgress(run.rescuedCount, percent, -1);
   });
   if (stage != nullptr) stage->Run(run, flags);
-  run.readFaults.endedAt = run.source.endedAt();
-  run.observer.SourceReadFaults(run.readFaults);
+  ReadFaults faults = run.source.readFaults();
+  faults.endedAt = run.source.endedAt();
+  run.observer.SourceReadFaults(faults);
   run.observer.RunEnds(run.rescuedCount);
   return run.rescuedCount;
 }

@@ -8,7 +8,6 @@
 #include "engine/claimed_stretches.h"
 #include "engine/dead_end_memo.h"
 #include "engine/free_tail_bound.h"
-#include "engine/read_faults.h"
 #include "engine/run_observer.h"
 #include "engine/scan_allowance.h"
 #include "platform/file_identity.h"
@@ -24,6 +23,7 @@ struct WrittenPdfFile {
   SectorNumber firstSector = 0;
   int64_t bytes = 0;
   std::vector<SectorRun> runs;
+  std::vector<SectorRun> unreadable{};  // the sectors of runs that could not be read: zeros in the file
   FileIdentity identity{};  // the file as created, so that only it is ever replaced
   bool laterRevisionCut = false;  // an update began after the carve's end and did not read whole
 };
@@ -40,7 +40,6 @@ struct CarvingRun {
   // First sectors of PDFs whose end the carve found nowhere after them.
   std::vector<SectorNumber> pdfStartsWithoutEnd{};
   ExistingName existingFiles = ExistingName::Keep;  // a file of the same name from before the run
-  ReadFaults readFaults{};                // the survey's, and those the carvers meet
   // What failed searches taught, so that the next ones do not repeat them.
   DeadEndMemo deadEnds{};
   FreeTailBound freeTail{};

@@ -22,9 +22,23 @@ bool IsPlausibleWriteDate(uint16_t date) {
   return year >= 5 && month >= 1 && month <= 12 && day >= 1;
 }
 
+// Whether every byte of the sector is printable text or a line end. A real
+// directory entry holds binary fields (cluster numbers, sizes, times) whose
+// high bytes are zero, but a run of numbers in a document ("278 278 278 ...",
+// a font's widths in a PDF) passes every test of the entries below, and a
+// claim of it as a directory would take the sectors from the document.
+bool IsAllText(const uint8_t* sector) {
+  for (size_t at = 0; at < kClassifiedBytes; ++at) {
+    const uint8_t byte = sector[at];
+    if ((byte < 0x20 || byte > 0x7E) && byte != '\r' && byte != '\n' && byte != '\t') return false;
+  }
+  return true;
+}
+
 // Scores the 16 entries of a would-be directory sector: 2 for a plausible
 // short-name entry, 1 for a deleted one; anything implausible rejects it.
 TypeCode ClassifyDirectory(const uint8_t* sector) {
+  if (IsAllText(sector)) return kTypeNone;
   int score = 0;
   for (size_t index = 0; index < kDirectoryEntries; ++index) {
     const uint8_t* entry = sector + index * kDirectoryEntryBytes;

@@ -20,6 +20,8 @@ enum class PdfDamageKind {
   EndobjMissing,   // "endobj" does not follow an object
   MemberMissing,   // an object stream does not list a member where its entry says
   RevisionCut,     // an update began after the document's last trailer and is not there whole
+  EncryptedData,   // encrypted stream data does not decrypt (AES data of a wrong length or padding)
+  SignatureDigest, // the bytes a signature covers do not hash to the digest its signer signed
 };
 
 struct PdfDamage {

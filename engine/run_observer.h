@@ -8,6 +8,8 @@
 
 #include "engine/cluster_inference.h"
 #include "engine/pdf_damage.h"
+#include "engine/pdf_encryption.h"
+#include "engine/pdf_signature_state.h"
 #include "source/sector_run.h"
 #include "source/volume_geometry.h"
 
@@ -46,6 +48,10 @@ struct CheckedPdf {
   std::string reason;  // why a damaged PDF could not be checked or rebuilt, when a fault rather than the check says so
   std::optional<SalvagedCopy> salvaged{};
   PdfDamage damage{};  // what the check of the carve found wrong first
+  PdfEncryption encryption = PdfEncryption::None;
+  PdfSignatureState signature = PdfSignatureState::None;  // of the file as written
+  // The sectors of the carve the medium could not give: zeros in the file.
+  std::vector<SectorRun> unreadable{};
 };
 
 struct PdfStateCounts {
@@ -82,7 +88,8 @@ class RunObserver {
   virtual void CarverProgress(SectorNumber /*nextSector*/) {}
   virtual void PdfWritten(const std::string& /*path*/, SectorNumber /*firstSector*/, int64_t /*bytes*/,
                           const std::vector<SectorRun>& /*runs*/) {}
-  virtual void PdfWriteFailed(const std::string& /*path*/) {}
+  // reason: why it could not be written (the system's words).
+  virtual void PdfWriteFailed(const std::string& /*path*/, const std::string& /*reason*/) {}
   // The check of the written PDFs after the carving pass, and the rebuild of
   // damaged ones. Progress comes per PDF and, inside a rebuild, as sectors read.
   virtual void CheckBegins(uint32_t /*pdfs*/) {}

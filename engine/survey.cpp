@@ -46,22 +46,20 @@ std::optional<ClusterGrid> FileStartGrid(const VolumeGeometry& geometry) {
 
 // The bytes of one sector to classify: straight from the read window when
 // the sector holds all the classifier reads, otherwise copied into buffer.
-// Null when the sector cannot be read.
+// Null past the medium's end; an unreadable sector reads as zeros.
 const uint8_t* ReadSurveyedSector(SourceVolume& source, SectorNumber sector, uint8_t* buffer) {
   const int32_t bytesPerSector = static_cast<int32_t>(source.activeGeometry.bytesPerSector);
   const int64_t offset = sector * bytesPerSector;
   if (bytesPerSector >= static_cast<int32_t>(kClassifiedBytes)) {
     if (const uint8_t* held = source.PeekWindowed(bytesPerSector, offset)) return held;
   }
-  if (source.ReadWindowed(buffer, bytesPerSector, offset) == 0) return buffer;
-  // A failed 64 KiB window read may hide good sectors next to a bad one.
-  return source.ReadSectorDirect(sector, buffer) ? buffer : nullptr;
+  return source.ReadWindowed(buffer, bytesPerSector, offset) == 0 ? buffer : nullptr;
 }
 
 }  // namespace
 
-void SurveySectors(SourceVolume& source, SectorNumber first, SectorNumber last, HitList& hits, ReadFaults& faults,
-                   RunFlags& flags, RunObserver& observer, FormatTable formats) {
+void SurveySectors(SourceVolume& source, SectorNumber first, SectorNumber last, HitList& hits, RunFlags& flags,
+                   RunObserver& observer, FormatTable formats) {
   const SectorClassifier classifier(formats);
   const VolumeGeometry& geometry = source.activeGeometry;
   const std::optional<ClusterGrid> starts = FileStartGrid(geometry);
@@ -79,10 +77,7 @@ void SurveySectors(SourceVolume& source, SectorNumber first, SectorNumber last, 
   const SectorNumber step = starts ? starts->SectorsPerCluster() : 1;
   for (; !flags.cancelRequested && current <= last; current += step) {
     const uint8_t* bytes = ReadSurveyedSector(source, current, sector.data());
-    if (bytes == nullptr) {
-      faults.Add(current);
-      continue;
-    }
+    if (bytes == nullptr) continue;
     const TypeCode code = classifier.Classify(bytes);
     if (code != kTypeNone) {
       hits.push_back({current, code});
@@ -132,7 +127,8 @@ std::optional<SurveyResult> RunSurvey(SourceVolume& source, const ScanPlan& plan
   result.targetFolder = WithTrailingSlash(plan.targetFolder);
   observer.SurveyBegins(source.sourceName());
   hits.clear();
-  SurveySectors(source, plan.sectors.first, plan.sectors.last, hits, result.readFaults, flags, observer, formats);
+  source.ForgetReadFaults();
+  SurveySectors(source, plan.sectors.first, plan.sectors.last, hits, flags, observer, formats);
   // The walk dialog closes only with the flag set.
   flags.cancelRequested = true;
   observer.SurveyEnds();

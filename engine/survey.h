@@ -8,7 +8,6 @@
 #include "engine/claim_map.h"
 #include "engine/file_format.h"
 #include "engine/hit_list.h"
-#include "engine/read_faults.h"
 #include "engine/run_flags.h"
 #include "engine/run_observer.h"
 #include "engine/scan_plan.h"
@@ -22,7 +21,6 @@ struct SurveyResult {
   std::unique_ptr<ClaimMap> claims;  // the sectors the run can reach, nothing claimed
   int32_t clusterAlignment = 0;
   std::string targetFolder;  // ends with '/'
-  ReadFaults readFaults;     // the sectors of the range that could not be read
 };
 
 // The first phase of a rescue run. Checks the plan (CheckRunTarget, then
@@ -38,9 +36,9 @@ std::optional<SurveyResult> RunSurvey(SourceVolume& source, const ScanPlan& plan
 
 // Reads and classifies sectors first to last into hits, with no settings
 // checks and nothing allocated for carving: what a look at a medium needs.
-// flags.cancelRequested ends it early.
-// Sectors that cannot be read are added to faults.
-void SurveySectors(SourceVolume& source, SectorNumber first, SectorNumber last, HitList& hits, ReadFaults& faults,
-                   RunFlags& flags, RunObserver& observer, FormatTable formats);
+// flags.cancelRequested ends it early. The source counts the sectors it
+// could not read.
+void SurveySectors(SourceVolume& source, SectorNumber first, SectorNumber last, HitList& hits, RunFlags& flags,
+                   RunObserver& observer, FormatTable formats);
 
 }  // namespace quenrift

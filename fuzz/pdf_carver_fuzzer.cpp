@@ -36,7 +36,7 @@ class PdfRecorder final : public RunObserver {
   void PdfWritten(const std::string& path, SectorNumber, int64_t bytes, const std::vector<SectorRun>&) override {
     written.push_back({path, bytes});
   }
-  void PdfWriteFailed(const std::string&) override { Require(false, "a PDF can be written into the target folder"); }
+  void PdfWriteFailed(const std::string&, const std::string&) override { Require(false, "a PDF can be written into the target folder"); }
 
   std::vector<WrittenPdf> written;
 };

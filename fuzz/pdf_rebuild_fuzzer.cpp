@@ -32,7 +32,7 @@ using namespace quenrift;
 class CheckRecorder final : public RunObserver {
  public:
   void PdfChecked(const CheckedPdf& pdf) override { checked.push_back(pdf); }
-  void PdfWriteFailed(const std::string&) override { Require(false, "a PDF can be written into the target folder"); }
+  void PdfWriteFailed(const std::string&, const std::string&) override { Require(false, "a PDF can be written into the target folder"); }
 
   std::vector<CheckedPdf> checked;
 };

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quenrift {
@@ -18,12 +21,19 @@ struct BlockDevice {
 
 // Where the system describes its block devices. Tests point these at a
 // made-up tree.
+// The file behind a loop device, by the device and inode numbers of the file
+// (st_dev, st_ino), read from its device node; nothing when the node cannot
+// tell (it cannot be opened, or the device is no loop device).
+using LoopBackingReader = std::function<std::optional<std::pair<uint64_t, uint64_t>>(const std::string& node)>;
+std::optional<std::pair<uint64_t, uint64_t>> ReadLoopBacking(const std::string& node);
+
 struct BlockDeviceSources {
   std::string sysClassBlock = "/sys/class/block";
   std::string devFolder = "/dev";
   std::string byLabelFolder = "/dev/disk/by-label";
   std::string mountTable = "/proc/self/mounts";
   std::string mountInfo = "/proc/self/mountinfo";
+  LoopBackingReader loopBacking = ReadLoopBacking;
 };
 
 // Every block device that holds data (size above 0), sorted by name. An empty

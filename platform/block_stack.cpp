@@ -1,5 +1,9 @@
 #include "platform/block_stack.h"
 
+#include <fcntl.h>
+#include <linux/loop.h>
+#include <linux/major.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -10,6 +14,7 @@
 #include <sstream>
 
 #include "platform/mount_source.h"
+#include "platform/unique_fd.h"
 
 namespace quenrift {
 namespace {
@@ -48,23 +53,32 @@ std::vector<std::string> Slaves(const fs::path& entry) {
   return slaves;
 }
 
-std::optional<std::pair<uint64_t, uint64_t>> BackingFile(const fs::path& entry) {
-  std::ifstream in(entry / "loop" / "backing_file");
-  std::string path;
-  if (!std::getline(in, path) || path.empty()) return std::nullopt;
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
-  return std::pair<uint64_t, uint64_t>{status.st_dev, status.st_ino};
+// A loop device's numbers as the kernel gives them (its old 32-bit layout of
+// major and minor), as this system's device numbers.
+uint64_t DeviceNumberOfLoopField(uint64_t field) {
+  const auto major = static_cast<unsigned>((field & 0xfff00) >> 8);
+  const auto minor = static_cast<unsigned>((field & 0xff) | ((field >> 12) & 0xfff00));
+  return makedev(major, minor);
 }
 
 }  // namespace
 
-BlockStack::BlockStack(const BlockDeviceSources& sources) : devFolder_(sources.devFolder) {
+std::optional<std::pair<uint64_t, uint64_t>> ReadLoopBacking(const std::string& node) {
+  // Read-only: asking a loop device its status changes nothing.
+  const UniqueFd device(::open(node.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!device) return std::nullopt;
+  loop_info64 status{};
+  if (::ioctl(device.get(), LOOP_GET_STATUS64, &status) != 0) return std::nullopt;
+  return std::pair<uint64_t, uint64_t>{DeviceNumberOfLoopField(status.lo_device), status.lo_inode};
+}
+
+BlockStack::BlockStack(const BlockDeviceSources& sources)
+    : devFolder_(sources.devFolder), loopBacking_(sources.loopBacking) {
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(sources.sysClassBlock, error)) {
     const std::string name = entry.path().filename().string();
     if (const std::optional<uint64_t> number = ReadDeviceNumber(entry.path())) names_[*number] = name;
-    nodes_[name] = {ParentDisk(entry.path()), Slaves(entry.path()), BackingFile(entry.path())};
+    nodes_[name] = {ParentDisk(entry.path()), Slaves(entry.path())};
   }
   ReadMounts(sources.mountInfo);
 }
@@ -133,13 +147,44 @@ bool BlockStack::ShareSectors(uint64_t first, uint64_t second) const {
   return false;
 }
 
-std::vector<uint64_t> BlockStack::LoopsBackedBy(uint64_t fileDevice, uint64_t inode) const {
-  std::vector<uint64_t> loops;
-  for (const auto& [number, name] : names_) {
-    const Node& node = nodes_.at(name);
-    if (node.backingFile == std::pair<uint64_t, uint64_t>{fileDevice, inode}) loops.push_back(number);
+std::optional<std::string> BlockStack::NodeOf(uint64_t device) const {
+  if (const auto name = names_.find(device); name != names_.end()) return devFolder_ + "/" + name->second;
+  // Without the system's device tables (a chroot without /sys) the node is
+  // found by its number among the nodes of the dev folder.
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(devFolder_, error)) {
+    struct stat status {};
+    if (::stat(entry.path().c_str(), &status) == 0 && S_ISBLK(status.st_mode) && status.st_rdev == device) {
+      return entry.path().string();
+    }
   }
-  return loops;
+  return std::nullopt;
+}
+
+BlockStack::LoopFinding BlockStack::LoopUnder(uint64_t device, uint64_t fileDevice, uint64_t inode) const {
+  // The device and what it lies on, as far as the system's tables tell; a
+  // device they do not name is asked alone.
+  std::vector<uint64_t> candidates{device};
+  if (const auto name = names_.find(device); name != names_.end()) {
+    for (const std::string& foundation : Foundations(name->second)) {
+      const auto node = nodes_.find(foundation);
+      for (const auto& [number, known] : names_) {
+        if (known == foundation || (node != nodes_.end() && known == node->second.parent)) candidates.push_back(number);
+      }
+    }
+  }
+  LoopFinding finding;
+  for (const uint64_t candidate : candidates) {
+    if (major(candidate) != LOOP_MAJOR) continue;
+    const std::optional<std::string> node = NodeOf(candidate);
+    const std::optional<std::pair<uint64_t, uint64_t>> backing = node ? loopBacking_(*node) : std::nullopt;
+    if (!backing) {
+      finding = {Backing::Unknown, candidate};
+    } else if (*backing == std::pair<uint64_t, uint64_t>{fileDevice, inode}) {
+      return {Backing::Yes, candidate};
+    }
+  }
+  return finding;
 }
 
 uint64_t BlockStack::DeviceUnder(uint64_t fileSystem) const {
@@ -147,10 +192,6 @@ uint64_t BlockStack::DeviceUnder(uint64_t fileSystem) const {
   return mounted == mountedDevices_.end() ? fileSystem : mounted->second;
 }
 
-std::optional<std::string> BlockStack::PathOf(uint64_t device) const {
-  const auto name = names_.find(device);
-  if (name == names_.end()) return std::nullopt;
-  return devFolder_ + "/" + name->second;
-}
+std::optional<std::string> BlockStack::PathOf(uint64_t device) const { return NodeOf(device); }
 
 }  // namespace quenrift

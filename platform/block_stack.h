@@ -24,8 +24,17 @@ class BlockStack {
   // extents do not meet, for a pool may hand freed extents of one to another.
   bool ShareSectors(uint64_t first, uint64_t second) const;
 
-  // The loop devices whose backing file is the file with this st_dev and st_ino.
-  std::vector<uint64_t> LoopsBackedBy(uint64_t fileDevice, uint64_t inode) const;
+  // Whether a loop device that device is (or lies on: its disk, the devices
+  // it is built from) is backed by the file with this st_dev and st_ino,
+  // asked of the loop device itself by those numbers. Unknown when a loop
+  // device among them cannot tell (no device node here, or it cannot be
+  // opened): the file behind it may be any.
+  enum class Backing { No, Yes, Unknown };
+  struct LoopFinding {
+    Backing backing = Backing::No;
+    uint64_t loop = 0;  // the loop device that is backed by the file or cannot tell
+  };
+  LoopFinding LoopUnder(uint64_t device, uint64_t fileDevice, uint64_t inode) const;
 
   // The block device under a file system, from the st_dev of a file on it:
   // the same number, except for file systems that number themselves apart
@@ -39,15 +48,17 @@ class BlockStack {
   struct Node {
     std::string parent;               // the disk of a partition
     std::vector<std::string> slaves;  // what a stacked device is built from
-    std::optional<std::pair<uint64_t, uint64_t>> backingFile;  // st_dev, st_ino behind a loop device
   };
 
   // The devices at the bottom of the stack under name: those built from nothing else.
   std::vector<std::string> Foundations(const std::string& name) const;
   bool Overlap(const std::string& first, const std::string& second) const;
   void ReadMounts(const std::string& mountInfo);
+  // The node of a device in the dev folder: by its name, or found by its number where nothing names it.
+  std::optional<std::string> NodeOf(uint64_t device) const;
 
   std::string devFolder_;
+  LoopBackingReader loopBacking_;
   std::map<uint64_t, std::string> names_;
   std::map<std::string, Node> nodes_;
   std::map<uint64_t, uint64_t> mountedDevices_;  // file system number -> block device number

@@ -61,7 +61,9 @@ bool BlockStack::ShareSectors(uint64_t first, uint64_t second) const {
 }
 
 // Images mounted as virtual disks are not traced back to their files.
-std::vector<uint64_t> BlockStack::LoopsBackedBy(uint64_t, uint64_t) const { return {}; }
+std::optional<std::pair<uint64_t, uint64_t>> ReadLoopBacking(const std::string&) { return std::nullopt; }
+
+BlockStack::LoopFinding BlockStack::LoopUnder(uint64_t, uint64_t, uint64_t) const { return {}; }
 
 // A file's volume serial number names the volume itself.
 uint64_t BlockStack::DeviceUnder(uint64_t fileSystem) const { return fileSystem; }

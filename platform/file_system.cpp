@@ -1,10 +1,14 @@
 #include "platform/file_system.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/posix_volume.h"
 
 namespace quenrift {
 namespace {
@@ -59,6 +63,31 @@ int RemoveName(const std::string& path) { return Unlink(path, true); }
 
 int RenameFile(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+namespace {
+
+std::string KernelFileSystemName(const std::string& folder) {
+  struct statfs facts {};
+  if (::statfs(folder.c_str(), &facts) != 0) return "";
+  switch (facts.f_type) {
+    case PROC_SUPER_MAGIC: return "proc";
+    case SYSFS_MAGIC: return "sysfs";
+    case DEVPTS_SUPER_MAGIC: return "devpts";
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC: return "cgroup";
+    case DEBUGFS_MAGIC: return "debugfs";
+    case SECURITYFS_MAGIC: return "securityfs";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+std::string CreateFailureText(const std::string& folder, int error) {
+  const std::string kernel = KernelFileSystemName(folder);
+  if (kernel.empty()) return SystemErrorText(error);
+  return SystemErrorText(error) + "; it is part of the kernel's " + kernel + " file system, not a disk";
 }
 
 }  // namespace quenrift

@@ -31,6 +31,12 @@ OpenedFile CreateUniqueFile(const std::string& folder, const std::string& prefix
 // it again. Returns 0, or the errno of the failure.
 int ProbeFolderWritable(const std::string& folder);
 
+// Why no file could be created in folder: the system's words for error and,
+// where the folder is part of one of the kernel's own file systems (proc,
+// sysfs, ...) whose answers mislead ("No such file or directory" in /proc),
+// that it is.
+std::string CreateFailureText(const std::string& folder, int error);
+
 // True for an existing path that is not a directory (links are followed).
 bool FileExists(const std::string& path);
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/file_system.h"
+#include "platform/posix_volume.h"
 #include "platform/system_error_win32.h"
 #include "platform/unique_handle_win32.h"
 #include "platform/wide_text_win32.h"
@@ -87,5 +88,8 @@ int RenameFile(const std::string& from, const std::string& to) {
   return MoveFileExW(WideText(from).c_str(), WideText(to).c_str(), MOVEFILE_REPLACE_EXISTING) ? 0
                                                                                                 : ErrnoOfLastError();
 }
+
+// Windows has no kernel file systems among its drives.
+std::string CreateFailureText(const std::string&, int error) { return SystemErrorText(error); }
 
 }  // namespace quenrift

@@ -2,6 +2,7 @@
 
 #include "rebuild/flate.h"
 #include "rebuild/pdf_check.h"
+#include "rebuild/pdf_security.h"
 #include "rebuild/stream_data.h"
 #include "rebuild/xmp_facts.h"
 #include "rebuild/xref_parser.h"
@@ -9,18 +10,6 @@
 
 namespace quenrift {
 namespace {
-
-// The trailer dictionary of the section at offset: the one after a classic
-// table, or a cross-reference stream's own dictionary.
-std::optional<PdfValue> TrailerAt(ByteView file, int64_t offset) {
-  const std::optional<XrefSection> section = ParseXrefSection(file, offset);
-  if (!section) return std::nullopt;
-  PdfLexer lexer(file, section->isStream ? offset : section->trailerAt);
-  if (section->isStream && !TakeObjectHeader(lexer)) return std::nullopt;
-  std::optional<PdfValue> trailer = lexer.TakeValue();
-  if (!trailer || trailer->kind != PdfValue::Kind::Dictionary) return std::nullopt;
-  return trailer;
-}
 
 // A dictionary object a reference names, when the object stands at the
 // offset the table gives it (not inside an object stream), and where the
@@ -52,8 +41,10 @@ constexpr size_t kLargestMetadataPacket = 4 << 20;
 
 // The XMP packet the catalogue's /Metadata stream holds, unfiltered or
 // Flate-compressed; nothing when it cannot be read whole.
-std::optional<std::string> MetadataPacket(ByteView file, const XrefTable& table, const PdfValue& catalogue) {
-  const std::optional<ResolvedDictionary> metadata = ResolveAt(file, table, catalogue.Find("Metadata"));
+std::optional<std::string> MetadataPacket(ByteView file, const XrefTable& table, const PdfValue& catalogue,
+                                          const PdfSecurity& security) {
+  const PdfValue* reference = catalogue.Find("Metadata");
+  const std::optional<ResolvedDictionary> metadata = ResolveAt(file, table, reference);
   if (!metadata) return std::nullopt;
   const LengthResolver length = [&](int64_t number, int64_t generation) -> std::optional<int64_t> {
     const auto entry = table.entries.find(number);
@@ -62,7 +53,12 @@ std::optional<std::string> MetadataPacket(ByteView file, const XrefTable& table,
   };
   const std::optional<StreamSpan> span = LocateStreamData(file, metadata->end, metadata->dictionary, &length);
   if (!span) return std::nullopt;
-  const ByteView data = file.subspan(static_cast<size_t>(span->dataStart), static_cast<size_t>(span->length));
+  std::vector<uint8_t> decrypted;
+  const std::optional<ByteView> clear =
+      StreamInClear(security, reference->integer, reference->generation, metadata->dictionary,
+                    file.subspan(static_cast<size_t>(span->dataStart), static_cast<size_t>(span->length)), decrypted);
+  if (!clear) return std::nullopt;
+  const ByteView data = *clear;
   const PdfValue* filter = metadata->dictionary.Find("Filter");
   if (filter == nullptr) {
     if (data.size() > kLargestMetadataPacket) return std::nullopt;
@@ -76,10 +72,19 @@ std::optional<std::string> MetadataPacket(ByteView file, const XrefTable& table,
   return std::string(inflated.output.begin(), inflated.output.end());
 }
 
-std::optional<std::string> TextAt(const PdfValue& dictionary, std::string_view key) {
+// A text string of the dictionary of object reference, decrypted in an
+// encrypted document; nothing when it is encrypted and no key was found.
+std::optional<std::string> TextAt(const PdfValue& dictionary, std::string_view key, const PdfValue& reference,
+                                  const PdfSecurity& security) {
   const PdfValue* value = dictionary.Find(key);
   if (value == nullptr || value->kind != PdfValue::Kind::String) return std::nullopt;
-  return TextStringToUtf8(value->text);
+  if (security.encryption == PdfEncryption::None) return TextStringToUtf8(value->text);
+  if (!security.decryption) return std::nullopt;
+  const std::optional<std::vector<uint8_t>> clear = security.decryption->DecryptString(
+      reference.integer, reference.generation,
+      ByteView(reinterpret_cast<const uint8_t*>(value->text.data()), value->text.size()));
+  if (!clear) return std::nullopt;
+  return TextStringToUtf8(std::string(clear->begin(), clear->end()));
 }
 
 }  // namespace
@@ -112,10 +117,12 @@ DocumentFacts ReadDocumentFacts(ByteView file) {
   const XrefChain chain = ReadXrefChain(file, startXref->offset);
   const std::optional<PdfValue> trailer = TrailerAt(file, startXref->offset);
   if (!chain.table || !trailer) return facts;
-  if (const std::optional<PdfValue> info = Resolve(file, *chain.table, trailer->Find("Info"))) {
-    facts.title = TextAt(*info, "Title");
-    facts.author = TextAt(*info, "Author");
-    facts.created = TextAt(*info, "CreationDate");
+  const PdfSecurity security = ReadSecurity(file, startXref->offset, chain.table->entries, {});
+  const PdfValue* infoReference = trailer->Find("Info");
+  if (const std::optional<PdfValue> info = Resolve(file, *chain.table, infoReference)) {
+    facts.title = TextAt(*info, "Title", *infoReference, security);
+    facts.author = TextAt(*info, "Author", *infoReference, security);
+    facts.created = TextAt(*info, "CreationDate", *infoReference, security);
   }
   if (const std::optional<PdfValue> root = Resolve(file, *chain.table, trailer->Find("Root"))) {
     if (const std::optional<PdfValue> pages = Resolve(file, *chain.table, root->Find("Pages"))) {
@@ -124,7 +131,7 @@ DocumentFacts ReadDocumentFacts(ByteView file) {
     // What the information dictionary leaves out (PDF 2.0 may have none),
     // the metadata packet may tell.
     if (!facts.title || !facts.author || !facts.created) {
-      if (const std::optional<std::string> packet = MetadataPacket(file, *chain.table, *root)) {
+      if (const std::optional<std::string> packet = MetadataPacket(file, *chain.table, *root, security)) {
         XmpFacts xmp = ReadXmpFacts(*packet);
         if (!facts.title) facts.title = std::move(xmp.title);
         if (!facts.author) facts.author = std::move(xmp.author);

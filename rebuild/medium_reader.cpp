@@ -33,13 +33,14 @@ const MediumReader::Block& MediumReader::BlockAt(int64_t index) {
   block.bytes = std::move(bytes);
   block.bytes.resize(static_cast<size_t>(length));
   const int32_t missing = source_.ReadWindowed(block.bytes.data(), static_cast<int32_t>(length), start);
-  // What the window could not serve is read sector by sector: one bad sector
-  // costs only itself.
-  for (int64_t at = length - missing; at < length; at += sectorBytes_) {
-    const int64_t sector = (start + at) / sectorBytes_;
-    if (!source_.ReadSectorDirect(sector, block.bytes.data() + at)) {
-      std::memset(block.bytes.data() + at, 0, static_cast<size_t>(std::min(sectorBytes_, length - at)));
-      block.unreadable.push_back(at);
+  // The source gives zeros for the sectors it could not read and nothing past
+  // where the medium ended: both are holes in what the rebuild may use.
+  const int64_t served = length - missing;
+  std::memset(block.bytes.data() + served, 0, static_cast<size_t>(missing));
+  const SectorRun sectors{start / sectorBytes_, (start + length - 1) / sectorBytes_};
+  for (const SectorRun& bad : source_.readFaults().Within({sectors})) {
+    for (SectorNumber sector = bad.first; sector <= bad.last; ++sector) {
+      block.unreadable.push_back(sector * sectorBytes_ - start);
     }
   }
   return block;

@@ -10,6 +10,7 @@
 
 #include "rebuild/flate.h"
 #include "rebuild/jpeg_syntax.h"
+#include "rebuild/pdf_signature.h"
 #include "rebuild/stop_probe.h"
 #include "rebuild/xref_parser.h"
 
@@ -42,7 +43,7 @@ struct MemberRef {
 // it (sorted by index). The stream's output is dropped afterwards: one is held
 // at a time, whatever the number of streams.
 void SettleMembers(ByteView file, int64_t offset, int64_t number, int64_t generation, std::span<const MemberRef> refs,
-                   std::unordered_map<int64_t, Member>& members) {
+                   const PdfSecurity& security, std::unordered_map<int64_t, Member>& members) {
   PdfLexer lexer(file, offset);
   const std::optional<ObjectHeader> header = TakeObjectHeader(lexer);
   if (!header || header->number != number || header->generation != generation) return;
@@ -51,9 +52,11 @@ void SettleMembers(ByteView file, int64_t offset, int64_t number, int64_t genera
   const std::optional<StreamSpan> span = LocateStreamData(file, lexer.pos(), *dictionary, nullptr);
   if (!span) return;
   const int64_t keep = std::min(kMostObjectStreamBytes, std::max(kInflatedFloor, kInflatedPerStoredByte * span->length));
-  const std::optional<std::vector<uint8_t>> decoded =
-      DecodeStream(*dictionary, file.subspan(static_cast<size_t>(span->dataStart), static_cast<size_t>(span->length)),
-                   static_cast<size_t>(keep));
+  const ByteView stored = file.subspan(static_cast<size_t>(span->dataStart), static_cast<size_t>(span->length));
+  std::vector<uint8_t> decrypted;
+  const std::optional<ByteView> clear = StreamInClear(security, number, generation, *dictionary, stored, decrypted);
+  if (!clear) return;
+  const std::optional<std::vector<uint8_t>> decoded = DecodeStream(*dictionary, *clear, static_cast<size_t>(keep));
   const std::optional<int64_t> count = dictionary->IntegerAt("N");
   const std::optional<int64_t> first = dictionary->IntegerAt("First");
   if (!decoded || !count || !first || *count < 0 || *first < 0) return;
@@ -93,12 +96,48 @@ void SettleMembers(ByteView file, int64_t offset, int64_t number, int64_t genera
   }
 }
 
+// What is wrong first in a stream's data: where in the stored data, and what.
+struct DataFault {
+  int64_t offset = 0;
+  PdfDamageKind damage = PdfDamageKind::None;
+};
+
+// Checks a stream's data, decrypted first when the document encrypts it: Flate
+// must inflate with its checksum, a JPEG decode to its end, unfiltered
+// metadata be text.
+std::optional<DataFault> FirstFaultInData(const PdfSecurity& security, int64_t number, int64_t generation,
+                                          const PdfValue& dictionary, ByteView stored) {
+  std::vector<uint8_t> decrypted;
+  const std::optional<ByteView> clear = StreamInClear(security, number, generation, dictionary, stored, decrypted);
+  if (!clear) return DataFault{0, PdfDamageKind::EncryptedData};
+  const ByteView data = *clear;
+  auto storedOffset = [&](int64_t offset) {
+    return clear->data() == stored.data() ? offset : security.decryption->StoredOffsetOf(offset);
+  };
+  if (FirstFilterIsFlate(dictionary)) {
+    const FlateCheck inflated = CheckFlate(data, 0);
+    if (!inflated.good) return DataFault{storedOffset(inflated.consumed), PdfDamageKind::FlateData};
+  }
+  // A JPEG has no checksum either, but its coded data must decode to its end.
+  if (FirstFilterIs(dictionary, "DCTDecode")) {
+    if (const std::optional<size_t> undecodable = FirstBadJpegByte(data)) {
+      return DataFault{storedOffset(static_cast<int64_t>(*undecodable)), PdfDamageKind::JpegData};
+    }
+  }
+  // Unfiltered metadata has no checksum, but it is text.
+  if (const std::optional<size_t> nonText = FirstNonTextInXml(dictionary, data)) {
+    return DataFault{storedOffset(static_cast<int64_t>(*nonText)), PdfDamageKind::MetadataText};
+  }
+  return std::nullopt;
+}
+
 // About a millisecond of checking small objects.
 constexpr size_t kObjectsBetweenStopPolls = 1024;
 
 class DocumentChecker {
  public:
-  DocumentChecker(ByteView file, const XrefTable& table) : file_(file), table_(table) {
+  DocumentChecker(ByteView file, const XrefTable& table, const PdfSecurity& security)
+      : file_(file), table_(table), security_(security) {
     resolver_ = [this](int64_t number, int64_t generation) { return ResolveInteger(number, generation); };
   }
 
@@ -118,15 +157,16 @@ class DocumentChecker {
       // inflating anything: a stop is heard between its objects too.
       if (++checked % kObjectsBetweenStopPolls == 0) StopProbe::Poll();
       const int64_t generation = table_.entries.at(number).generation();
-      const ObjectVerdict verdict = CheckObject(file_, offset, number, generation, &resolver_);
+      const ObjectVerdict verdict = CheckObject(file_, offset, number, generation, &resolver_, &security_);
       if (!verdict.ok) {
         firstBad = {verdict.bad, {verdict.damage, number}};
         break;
       }
     }
+    // Without the key no object stream reads, and its members cannot be judged.
     for (const auto& [number, entry] : table_.entries) {
       const std::optional<int64_t> container = entry.streamNumber();
-      if (!container || MemberInPlace(number)) continue;
+      if (!container || MemberInPlace(number) || security_.encryption == PdfEncryption::NoKey) continue;
       const int64_t bad = ContainerOffset(*container).value_or(0);
       if (!firstBad || bad < firstBad->first) firstBad = {bad, {PdfDamageKind::MemberMissing, number}};
     }
@@ -154,7 +194,7 @@ class DocumentChecker {
       const int64_t container = refs[begin].container;
       if (const std::optional<int64_t> offset = ContainerOffset(container)) {
         SettleMembers(file_, *offset, container, table_.entries.at(container).generation(),
-                      std::span<const MemberRef>(refs).subspan(begin, end - begin), members_);
+                      std::span<const MemberRef>(refs).subspan(begin, end - begin), security_, members_);
       }
       begin = end;
     }
@@ -180,6 +220,7 @@ class DocumentChecker {
 
   ByteView file_;
   const XrefTable& table_;
+  const PdfSecurity& security_;
   LengthResolver resolver_;
   std::unordered_map<int64_t, Member> members_;
 };
@@ -197,7 +238,7 @@ std::optional<int64_t> ReadIntegerObject(ByteView file, int64_t offset, int64_t 
 }
 
 ObjectVerdict CheckObject(ByteView file, int64_t offset, int64_t number, int64_t generation,
-                          const LengthResolver* resolver) {
+                          const LengthResolver* resolver, const PdfSecurity* security) {
   ObjectVerdict verdict;
   verdict.bad = std::clamp<int64_t>(offset, 0, static_cast<int64_t>(file.size()));
   if (offset < 0 || offset >= static_cast<int64_t>(file.size())) return verdict;
@@ -214,28 +255,15 @@ ObjectVerdict CheckObject(ByteView file, int64_t offset, int64_t number, int64_t
     const std::optional<StreamSpan> span = LocateStreamData(file, lexer.pos(), *value, resolver);
     verdict.damage = PdfDamageKind::StreamLength;
     if (!span) return verdict;
-    const ByteView data = file.subspan(static_cast<size_t>(span->dataStart), static_cast<size_t>(span->length));
-    if (FirstFilterIsFlate(*value)) {
-      const FlateCheck inflated = CheckFlate(data, 0);
-      if (!inflated.good) {
-        verdict.bad = span->dataStart + inflated.consumed;
-        verdict.damage = PdfDamageKind::FlateData;
+    const ByteView stored = file.subspan(static_cast<size_t>(span->dataStart), static_cast<size_t>(span->length));
+    if (security == nullptr || security->encryption != PdfEncryption::NoKey) {
+      const PdfSecurity inClear;
+      if (const std::optional<DataFault> fault =
+              FirstFaultInData(security ? *security : inClear, number, generation, *value, stored)) {
+        verdict.bad = span->dataStart + fault->offset;
+        verdict.damage = fault->damage;
         return verdict;
       }
-    }
-    // A JPEG has no checksum either, but its coded data must decode to its end.
-    if (FirstFilterIs(*value, "DCTDecode")) {
-      if (const std::optional<size_t> undecodable = FirstBadJpegByte(data)) {
-        verdict.bad = span->dataStart + static_cast<int64_t>(*undecodable);
-        verdict.damage = PdfDamageKind::JpegData;
-        return verdict;
-      }
-    }
-    // Unfiltered metadata has no checksum, but it is text.
-    if (const std::optional<size_t> nonText = FirstNonTextInXml(*value, data)) {
-      verdict.bad = span->dataStart + static_cast<int64_t>(*nonText);
-      verdict.damage = PdfDamageKind::MetadataText;
-      return verdict;
     }
     lexer.set_pos(span->end);
   }
@@ -248,7 +276,7 @@ ObjectVerdict CheckObject(ByteView file, int64_t offset, int64_t number, int64_t
   return verdict;
 }
 
-PdfVerdict CheckPdf(ByteView file) {
+PdfVerdict CheckPdf(ByteView file, const PdfPasswords& passwords) {
   PdfVerdict verdict;
   verdict.damage.kind = PdfDamageKind::NoHeader;
   if (file.size() < 5 || std::memcmp(file.data(), "%PDF-", 5) != 0) return verdict;
@@ -265,13 +293,23 @@ PdfVerdict CheckPdf(ByteView file) {
     verdict.damage.kind = PdfDamageKind::CrossReference;
     return verdict;
   }
-  DocumentChecker checker(file, *chain.table);
+  const PdfSecurity security = ReadSecurity(file, startXref->offset, chain.table->entries, passwords);
+  verdict.encryption = security.encryption;
+  DocumentChecker checker(file, *chain.table, security);
   if (const std::optional<std::pair<int64_t, PdfDamage>> bad = checker.FirstBadObject()) {
     verdict.firstBad = bad->first;
     verdict.damage = bad->second;
     return verdict;
   }
-  verdict.intact = true;
+  const PdfSignature signature = CheckSignature(file);
+  verdict.signature = signature.state;
+  if (signature.state == PdfSignatureState::DigestDiffers) {
+    verdict.firstBad = signature.at;
+    verdict.damage.kind = PdfDamageKind::SignatureDigest;
+    return verdict;
+  }
+  // Without the key the streams gave no evidence: the document is not intact.
+  verdict.intact = security.encryption != PdfEncryption::NoKey;
   verdict.damage.kind = PdfDamageKind::None;
   return verdict;
 }

@@ -7,6 +7,8 @@
 #include <unordered_set>
 
 #include "carvers/pdf.h"
+#include "engine/unreadable_bytes.h"
+#include "platform/posix_volume.h"
 #include "platform/sleep.h"
 #include "rebuild/end_lost_document.h"
 #include "rebuild/index_pass.h"
@@ -43,6 +45,7 @@ std::string FaultReason(const char* during, const std::exception& fault) {
 // leaves it damaged with the reason, and the run goes on.
 CheckedPdf CheckWritten(const WrittenPdfFile& written, const PdfChecker& checker, const std::function<bool()>& stopped) {
   CheckedPdf checked{written.path, written.firstSector, written.bytes, PdfState::Damaged, written.runs, {}, {}};
+  checked.unreadable = written.unreadable;
   const ByteRange whole{0, std::max<int64_t>(written.bytes - 1, 0)};
   try {
     const StopProbe probe(stopped);
@@ -54,12 +57,19 @@ CheckedPdf CheckWritten(const WrittenPdfFile& written, const PdfChecker& checker
     }
     const std::vector<uint8_t>& bytes = stream.Bytes();
     PdfVerdict verdict = checker(bytes);
-    if (verdict.intact && written.laterRevisionCut) {
+    checked.encryption = verdict.encryption;
+    checked.signature = verdict.signature;
+    if ((verdict.intact || verdict.StructureOnly()) && written.laterRevisionCut) {
       // The revision it holds checks out, but it is not the one last saved.
-      verdict = {false, static_cast<int64_t>(bytes.size()), {PdfDamageKind::RevisionCut}};
+      verdict.intact = false;
+      verdict.firstBad = static_cast<int64_t>(bytes.size());
+      verdict.damage = {PdfDamageKind::RevisionCut};
     }
     if (verdict.intact) {
       checked.state = PdfState::Intact;
+    } else if (verdict.StructureOnly()) {
+      // Sound as far as it could be read: neither intact nor damaged.
+      checked.state = PdfState::Unchecked;
     } else {
       checked.holes = {{verdict.firstBad, std::max<int64_t>(static_cast<int64_t>(bytes.size()) - 1, verdict.firstBad)}};
       checked.damage = verdict.damage;
@@ -72,6 +82,19 @@ CheckedPdf CheckWritten(const WrittenPdfFile& written, const PdfChecker& checker
     checked.reason = FaultReason("check", fault);
   }
   return checked;
+}
+
+// Zeros stand in a PDF where the medium gave nothing, and no check can tell
+// them from the bytes that were lost (text in an unfiltered stream reads on
+// either way): a checked PDF that holds some is damaged, with its zeros as
+// holes when the check found nothing else.
+void MarkUnreadable(CheckedPdf& pdf, int64_t bytesPerSector) {
+  if (pdf.unreadable.empty() || pdf.state == PdfState::Unchecked) return;
+  if (pdf.state == PdfState::Intact) {
+    pdf.state = PdfState::Damaged;
+    pdf.holes = UnreadableBytes(pdf.unreadable, pdf.runs, bytesPerSector, pdf.bytes);
+  }
+  if (pdf.reason.empty()) pdf.reason = UnreadableReason(pdf.unreadable);
 }
 
 // The record of the file the carving pass created under path: the only file
@@ -120,7 +143,8 @@ std::vector<SectorNumber> StartsWithoutEnd(const CarvingRun& run) {
 PdfRebuildStage::PdfRebuildStage(bool rebuild, RebuildLimits limits, PdfChecker checker)
     : rebuild_(rebuild),
       limits_(limits),
-      checker_(std::move(checker)),
+      checker_(checker ? std::move(checker)
+                       : PdfChecker([this](ByteView bytes) { return CheckPdf(bytes, passwords_); })),
       checks_([this](const WrittenPdfFile& written) {
         return CheckWritten(written, checker_, [this] { return stopping_.load(); });
       }) {}
@@ -167,6 +191,7 @@ std::vector<CheckedPdf> PdfRebuildStage::CheckAll(CarvingRun& run, RunFlags& fla
 
 void PdfRebuildStage::Run(CarvingRun& run, RunFlags& flags) {
   std::vector<CheckedPdf> checked = CheckAll(run, flags);
+  for (CheckedPdf& pdf : checked) MarkUnreadable(pdf, run.geometry().bytesPerSector);
   auto anyDamaged = [&] {
     return std::any_of(checked.begin(), checked.end(),
                        [](const CheckedPdf& pdf) { return pdf.state == PdfState::Damaged; });
@@ -209,7 +234,7 @@ bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& p
   const uint32_t count = static_cast<uint32_t>(checked.size());
   const int64_t header = pdf.firstSector * bytesPerSector;
   const auto [first, last] = SearchWindow(pdf, bytesPerSector, reader.size());
-  RebuildContext context{index, reader, run.grid(), header, first, last, headers, sections, run.claims};
+  RebuildContext context{index, reader, run.grid(), header, first, last, headers, sections, run.claims, &passwords_};
   const auto frontEnd = [&] {
     run.observer.CheckProgress(done, count, pdf.firstSector);
     run.observer.Pump();
@@ -243,6 +268,9 @@ bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& p
     outcome = RebuildOutcome{};
     outcome.holes = pdf.holes;
   }
+  // A rebuild that checks out with zeros where the medium gave nothing may
+  // still lack bytes, as the carve did.
+  if (outcome.rebuilt && !run.source.readFaults().Within(outcome.runs).empty()) outcome.rebuilt = false;
   if (!outcome.rebuilt) {
     if (!outcome.holes.empty()) pdf.holes = outcome.holes;
     return false;
@@ -255,7 +283,9 @@ bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& p
   } else {
     const SavedFile saved = ReplaceOwnFile(document, pdf.path, carve->identity);
     if (!saved) {
-      run.observer.PdfWriteFailed(pdf.path);
+      // The carve stays, damaged; its entry says why the rebuild did not replace it.
+      pdf.reason = "the rebuilt file could not be written: " + SystemErrorText(saved.error);
+      run.observer.PdfWriteFailed(pdf.path, SystemErrorText(saved.error));
       return false;
     }
     carve->identity = saved.identity;
@@ -265,6 +295,7 @@ bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& p
   pdf.bytes = static_cast<int64_t>(document.Bytes().size());
   pdf.runs = outcome.runs;
   pdf.holes.clear();
+  pdf.unreadable.clear();
   MarkClusters(run, pdf.runs, true);
   return true;
 }

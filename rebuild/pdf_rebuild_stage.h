@@ -51,7 +51,8 @@ using SalvageableTest = std::function<bool(ByteView)>;
 // documents not yet checked are left unchecked.
 class PdfRebuildStage final : public PostCarveStage {
  public:
-  explicit PdfRebuildStage(bool rebuild, RebuildLimits limits = {}, PdfChecker checker = CheckPdf);
+  // Without a checker of its own, the stage checks with CheckPdf and the passwords given.
+  explicit PdfRebuildStage(bool rebuild, RebuildLimits limits = {}, PdfChecker checker = {});
   void Carved(const CarvingRun& run) override;
   void Run(CarvingRun& run, RunFlags& flags) override;
   // From now on every PDF that stays damaged is given to salvager. With
@@ -61,6 +62,8 @@ class PdfRebuildStage final : public PostCarveStage {
     salvager_ = std::move(salvager);
     salvageable_ = std::move(salvageable);
   }
+  // The passwords tried, after the empty one, on encrypted PDFs; before the run.
+  void UsePasswords(PdfPasswords passwords) { passwords_ = std::move(passwords); }
   // The runs of deleted entries are the first place a damaged PDF that began
   // where one of them did is rebuilt from. A PDF that an entry's record holds
   // itself, which no carve can find, is written from there when it checks out.
@@ -91,6 +94,7 @@ class PdfRebuildStage final : public PostCarveStage {
   PdfChecker checker_;
   PdfSalvager salvager_;
   SalvageableTest salvageable_;
+  PdfPasswords passwords_;
   std::map<SectorNumber, DeletedName> deletedEntries_;  // by first sector
   std::atomic<bool> stopping_{false};  // the run was stopped: checks not yet made are left unchecked
   CheckWorker checks_;

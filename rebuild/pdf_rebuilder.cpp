@@ -109,17 +109,24 @@ struct Attempt {
   bool checkedOut = false;
 };
 
-Attempt TryTrailer(const RebuildContext& context, const PairedTrailer& trailer, const SearchBudget& budget,
+Attempt TryTrailer(const RebuildContext& unkeyed, const PairedTrailer& trailer, const SearchBudget& budget,
                    bool searchStreams) {
   Attempt attempt;
   RebuildOutcome& outcome = attempt.outcome;
-  ClusterPlan plan(context.grid, context.header, trailer.fileLength);
-  const std::vector<Anchor> anchors = CollectAnchors(context, trailer);
+  ClusterPlan plan(unkeyed.grid, unkeyed.header, trailer.fileLength);
+  const std::vector<Anchor> anchors = CollectAnchors(unkeyed, trailer);
   const std::vector<std::optional<int64_t>> deltas = ChooseDeltas(anchors, plan);
-  const std::vector<PlacedAnchor> placed = PlaceAnchors(anchors, deltas, plan, context.reader.size());
+  const std::vector<PlacedAnchor> placed = PlaceAnchors(anchors, deltas, plan, unkeyed.reader.size());
   PlaceTail(placed, plan);
   std::vector<uint8_t> file;
-  plan.Fill(context.reader, file, 0, plan.clusterCount() - 1);
+  plan.Fill(unkeyed.reader, file, 0, plan.clusterCount() - 1);
+  // The key of an encrypted document, from its /Encrypt dictionary where the
+  // anchors place it, lets the placing check the streams' contents too.
+  const PdfPasswords noPasswords;
+  const PdfPasswords& passwords = unkeyed.passwords ? *unkeyed.passwords : noPasswords;
+  const PdfSecurity security = ReadSecurity(file, trailer.sectionOffsets.front(), trailer.entries, passwords);
+  RebuildContext context = unkeyed;
+  context.security = &security;
   budget.Charge(plan.fileLength() / SearchBudget::kCopiesPerCheck);
   CutPlacer placer(context, trailer.entries, plan, file, budget);
   attempt.searchWanted = placer.PlaceGaps(placed, searchStreams) > 0;
@@ -138,7 +145,7 @@ Attempt TryTrailer(const RebuildContext& context, const PairedTrailer& trailer, 
   }
   plan.Fill(context.reader, file, 0, plan.clusterCount() - 1);
   budget.Charge(plan.fileLength() / SearchBudget::kCopiesPerCheck + plan.fileLength());
-  const PdfVerdict verdict = CheckPdf(file);
+  const PdfVerdict verdict = CheckPdf(file, passwords);
   if (!verdict.intact) {
     const int64_t cluster = plan.ClusterOf(std::min(verdict.firstBad, plan.fileLength() - 1));
     outcome.holes = {{plan.ClusterBegin(cluster), plan.ClusterEnd(cluster) - 1}};

@@ -84,7 +84,7 @@ std::optional<ObjectRef> PlannedFile::FirstBadObject(int64_t first, int64_t last
   auto it = std::lower_bound(objects_.begin(), objects_.end(), first,
                              [](const ObjectRef& object, int64_t at) { return object.offset < at; });
   for (; it != objects_.end() && it->offset < last; ++it) {
-    const ObjectVerdict verdict = CheckObject(bytes_, it->offset, it->number, it->generation, &resolver_);
+    const ObjectVerdict verdict = CheckObject(bytes_, it->offset, it->number, it->generation, &resolver_, context_.security);
     budget_->Charge((verdict.ok ? verdict.end : verdict.bad) - it->offset);
     const int64_t next = std::next(it) != objects_.end() ? std::min(std::next(it)->offset, last) : last;
     if (!verdict.ok || !OnlyFillerBetween(verdict.end, next)) return *it;
@@ -107,7 +107,8 @@ bool PlannedFile::OnlyFillerBetween(int64_t end, int64_t next) const {
     PdfLexer probe(bytes_, lexer.pos());
     const std::optional<ObjectHeader> header = TakeObjectHeader(probe);
     if (!header) return false;
-    const ObjectVerdict verdict = CheckObject(bytes_, lexer.pos(), header->number, header->generation, &resolver_);
+    const ObjectVerdict verdict = CheckObject(bytes_, lexer.pos(), header->number, header->generation, &resolver_,
+                                                  context_.security);
     if (!verdict.ok || verdict.end > next) return false;
     at = verdict.end;
   }

@@ -5,6 +5,7 @@
 
 #include "rebuild/flate.h"
 #include "rebuild/pdf_check.h"
+#include "rebuild/pdf_ciphers.h"
 
 namespace quenrift {
 namespace {
@@ -90,16 +91,25 @@ bool StreamPieceSearch::AppendCluster(int64_t cluster, int64_t delta, const Stre
   const int64_t first = std::max(stream.dataStart, plan_.ClusterBegin(cluster));
   const int64_t last = std::min(stream.dataEnd, plan_.ClusterEnd(cluster));
   if (first >= last) return true;
-  const size_t at = work_.size();
-  work_.resize(at + static_cast<size_t>(last - first));
-  return context_.reader.ReadInto(work_.data() + at, plan_.header() + first + delta, last - first);
+  read_.resize(static_cast<size_t>(last - first));
+  return context_.reader.ReadInto(read_.data(), plan_.header() + first + delta, last - first) && work_.Append(read_);
+}
+
+void StreamPieceSearch::BeginWork(const Stream& stream) {
+  if (stream.keyStream) {
+    work_.KeyStream(stream.keyStream);
+  } else if (!stream.aesKey.empty()) {
+    work_.AesKey(stream.aesKey);
+  } else {
+    work_.InClear();
+  }
 }
 
 DeflateSyntax::Status StreamPieceSearch::Resume(DeflateSyntax::Place& place) const {
   // Most bytes tried are not the stream and fail within a few symbols: a
   // decode counts one step (it may build a block's codes) and what it decoded.
   const int64_t from = place.bit;
-  const DeflateSyntax::Status status = DeflateSyntax::Run(place, work_, rowLength_);
+  const DeflateSyntax::Status status = DeflateSyntax::Run(place, work_.clear(), rowLength_);
   budget().Step();
   budget().Charge((place.bit - from) / 8);
   return status;
@@ -111,11 +121,13 @@ int64_t StreamPieceSearch::RowPhase(const DeflateSyntax::Place& place) const {
 
 std::optional<uint64_t> StreamPieceSearch::PendingBits(const DeflateSyntax::Place& place, int64_t base) const {
   const int64_t count = base - place.bit;
-  if (count < 0 || count > 64 || base > 8 * static_cast<int64_t>(work_.size())) return std::nullopt;
+  // Bits of an AES stream lie elsewhere in work_ than its stored bytes.
+  if (work_.aes() || count < 0 || count > 64 || base > 8 * work_.placed()) return std::nullopt;
+  const ByteView clear = work_.clear();
   uint64_t pending = 0;
   for (int64_t i = 0; i < count; ++i) {
     const int64_t bit = place.bit + i;
-    pending |= static_cast<uint64_t>((work_[static_cast<size_t>(bit >> 3)] >> (bit & 7)) & 1) << i;
+    pending |= static_cast<uint64_t>((clear[static_cast<size_t>(bit >> 3)] >> (bit & 7)) & 1) << i;
   }
   return pending;
 }
@@ -124,7 +136,8 @@ size_t StreamPieceSearch::StepKeyHash::operator()(const StepKey& key) const {
   // Each part is folded in with one multiply; the splitmix64 finaliser then
   // spreads every part over the low bits, which choose the slot.
   uint64_t hash = 0;
-  for (const uint64_t part : {static_cast<uint64_t>(key.position), static_cast<uint64_t>(key.length), key.pending,
+  for (const uint64_t part : {static_cast<uint64_t>(key.position), static_cast<uint64_t>(key.length),
+                              static_cast<uint64_t>(key.keyOffset), key.pending,
                               static_cast<uint64_t>(key.pendingCount), static_cast<uint64_t>(key.rowPhase),
                               reinterpret_cast<uint64_t>(key.codes),
                               static_cast<uint64_t>(key.inBlock) | static_cast<uint64_t>(key.lastBlock) << 1,
@@ -145,8 +158,10 @@ DeflateSyntax::Status StreamPieceSearch::Follow(int64_t cluster, int64_t delta, 
   const std::optional<uint64_t> pending = PendingBits(place, base);
   if (!AppendCluster(cluster, delta, stream)) return DeflateSyntax::Status::Failed;
   if (!place.headerRead || length <= 0 || !pending) return Resume(place);
-  const StepKey key{plan_.header() + first + delta, length,        *pending,         base - place.bit, RowPhase(place),
-                    place.codes.get(),              place.inBlock, place.lastBlock, place.storedLeft};
+  const int64_t keyOffset = stream.keyStream ? first - stream.dataStart : 0;
+  const StepKey key{plan_.header() + first + delta, length,          keyOffset,     *pending,
+                    base - place.bit,               RowPhase(place), place.codes.get(), place.inBlock,
+                    place.lastBlock,                place.storedLeft};
   const int64_t produced = place.produced;
   if (const Step* known = steps_.Find(key); known && known->outcome.Applies(produced)) {
     place = known->after;
@@ -166,7 +181,7 @@ DeflateSyntax::Status StreamPieceSearch::Follow(int64_t cluster, int64_t delta, 
 }
 
 void StreamPieceSearch::TruncateTo(int64_t cluster, const Stream& stream) {
-  work_.resize(static_cast<size_t>(std::max<int64_t>(plan_.ClusterBegin(cluster) - stream.dataStart, 0)));
+  work_.KeepPlaced(plan_.ClusterBegin(cluster) - stream.dataStart);
 }
 
 std::vector<StreamPieceSearch::Continuation> StreamPieceSearch::Continuations(const DeflateSyntax::Place& place, int64_t next,
@@ -204,8 +219,27 @@ std::optional<StreamPieceSearch::Stream> StreamPieceSearch::StreamOf(const Objec
   const std::optional<int64_t> dataStart = StreamDataStart(file_.bytes(), lexer.pos());
   const std::optional<int64_t> length = StreamLength(*dictionary, &file_.resolver());
   if (!dataStart || !length) return std::nullopt;
-  return Stream{*dataStart, *dataStart + *length, InflatedImageSize(*dictionary),
-                PngRowLength(*dictionary).value_or(0)};
+  Stream stream{*dataStart, *dataStart + *length, InflatedImageSize(*dictionary), PngRowLength(*dictionary).value_or(0),
+                nullptr, {}};
+  const PdfSecurity* security = context_.security;
+  if (security == nullptr || security->encryption == PdfEncryption::None) return stream;
+  const PdfDecryption* decryption = security->decryption ? &*security->decryption : nullptr;
+  if (decryption != nullptr && !decryption->EncryptsStream(*dictionary)) return stream;
+  if (decryption == nullptr || stream.dataEnd > plan_.fileLength()) return std::nullopt;
+  const PdfCipher cipher = decryption->streamCipher();
+  std::optional<std::vector<uint8_t>> key = decryption->ObjectKey(cipher, object.number, object.generation);
+  if (!key) return std::nullopt;
+  if (cipher == PdfCipher::Aes) {
+    // A JPEG is followed on its bytes as they come, which AES holds back.
+    if (!FirstFilterIsFlate(*dictionary)) return std::nullopt;
+    stream.aesKey = std::move(*key);
+    return stream;
+  }
+  // RC4 encrypts byte by byte: the key stream at a byte's own offset decrypts it.
+  std::optional<std::vector<uint8_t>> keyStream = Rc4(*key, std::vector<uint8_t>(static_cast<size_t>(*length)));
+  if (!keyStream) return std::nullopt;
+  stream.keyStream = std::make_shared<const std::vector<uint8_t>>(std::move(*keyStream));
+  return stream;
 }
 
 bool StreamPieceSearch::SearchFrom(const Gap& gap, const Stream& stream, const std::vector<Piece>& first) {
@@ -224,7 +258,7 @@ bool StreamPieceSearch::SearchFrom(const Gap& gap, const Stream& stream, const s
   // while the stream's syntax holds on the last one's own clusters. Run A's
   // part alone was tried as a single cut; a piece after it may reach run B
   // by itself.
-  work_.clear();
+  BeginWork(stream);
   DeflateSyntax::Place place;
   std::vector<std::pair<int64_t, DeflateSyntax::Place>> ends;
   if (!AppendCluster(firstDataCluster, *plan_.delta(firstDataCluster), stream) ||
@@ -238,7 +272,7 @@ bool StreamPieceSearch::SearchFrom(const Gap& gap, const Stream& stream, const s
   }
   // Fewer pieces are tried everywhere before more: each added piece
   // multiplies the search.
-  const std::vector<uint8_t> firstBytes = work_;
+  const SearchedStreamBytes firstBytes = work_;
   for (size_t most = first.size() + 1; most <= kMaxPieces; ++most) {
     std::vector<Piece> pieces = first;
     for (size_t i = 0; i < ends.size() && !budget().Passed(); ++i) {
@@ -326,18 +360,25 @@ bool StreamPieceSearch::FinishesWithRunB(const Gap& gap, const std::vector<Piece
   // Bytes that are not the stream often fall back into step with it before
   // its end, so an exact end says little: the size it inflates to, where
   // known, and then the inflate with its Adler-32 decide.
-  const bool syntaxHolds = status == DeflateSyntax::Status::Ended &&
-                           DeflateSyntax::EndByte(finish) == stream.dataEnd - stream.dataStart &&
+  const bool syntaxHolds = status == DeflateSyntax::Status::Ended && EndsWithData(finish, stream) &&
                            (!stream.inflatedSize || finish.produced == *stream.inflatedSize);
   if (!syntaxHolds) return false;
-  const size_t kept = work_.size();
+  const int64_t kept = work_.placed();
   for (int64_t k = runB; plan_.ClusterBegin(k) < stream.dataEnd; ++k) AppendCluster(k, gap.lastDelta, stream);
-  budget().Charge(static_cast<int64_t>(work_.size()));
-  const bool inflates = InflateWhole(work_, false).ended;
-  work_.resize(kept);
+  budget().Charge(work_.placed());
+  const bool inflates = InflateWhole(work_.clear(), false).ended;
+  work_.KeepPlaced(kept);
   if (!inflates) return false;
   file_.Arrange(gap, pieces, runB);
   return file_.GapIsFree(gap) && !file_.FirstBadObject(gap.firstOffset, gap.lastOffset);
+}
+
+bool StreamPieceSearch::EndsWithData(const DeflateSyntax::Place& place, const Stream& stream) {
+  const int64_t stored = stream.dataEnd - stream.dataStart;
+  if (stream.aesKey.empty()) return DeflateSyntax::EndByte(place) == stored;
+  // AES data is the IV, then the clear bytes padded with 1 to 16 bytes.
+  const int64_t clear = DeflateSyntax::EndByte(place);
+  return clear + 16 + 1 <= stored && clear + 16 + 16 >= stored;
 }
 
 bool StreamPieceSearch::Finish::Applies(int64_t produced) const {
@@ -351,11 +392,11 @@ DeflateSyntax::Status StreamPieceSearch::RunBFrom(const Gap& gap, const Stream& 
   // Decoding falls back into step with the stream, so the same places in run
   // B are reached again and again: the outcome from each is kept, from where
   // run B begins and from after its first cluster (where far more agree).
-  const size_t kept = work_.size();
+  const int64_t kept = work_.placed();
   const int64_t produced = place.produced;
   // Where run B begins, the bits before it not yet decoded (the end of a
   // symbol the piece before began) are part of the place.
-  const std::optional<uint64_t> pending = PendingBits(place, 8 * static_cast<int64_t>(kept));
+  const std::optional<uint64_t> pending = PendingBits(place, 8 * kept);
   const FinishKey key{runB,          false,         place.bit,       pending.value_or(0), RowPhase(place),
                       place.codes.get(), place.inBlock, place.lastBlock, place.storedLeft};
   const auto known = pending ? finishes_.find(key) : finishes_.end();
@@ -374,7 +415,8 @@ DeflateSyntax::Status StreamPieceSearch::RunBFrom(const Gap& gap, const Stream& 
     const FinishKey after{runB,          true,          place.bit,       0,  RowPhase(place),
                           place.codes.get(), place.inBlock, place.lastBlock, place.storedLeft};
     int64_t needAfter = std::numeric_limits<int64_t>::min();
-    if (const auto known = finishes_.find(after); known != finishes_.end() && known->second.Applies(producedFirst)) {
+    const auto known = work_.aes() ? finishes_.end() : finishes_.find(after);
+    if (known != finishes_.end() && known->second.Applies(producedFirst)) {
       place.bit = known->second.bit;
       place.produced = producedFirst + known->second.producedAfter;
       status = known->second.status;
@@ -389,11 +431,13 @@ DeflateSyntax::Status StreamPieceSearch::RunBFrom(const Gap& gap, const Stream& 
       }
       needAfter = Need(producedFirst, place.slack);
       if (finishes_.size() >= kStepsKept) finishes_.clear();
-      finishes_[after] = {status, place.bit, place.produced - producedFirst, needAfter, producedFirst, afterCodes};
+      if (!work_.aes()) {
+        finishes_[after] = {status, place.bit, place.produced - producedFirst, needAfter, producedFirst, afterCodes};
+      }
     }
     if (needAfter != std::numeric_limits<int64_t>::min()) need = std::max(need, needAfter - (producedFirst - produced));
   }
-  work_.resize(kept);
+  work_.KeepPlaced(kept);
   if (finishes_.size() >= kStepsKept) finishes_.clear();
   if (pending) finishes_[key] = {status, place.bit, place.produced - produced, need, produced, codes};
   return status;

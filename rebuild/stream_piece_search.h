@@ -12,6 +12,7 @@
 #include "rebuild/flat_memo.h"
 #include "rebuild/jpeg_syntax.h"
 #include "rebuild/planned_file.h"
+#include "rebuild/searched_stream_bytes.h"
 
 namespace quenrift {
 
@@ -41,13 +42,18 @@ class StreamPieceSearch {
     int64_t dataEnd;
     std::optional<int64_t> inflatedSize;
     int64_t rowLength;  // of its PNG predictor's rows, or 0
+    // An RC4-encrypted stream's key stream, or an AES-encrypted one's key;
+    // neither for a stream in the clear.
+    std::shared_ptr<const std::vector<uint8_t>> keyStream;
+    std::vector<uint8_t> aesKey;
   };
   const SearchBudget& budget() const { return file_.budget(); }
   // The Flate stream of the object as the plan now places it.
   std::optional<Stream> FlateStreamOf(const ObjectRef& object);
   // Its DCTDecode stream, or nothing.
   std::optional<Stream> JpegStreamOf(const ObjectRef& object);
-  // The stream of the object as the plan now places it when its first filter fits.
+  // The stream of the object as the plan now places it when its first filter
+  // fits, and it lies in the clear or its key is known.
   std::optional<Stream> StreamOf(const ObjectRef& object, bool (*filterFits)(const PdfValue& dictionary));
 
   // The search for pieces inside a JPEG stream (stream_piece_search_jpeg.cpp). A JPEG
@@ -102,6 +108,8 @@ class StreamPieceSearch {
   // finish with run B or, while there are fewer than most pieces, another piece.
   bool FollowPieces(const Gap& gap, int64_t next, const DeflateSyntax::Place& place, const Stream& stream,
                     std::vector<Piece>& pieces, size_t most);
+  // True when the stream's syntax ended exactly where its data does.
+  static bool EndsWithData(const DeflateSyntax::Place& place, const Stream& stream);
   bool FinishesWithRunB(const Gap& gap, const std::vector<Piece>& pieces, int64_t runB,
                         const DeflateSyntax::Place& place, const Stream& stream);
   // Decodes run B from file cluster runB on from place to the stream's end, or
@@ -144,7 +152,13 @@ class StreamPieceSearch {
   std::vector<int64_t> pieceStarts_;
   std::unordered_map<int64_t, bool> uniform_;  // whether the cluster at a position is one byte repeated
   std::unordered_set<int64_t> runBExtension_;
-  std::vector<uint8_t> work_;  // the stream's bytes as the search has placed them so far
+  // The stream's bytes as the search has placed them so far. Of an AES
+  // stream the step and finish memos keep nothing: what a cluster decrypts to
+  // hangs on the cipher block before it, which another piece may hold.
+  SearchedStreamBytes work_;
+  std::vector<uint8_t> read_;  // one cluster as read from the medium
+  // Starts work_ afresh for the stream.
+  void BeginWork(const Stream& stream);
   int64_t rowLength_ = 0;      // of the searched stream's predictor rows, or 0
   // How run B went on from a place where it begins or after its first
   // cluster: decoding that falls back into step with the stream reaches the
@@ -178,6 +192,7 @@ class StreamPieceSearch {
   struct StepKey {
     int64_t position;      // the medium byte of the cluster's first stream byte
     int64_t length;        // the cluster's stream bytes
+    int64_t keyOffset;     // where in an encrypted stream they lie, which decides their key bytes; else 0
     uint64_t pending;      // the bits before the cluster not yet decoded, first in the lowest
     int64_t pendingCount;
     int64_t rowPhase;      // where in a predictor's row the output stands

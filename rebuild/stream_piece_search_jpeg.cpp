@@ -35,7 +35,7 @@ auto LastEnds(const Ends& ends) {
 JpegFollower::Status StreamPieceSearch::FollowJpeg(JpegFollower& follower, bool final) const {
   const size_t from = follower.Resumed();
   const int64_t copied = follower.CopiedBytes();
-  const JpegFollower::Status status = follower.Follow(work_, final);
+  const JpegFollower::Status status = follower.Follow(work_.clear(), final);
   const size_t to = status == JpegFollower::Status::Bad ? follower.BadAt() : follower.Resumed();
   budget().Step();
   budget().Charge(static_cast<int64_t>(to > from ? to - from : 0));
@@ -51,7 +51,7 @@ bool StreamPieceSearch::SearchJpeg(const Gap& gap, const Stream& stream) {
   // Run A's part as far as the JPEG decodes on it: the next piece may begin
   // at any cluster boundary on the way.
   std::vector<std::pair<int64_t, JpegFollower>> ends;
-  work_.clear();
+  BeginWork(stream);
   for (int64_t k = firstDataCluster; k < gap.lastCluster && plan_.ClusterBegin(k) < stream.dataEnd; ++k) {
     const std::optional<int64_t> delta = k <= gap.firstCluster ? plan_.delta(k) : gap.firstDelta;
     if (!delta || !AppendCluster(k, *delta, stream)) break;
@@ -60,7 +60,7 @@ bool StreamPieceSearch::SearchJpeg(const Gap& gap, const Stream& stream) {
     if (status != JpegFollower::Status::NeedsMore) break;
     if (k >= gap.firstCluster) ends.emplace_back(k + 1, follower);
   }
-  const std::vector<uint8_t> runA = work_;
+  const SearchedStreamBytes runA = work_;
   std::vector<Piece> pieces = {{gap.firstCluster + 1, gap.firstDelta}};
   for (search.mostPieces = 2; search.mostPieces <= kMostJpegPieces && search.chains.empty() && !search.cutShort;
        ++search.mostPieces) {

@@ -296,4 +296,14 @@ XrefChain ReadXrefChain(ByteView file, int64_t startOffset) {
   return chain;
 }
 
+std::optional<PdfValue> TrailerAt(ByteView bytes, int64_t offset) {
+  const std::optional<XrefSection> section = ParseXrefSection(bytes, offset);
+  if (!section) return std::nullopt;
+  PdfLexer lexer(bytes, section->isStream ? offset : section->trailerAt);
+  if (section->isStream && !TakeObjectHeader(lexer)) return std::nullopt;
+  std::optional<PdfValue> trailer = lexer.TakeValue();
+  if (!trailer || trailer->kind != PdfValue::Kind::Dictionary) return std::nullopt;
+  return trailer;
+}
+
 }  // namespace quenrift

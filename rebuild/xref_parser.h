@@ -53,6 +53,10 @@ inline std::optional<XrefSection> ParseXrefSection(ByteView bytes, int64_t pos) 
   return ParseXrefSection(bytes, pos, static_cast<int64_t>(bytes.size()));
 }
 
+// The trailer dictionary of the section at offset: the one after a classic
+// table, or a cross-reference stream's own dictionary.
+std::optional<PdfValue> TrailerAt(ByteView bytes, int64_t offset);
+
 // The last "startxref" / offset / "%%EOF" of a document.
 struct StartXref {
   int64_t keyword = 0;  // where "startxref" stands

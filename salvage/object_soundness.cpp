@@ -1,5 +1,6 @@
 #include "salvage/object_soundness.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <string>
@@ -10,11 +11,11 @@
 
 namespace quenrift {
 
-ObjectSoundness::ObjectSoundness(QPDF& document, ByteView file, std::optional<int64_t> damageStart,
+ObjectSoundness::ObjectSoundness(QPDF& document, ByteView file, std::vector<ByteRange> damaged,
                                  std::map<QPDFObjGen, RestoredMember> restored, SalvageBudget& budget)
     : document_(document),
       file_(file),
-      damageStart_(damageStart),
+      damaged_(std::move(damaged)),
       budget_(budget),
       restored_(std::move(restored)),
       xref_(document.getXRefTable()) {}
@@ -92,7 +93,9 @@ bool ObjectSoundness::StoredWhole(const QPDFObjGen& id, int64_t offset) {
   const ObjectVerdict verdict = CheckObject(file_, offset, id.getObj(), id.getGen(), &lengths);
   // The check stops at the first fault it meets: what lies after it is
   // judged object by object.
-  const bool holdsDamage = damageStart_ && *damageStart_ >= offset && *damageStart_ < verdict.end;
+  const bool holdsDamage = std::any_of(damaged_.begin(), damaged_.end(), [&](const ByteRange& range) {
+    return range.first < verdict.end && range.last >= offset;
+  });
   return verdict.ok && !holdsDamage;
 }
 

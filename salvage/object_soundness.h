@@ -2,10 +2,11 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
+#include <vector>
 
 #include <qpdf/QPDF.hh>
 
+#include "engine/run_observer.h"
 #include "rebuild/pdf_lexer.h"
 #include "salvage/object_stream_members.h"
 #include "salvage/salvage_budget.h"
@@ -15,15 +16,16 @@ namespace quenrift {
 // Whether one object of a damaged document may be kept. qpdf reads a damaged
 // file leniently and would hand over an object cut in its middle; the check of
 // rescued PDFs is strict, so an object is kept only when the check finds it
-// whole where qpdf found it, it does not hold the place where the check
-// found the document wrong first (damageStart), every object it refers to is
-// present (qpdf reads a reference to a lost object as null and leaves it out
-// of a dictionary, so a page whose content is lost would pass as blank), and
-// its stream data decodes in full.
+// whole where qpdf found it, it holds no damaged byte (where the check found
+// the document wrong first, and the zeros that stand for unreadable sectors,
+// which no check can tell from data), every object it refers to is present
+// (qpdf reads a reference to a lost object as null and leaves it out of a
+// dictionary, so a page whose content is lost would pass as blank), and its
+// stream data decodes in full.
 class ObjectSoundness {
  public:
   // restored: members of object streams qpdf did not list.
-  ObjectSoundness(QPDF& document, ByteView file, std::optional<int64_t> damageStart,
+  ObjectSoundness(QPDF& document, ByteView file, std::vector<ByteRange> damaged,
                   std::map<QPDFObjGen, RestoredMember> restored, SalvageBudget& budget);
 
   // For an indirect object: false when it is missing (a reference to nothing)
@@ -39,7 +41,7 @@ class ObjectSoundness {
 
   QPDF& document_;
   ByteView file_;
-  std::optional<int64_t> damageStart_;
+  std::vector<ByteRange> damaged_;
   SalvageBudget& budget_;
   std::map<QPDFObjGen, RestoredMember> restored_;
   std::map<QPDFObjGen, QPDFXRefEntry> xref_;

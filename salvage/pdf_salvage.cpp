@@ -101,13 +101,13 @@ bool ReadsBackWhole(const std::vector<uint8_t>& bytes, size_t pages) {
 // it (then qpdf repairs nothing), which the damage ranges and the check of the
 // objects know nothing of.
 std::optional<SalvagedDocument> Salvage(const std::vector<uint8_t>& bytes, size_t fileSize,
-                                        std::optional<int64_t> damageStart, const SalvageLimits& limits,
+                                        const std::vector<ByteRange>& damaged, const SalvageLimits& limits,
                                         SalvageBudget& budget) {
   QPDF document;
   Open(document, bytes, bytes.size() == fileSize);
   std::map<QPDFObjGen, RestoredMember> restored = RestoreObjectStreamMembers(document, budget);
   const PageCandidates candidates = FindPages(document, limits);
-  ObjectSoundness objects(document, ByteView(bytes).first(fileSize), damageStart, std::move(restored), budget);
+  ObjectSoundness objects(document, ByteView(bytes).first(fileSize), damaged, std::move(restored), budget);
   const std::vector<QPDFObjectHandle> pages = SoundPages(document, candidates, objects, budget);
   if (pages.empty()) return std::nullopt;
   const std::optional<QPDFObjectHandle> info = SoundInfo(document, objects, budget);
@@ -124,15 +124,17 @@ std::optional<SalvagedDocument> Salvage(const std::vector<uint8_t>& bytes, size_
 
 }  // namespace
 
-std::optional<SalvagedDocument> SalvagePdf(ByteView file, const SalvageLimits& limits) {
+std::optional<SalvagedDocument> SalvagePdf(ByteView file, const SalvageLimits& limits,
+                                           const std::vector<ByteRange>& unreadable) {
   // The rebuild's holes belong to the layouts it tried, not to these bytes;
   // the check tells where these go wrong.
   const PdfVerdict verdict = CheckPdf(file);
-  const std::optional<int64_t> damageStart = verdict.intact ? std::nullopt : std::optional<int64_t>(verdict.firstBad);
+  std::vector<ByteRange> damaged = unreadable;
+  if (!verdict.intact) damaged.push_back({verdict.firstBad, verdict.firstBad});
   SalvageBudget budget(limits);
   try {
     std::optional<SalvagedDocument> salvaged =
-        Salvage(std::vector<uint8_t>(file.begin(), file.end()), file.size(), damageStart, limits, budget);
+        Salvage(std::vector<uint8_t>(file.begin(), file.end()), file.size(), damaged, limits, budget);
     if (salvaged) return salvaged;
   } catch (const SalvageBudgetSpent&) {
     return std::nullopt;
@@ -143,7 +145,7 @@ std::optional<SalvagedDocument> SalvagePdf(ByteView file, const SalvageLimits& l
   // of stale data rather than from this document's objects.
   try {
     const std::optional<std::vector<uint8_t>> listed = WithOwnCrossReference(file, budget);
-    if (listed) return Salvage(*listed, file.size(), damageStart, limits, budget);
+    if (listed) return Salvage(*listed, file.size(), damaged, limits, budget);
   } catch (const std::exception&) {
     // Out of its work, or nothing qpdf can read: no copy.
   }

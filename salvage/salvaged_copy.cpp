@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "carvers/rescued_pdf_names.h"
+#include "engine/unreadable_bytes.h"
 #include "platform/file_identity.h"
+#include "platform/posix_volume.h"
 #include "salvage/pdf_salvage.h"
 #include "source/source_device.h"
 #include "support/file_streams.h"
@@ -29,14 +31,16 @@ std::optional<SalvagedCopy> WriteSalvagedCopy(const CheckedPdf& pdf, const Carvi
   if (!StillTheCarve(pdf.path, run)) return std::nullopt;
   TStrMemoryStream damaged;
   if (!LoadFileToStream(damaged, pdf.path)) return std::nullopt;
-  std::optional<SalvagedDocument> salvaged = SalvagePdf(damaged.Bytes(), limits);
+  const std::vector<ByteRange> unreadable =
+      UnreadableBytes(pdf.unreadable, pdf.runs, run.geometry().bytesPerSector, pdf.bytes);
+  std::optional<SalvagedDocument> salvaged = SalvagePdf(damaged.Bytes(), limits, unreadable);
   if (!salvaged) return std::nullopt;
 
   const std::string path = SalvagedPdfPath(pdf.path);
   TStrMemoryStream copy(std::move(salvaged->bytes));
   const ExistingName existing = IsTheSource(path, run.source) ? ExistingName::Keep : run.existingFiles;
-  if (!SaveStreamToFile(copy, path, existing)) {
-    run.observer.PdfWriteFailed(path);
+  if (const SavedFile saved = SaveStreamToFile(copy, path, existing); !saved) {
+    run.observer.PdfWriteFailed(path, SystemErrorText(saved.error));
     return std::nullopt;
   }
   return SalvagedCopy{path, salvaged->pages, salvaged->pagesTotal};

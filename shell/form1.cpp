@@ -12,6 +12,7 @@
 #include "shell/window_placement.h"
 #include "textmodule/text_catalogue.h"
 #include "textmodule/text_slots.h"
+#include "program_version.h"
 
 namespace quenrift {
 namespace {
@@ -27,6 +28,20 @@ constexpr int kWebAddressClickX = 650;
 // The lists are as narrow as the form has them; a slimmer arrow leaves room
 // for "FAT32" and "512" in any font.
 constexpr char kNarrowListStyle[] = "QComboBox { padding: 1px 1px 1px 3px; } QComboBox::drop-down { width: 13px; }";
+
+// The caption: the branding's product name, or the catalogue's title in the
+// language's spelling, followed by the build's version, so that the window
+// and the command line always show the same one. The catalogue's title ends
+// in its own version, which the build's takes the place of.
+QString CaptionText(const std::string& productName) {
+  std::string name = productName;
+  if (name.empty()) {
+    const std::string title = Text(kTextTitle);
+    const std::string version = Text(kTextVersion);
+    name = title.ends_with(version) ? title.substr(0, title.size() - version.size()) : title + " ";
+  }
+  return QStr(name + kProgramVersion);
+}
 
 
 // A control of the form at its place; its parent widget owns it, as Qt's
@@ -253,7 +268,7 @@ void TForm1::FormShow() {
   // Only the first show: the window returns after every backup and run
   // with the caption and the reason the user left.
   formShowPending_ = false;
-  titleText_ = branding.productName.empty() ? QText(kTextTitle) : QStr(branding.productName) + QText(kTextVersion);
+  titleText_ = CaptionText(branding.productName);
   ShowTitle();
   StatusBar1->SetPanelText(2, QStr(branding.statusText));
   StatusBar1->SetPanelText(3, QStr(branding.webAddress));

@@ -62,7 +62,9 @@ void WindowRunObserver::PdfWritten(const std::string& path, SectorNumber firstSe
   written_.push_back({Utf8OfPath(PathOfUtf8(path).filename()), firstSector});
 }
 
-void WindowRunObserver::PdfWriteFailed(const std::string& path) { failedWrites_.push_back(path); }
+void WindowRunObserver::PdfWriteFailed(const std::string& path, const std::string&) {
+  failedWrites_.push_back(path);
+}
 
 // The check and the rebuild take the progress line and the bar: after the
 // carving pass at 100 % they would otherwise stand still until the end.

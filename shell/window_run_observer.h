@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/read_faults.h"
 #include "engine/run_observer.h"
 #include "shell/form2.h"
 #include "shell/form3.h"
 #include "source/original_names.h"
+#include "source/read_faults.h"
 
 namespace quenrift {
 
@@ -28,7 +28,7 @@ class WindowRunObserver final : public RunObserver {
   void CarverProgress(SectorNumber nextSector) override;
   void PdfWritten(const std::string& path, SectorNumber firstSector, int64_t bytes,
                   const std::vector<SectorRun>& runs) override;
-  void PdfWriteFailed(const std::string& path) override;
+  void PdfWriteFailed(const std::string& path, const std::string& reason) override;
   void CheckBegins(uint32_t pdfs) override;
   void CheckProgress(uint32_t done, uint32_t pdfs, SectorNumber sector) override;
   void RebuildReading(int64_t bytesRead, int64_t bytesToRead, SectorNumber sector) override;

@@ -3,59 +3,18 @@
 #include <tsk/libtsk.h>
 
 #include <algorithm>
-#include <limits>
 #include <map>
-#include <memory>
 #include <new>
 #include <string_view>
-#include <type_traits>
 #include <unordered_set>
 
 #include "source/mft_records.h"
 #include "source/sector_run_set.h"
 #include "source/tsk_handles.h"
+#include "source/tsk_medium_image.h"
 
 namespace quenrift {
 namespace {
-
-// The library's view of the medium: a record it fills in, whose reads come
-// back to our volume. It reads nothing by itself.
-struct MediumImage {
-  TSK_IMG_INFO info;  // first: the library hands back a pointer to it
-  Volume* medium = nullptr;
-};
-static_assert(std::is_standard_layout_v<MediumImage>);
-
-ssize_t ReadMedium(TSK_IMG_INFO* info, TSK_OFF_T offset, char* destination, size_t length) {
-  Volume* medium = reinterpret_cast<MediumImage*>(info)->medium;
-  if (offset < 0 || length > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return -1;
-  return static_cast<ssize_t>(medium->ReadAt(destination, static_cast<int64_t>(length), offset));
-}
-
-// The record is ours and is freed with its owner.
-void CloseMedium(TSK_IMG_INFO*) {}
-void DescribeMedium(TSK_IMG_INFO*, FILE*) {}
-
-class OpenedImage {
- public:
-  OpenedImage(Volume& medium, int64_t length, uint32_t bytesPerSector) : image_(std::make_unique<MediumImage>()) {
-    image_->medium = &medium;
-    // The library takes sector sizes in steps of 512 only; it reads at byte offsets either way.
-    const unsigned sectorSize = bytesPerSector % 512 == 0 ? bytesPerSector : 512;
-    opened_ = tsk_img_open_external(image_.get(), length, sectorSize, ReadMedium, CloseMedium, DescribeMedium);
-  }
-  ~OpenedImage() {
-    if (opened_ != nullptr) tsk_img_close(opened_);
-  }
-  OpenedImage(const OpenedImage&) = delete;
-  OpenedImage& operator=(const OpenedImage&) = delete;
-
-  TSK_IMG_INFO* get() const { return opened_; }
-
- private:
-  std::unique_ptr<MediumImage> image_;
-  TSK_IMG_INFO* opened_ = nullptr;
-};
 
 // The family of file systems the boot probe named, and whether a type the
 // library found is that one.
@@ -93,11 +52,12 @@ bool BlocksFitGeometry(const TSK_FS_INFO& fs, const VolumeGeometry& geometry) {
 // What the walks collect, in blocks of the file system until the end.
 class Collector {
  public:
-  Collector(const TSK_FS_INFO& fs, const VolumeGeometry& geometry, int64_t steps)
+  Collector(const TSK_FS_INFO& fs, const VolumeGeometry& geometry, FileSystemBudget budget)
       : sectorsPerBlock_(fs.block_size / geometry.bytesPerSector),
         lastBlock_(std::min<uint64_t>(fs.last_block, static_cast<uint64_t>(geometry.lastSector) / sectorsPerBlock_)),
         bytesPerSector_(geometry.bytesPerSector),
-        stepsLeft_(steps) {}
+        stepsLeft_(budget.steps),
+        stopRequested_(std::move(budget.stopped)) {}
 
   // Where the data that deleted entries' records hold is read, and the
   // sectors such a record must lie in for it to be kept.
@@ -106,16 +66,17 @@ class Collector {
     checkedRange_ = checkedRange;
   }
 
-  // Counts one step; false once the budget is spent.
+  // Counts one step; false once the budget is spent or the run was stopped.
   bool Step() {
-    if (stepsLeft_ <= 0) {
-      exhausted_ = true;
-      return false;
-    }
+    if (!stopped_ && stopRequested_ && stopRequested_()) stopped_ = true;
+    if (stepsLeft_ <= 0) exhausted_ = true;
+    if (stopped_ || exhausted_) return false;
     --stepsLeft_;
     return true;
   }
-  bool exhausted() const { return exhausted_; }
+  // The budget was spent or the run stopped: the walk ended early.
+  bool endedEarly() const { return exhausted_ || stopped_; }
+  bool stopped() const { return stopped_; }
   bool outsideMedium() const { return outsideMedium_; }
 
   // The runs of every attribute of a live file, once per file.
@@ -150,7 +111,7 @@ class Collector {
     const TSK_FS_ATTR_RUN* run = attribute->nrd.run;
     if (run == nullptr || run->len == 0 || (run->flags & TSK_FS_ATTR_RUN_FLAG_FILLER) != 0) return true;
     std::optional<std::vector<SectorRun>> runs = RunsOf(run);
-    if (!runs) return !exhausted_;
+    if (!runs) return !endedEarly();
     Keep({runs->front().first, PathOf(file, path), file->meta->size, std::move(*runs),
           std::max<int64_t>(file->meta->mtime, 0), {}});
     return true;
@@ -250,6 +211,8 @@ class Collector {
   uint64_t lastBlock_;
   int64_t bytesPerSector_;
   int64_t stepsLeft_;
+  std::function<bool()> stopRequested_;
+  bool stopped_ = false;
   const MftRecords* records_ = nullptr;
   SectorRun checkedRange_;
   int64_t heldBytes_ = 0;
@@ -326,7 +289,7 @@ bool WalkNames(TSK_FS_INFO* fs, Collector& collector) {
                                                             TSK_FS_DIR_WALK_FLAG_RECURSE |
                                                             TSK_FS_DIR_WALK_FLAG_NOORPHAN);
   tsk_fs_dir_walk(fs, fs->root_inum, flags, VisitName, &collector);
-  return !collector.exhausted() && !collector.outsideMedium();
+  return !collector.endedEarly() && !collector.outsideMedium();
 }
 
 // The clusters in use in the checked range, as the allocation tables say.
@@ -340,7 +303,7 @@ bool WalkAllocatedBlocks(TSK_FS_INFO* fs, SectorRun checkedRange, Collector& col
   const auto flags = static_cast<TSK_FS_BLOCK_WALK_FLAG_ENUM>(TSK_FS_BLOCK_WALK_FLAG_ALLOC |
                                                               TSK_FS_BLOCK_WALK_FLAG_CONT | TSK_FS_BLOCK_WALK_FLAG_AONLY);
   tsk_fs_block_walk(fs, first, last, flags, VisitAllocatedBlock, &collector);
-  return !collector.exhausted();
+  return !collector.endedEarly();
 }
 
 // A healthy file system lists a file for nearly every cluster it marks in
@@ -353,31 +316,33 @@ bool FilesReachAllocatedClusters(const std::vector<SectorRun>& allocated, const 
 
 FileSystemReading Refused(FileSystemRefusal refusal) { return {std::nullopt, refusal}; }
 
-}  // namespace
-
-FileSystemReading ReadFileSystemMap(Volume& medium, const VolumeGeometry& geometry, SectorRun checkedRange,
-                                    FileSystemBudget budget) {
+// The reading itself; a stop may end it with any refusal.
+FileSystemReading ReadMap(Volume& medium, const VolumeGeometry& geometry, SectorRun checkedRange,
+                          FileSystemBudget budget) {
   const TSK_FS_TYPE_ENUM family = FamilyOf(geometry.fsKind);
   const int64_t length = medium.Length();
   if (family == TSK_FS_TYPE_UNSUPP || length <= 0 || geometry.bytesPerSector == 0 || geometry.lastSector < 0) {
     return Refused(FileSystemRefusal::NotFound);
   }
-  const OpenedImage image(medium, length, geometry.bytesPerSector);
+  const TskMediumImage image(medium, length, geometry.bytesPerSector, &budget.stopped);
   if (image.get() == nullptr) return Refused(FileSystemRefusal::NotFound);
   const OpenedFs fs(tsk_fs_open_img(image.get(), 0, family));
   if (fs == nullptr || !IsKindNamed(fs->ftype, geometry.fsKind)) return Refused(FileSystemRefusal::NotFound);
   if (!BlocksFitGeometry(*fs, geometry)) return Refused(FileSystemRefusal::OtherGeometry);
 
-  Collector collector(*fs, geometry, budget.steps);
+  Collector collector(*fs, geometry, budget);
   const std::optional<MftRecords> records = MftRecords::Of(fs.get(), medium);
   if (records) collector.ReadHeldDataFrom(*records, checkedRange);
   if (!WalkNames(fs.get(), collector)) {
+    if (collector.stopped()) return Refused(FileSystemRefusal::Stopped);
     return Refused(collector.outsideMedium() ? FileSystemRefusal::OutsideMedium : FileSystemRefusal::TooMuchWork);
   }
   FileSystemMap map;
   map.taken = std::move(collector.taken());
   if (!JoinDisjointRuns(map.taken)) return Refused(FileSystemRefusal::CrossLinked);
-  if (!WalkAllocatedBlocks(fs.get(), checkedRange, collector)) return Refused(FileSystemRefusal::TooMuchWork);
+  if (!WalkAllocatedBlocks(fs.get(), checkedRange, collector)) {
+    return Refused(collector.stopped() ? FileSystemRefusal::Stopped : FileSystemRefusal::TooMuchWork);
+  }
   if (!FilesReachAllocatedClusters(collector.AllocatedSectors(), map.taken, geometry)) {
     return Refused(FileSystemRefusal::UnreachedClusters);
   }
@@ -387,6 +352,15 @@ FileSystemReading ReadFileSystemMap(Volume& medium, const VolumeGeometry& geomet
   map.takenClusters = CountClustersTouched(map.taken, geometry.sectorsPerCluster, std::max(0, geometry.alignOffset));
   map.deletedNames = collector.DeletedNames();
   return {std::move(map), FileSystemRefusal::NotFound};
+}
+
+}  // namespace
+
+FileSystemReading ReadFileSystemMap(Volume& medium, const VolumeGeometry& geometry, SectorRun checkedRange,
+                                    FileSystemBudget budget) {
+  FileSystemReading reading = ReadMap(medium, geometry, checkedRange, budget);
+  if (!reading.map && budget.stopped && budget.stopped()) reading.refusal = FileSystemRefusal::Stopped;
+  return reading;
 }
 
 }  // namespace quenrift

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,7 @@ enum class FileSystemRefusal {
   CrossLinked,       // two live files share sectors
   UnreachedClusters, // many clusters in use belong to no file it lists: its tables are damaged
   TooMuchWork,       // more names, runs or clusters than the step budget allows
+  Stopped,           // the run was stopped while it was read
   NotInThisBuild,    // the program was built without the library that reads file systems
 };
 
@@ -61,6 +63,8 @@ struct FileSystemReading {
 // the default checks a range of 64 GiB of FAT with room for the names.
 struct FileSystemBudget {
   int64_t steps = int64_t{1} << 27;
+  // Asked at every step: once true, the reading ends there (Ctrl-C, Stop).
+  std::function<bool()> stopped{};
 };
 
 // Reads the file system at the start of the medium. Everything it says is

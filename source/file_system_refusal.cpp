@@ -10,6 +10,7 @@ const char* RefusalText(FileSystemRefusal refusal) {
     case FileSystemRefusal::CrossLinked: return "two of its files share sectors";
     case FileSystemRefusal::UnreachedClusters: return "many clusters it marks in use belong to no file";
     case FileSystemRefusal::TooMuchWork: return "it holds more than the reading may walk";
+    case FileSystemRefusal::Stopped: return "the run was stopped while it was read";
     case FileSystemRefusal::NotInThisBuild: return "reading the file system is not available in this build";
   }
   return "";

@@ -11,6 +11,7 @@
 #include "platform/posix_volume.h"
 #include "platform/utf8_path.h"
 #include "source/scan_range.h"
+#include "source/sector_run_set.h"
 #include "source/source_device.h"
 #include "support/file_streams.h"
 #include "support/os_error.h"
@@ -40,7 +41,10 @@ std::unique_ptr<TNewFileStream> CreateSizedImage(const std::string& path, int64_
                                                  Prompter& prompter) {
   auto image = std::make_unique<TNewFileStream>(path, kFileModeCreate);
   if (!image->IsOpen()) {
-    prompter.Show(Notice::ImageUnwritable, path + ": " + SystemErrorText(image->openError()));
+    const std::string folder = FolderOf(path);
+    const std::string why = IsDirectory(folder) ? CreateFailureText(folder, image->openError())
+                                                : "its folder " + folder + " does not exist";
+    prompter.Show(Notice::ImageUncreatable, path + ": " + why);
     return nullptr;
   }
   observer.Pump();
@@ -64,8 +68,9 @@ std::unique_ptr<TNewFileStream> CreateSizedImage(const std::string& path, int64_
   return nullptr;
 }
 
-// The copy loop: one batch per step, read through the window, or sector by
-// sector when the batch cannot be read whole.
+// The copy loop: one batch per step, read through the window, which tries a
+// failed read again and then sector by sector, and gives zeros for a sector
+// that stays unreadable.
 class SectorCopy {
  public:
   SectorCopy(SourceVolume& source, const SectorRun& range, TStream& image, BackupObserver& observer)
@@ -84,17 +89,19 @@ class SectorCopy {
     const int64_t total = range.last - range.first + 1;
     const int64_t batchSectors = kCopyBufferBytes / bytesPerSector_;
     cancelRequested = false;
+    source_.ForgetReadFaults();
     while (!cancelRequested && !writeFailed_ && status_.current <= range.last) {
       status_.percent = Percent(status_.current - range.first, total);
       observer_.BackupProgress(status_);
       observer_.Pump();
       const int64_t count = std::min(batchSectors, range.last + 1 - status_.current);
       const int32_t bytes = static_cast<int32_t>(count) * bytesPerSector_;
-      if (source_.ReadWindowed(buffer_.data(), bytes, status_.current * bytesPerSector_) == 0) {
-        if (Write(bytes)) status_.current += count;
-      } else {
-        CopyOneByOne(count);
-      }
+      const int32_t missing = source_.ReadWindowed(buffer_.data(), bytes, status_.current * bytesPerSector_);
+      // Past where the medium ended there is nothing to copy: zeros, counted as unreadable.
+      std::fill(buffer_.begin() + (bytes - missing), buffer_.begin() + bytes, uint8_t{0});
+      if (!Write(bytes)) break;
+      status_.unreadable += CountSectors(source_.readFaults().Within({{status_.current, status_.current + count - 1}}));
+      status_.current += count;
     }
   }
 
@@ -104,18 +111,6 @@ class SectorCopy {
   const SectorRun& range() const { return status_.range; }
 
  private:
-  // A bad sector costs one batch of single reads; the good sectors next to
-  // it keep their bytes, the bad one becomes zeros at its place.
-  void CopyOneByOne(int64_t count) {
-    for (int64_t i = 0; i < count && !writeFailed_; ++i) {
-      if (!source_.ReadSectorDirect(status_.current, buffer_.data())) {
-        std::fill_n(buffer_.begin(), bytesPerSector_, uint8_t{0});
-        ++status_.unreadable;
-      }
-      if (Write(bytesPerSector_)) ++status_.current;
-    }
-  }
-
   bool Write(int32_t bytes) {
     writeFailed_ = image_.Write(buffer_.data(), bytes) != bytes;
     return !writeFailed_;

@@ -1,5 +1,6 @@
 #include "source/source_device.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -15,23 +16,32 @@ std::optional<std::string> WhyFolderIsOnSource(const std::string& folder, const 
   uint64_t fileSystem = 0;
   if (!DeviceOfPath(folder, fileSystem)) return std::nullopt;
   if (source.sourceDevice() == fileSystem) return folder + " is on the source " + source.sourceName();
-  if (!source.sourceDevice() && !source.imageFile()) return std::nullopt;
+  if (!source.sourceDevice() && source.imageFiles().empty()) return std::nullopt;
 
   const BlockStack stack(system);
   const uint64_t folderDevice = stack.DeviceUnder(fileSystem);
-  // The source's sectors are reached through its own device or through a
-  // loop device that the source image backs.
-  std::vector<uint64_t> sourceDevices;
-  if (source.sourceDevice()) sourceDevices.push_back(*source.sourceDevice());
-  if (const std::optional<FileIdentity> image = source.imageFile()) {
-    for (const uint64_t loop : stack.LoopsBackedBy(image->device, image->inode)) sourceDevices.push_back(loop);
-  }
-  for (const uint64_t device : sourceDevices) {
-    if (!stack.ShareSectors(device, folderDevice)) continue;
-    const std::string holds = ", which holds the source " + source.sourceName();
-    const std::string folderOn = folder + " is on " + stack.PathOf(folderDevice).value_or("a device");
+  const std::string holds = ", which holds the source " + source.sourceName();
+  const std::string folderOn = folder + " is on " + stack.PathOf(folderDevice).value_or("a device");
+  const auto onDevice = [&](uint64_t device) {
     if (device == folderDevice) return folderOn + holds;
     return folderOn + ", which shares sectors with " + stack.PathOf(device).value_or("a device") + holds;
+  };
+  if (source.sourceDevice() && stack.ShareSectors(*source.sourceDevice(), folderDevice)) {
+    return onDevice(*source.sourceDevice());
+  }
+  // A source image reaches a device through a loop device it backs, known by
+  // the image's device and inode numbers, never by a path, which differs
+  // inside a container or a chroot.
+  // Every file an image is read from counts (each segment of a split or
+  // E01 image).
+  for (const FileIdentity& image : source.imageFiles()) {
+    const BlockStack::LoopFinding loop = stack.LoopUnder(folderDevice, image.device, image.inode);
+    if (loop.backing == BlockStack::Backing::Yes) return onDevice(loop.loop);
+    if (loop.backing == BlockStack::Backing::Unknown) {
+      return folder + " is on " + stack.PathOf(loop.loop).value_or("a loop device") +
+             ", whose backing file cannot be learned here (no device node to ask), so it may be the source " +
+             source.sourceName();
+    }
   }
   return std::nullopt;
 }
@@ -44,8 +54,8 @@ bool IsTheSource(const std::string& path, const SourceVolume& source) {
   const std::optional<FileIdentity> target = IdentityOfPath(path);
   if (!target) return false;
   if (target->isBlockDevice) return source.sourceDevice() == target->blockDevice;
-  const std::optional<FileIdentity> image = source.imageFile();
-  return image && image->device == target->device && image->inode == target->inode;
+  const std::vector<FileIdentity>& images = source.imageFiles();
+  return std::any_of(images.begin(), images.end(), [&](const FileIdentity& image) { return image.SameFileAs(*target); });
 }
 
 std::optional<std::string> EntryThatIsTheSource(const std::string& folder, const SourceVolume& source) {

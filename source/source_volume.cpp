@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/file_identity.h"
 #include "platform/posix_volume.h"
 #include "platform/zero_padded_volume.h"
-#include "source/boot_probe.h"
-#include "source/ext_superblock.h"
+#include "source/file_system_probe.h"
+#include "source/image_container.h"
+#include "source/image_layer.h"
 
 namespace quenrift {
 namespace {
@@ -40,8 +42,15 @@ SourceVolume::~SourceVolume() = default;
 void SourceVolume::Close() {
   volume_.reset();
   sourceDevice_.reset();
-  imageFile_.reset();
+  imageFiles_.clear();
   endedAt_.reset();
+  fileSystemStart_ = 0;
+  readFaults_ = {};
+  InvalidateWindow();
+}
+
+void SourceVolume::ForgetReadFaults() {
+  readFaults_ = {};
   InvalidateWindow();
 }
 
@@ -61,10 +70,28 @@ OpenOutcome SourceVolume::OpenImage(const std::string& path) {
   // an image without a known boot sector is read in 512-byte sectors.
   std::optional<uint64_t> device;
   if (opened.identity.isBlockDevice) device = opened.identity.device;
-  const OpenOutcome outcome = Adopt(std::move(opened.volume), path, 0, device);
-  if (outcome.ok() && !opened.identity.isBlockDevice) {
-    imageFile_ = FileIdentity{.device = opened.identity.device, .inode = opened.identity.inode};
+  const FileIdentity file{.device = opened.identity.device, .inode = opened.identity.inode};
+  if (!opened.identity.isBlockDevice) {
+    const ImageContainer container = ContainerOfImage(path, *opened.volume);
+    if (container != ImageContainer::Plain) return OpenContainer(path, container, file);
   }
+  const OpenOutcome outcome = Adopt(std::move(opened.volume), path, 0, device);
+  if (outcome.ok() && !opened.identity.isBlockDevice) imageFiles_ = {file};
+  return outcome;
+}
+
+OpenOutcome SourceVolume::OpenContainer(const std::string& path, ImageContainer container, FileIdentity firstFile) {
+  LayeredImage layered = OpenThroughImageLayer(path, container);
+  if (!layered.volume) return {Notice::ImageUnopenable, layered.error};
+  // A target on any segment would destroy the source as surely as one on the first.
+  std::vector<FileIdentity> files{firstFile};
+  for (const std::string& name : layered.files) {
+    const std::optional<FileIdentity> segment = IdentityOfPath(name);
+    if (!segment) return {Notice::ImageUnopenable, name + ": a segment of the image cannot be examined"};
+    if (!segment->SameFileAs(firstFile)) files.push_back(*segment);
+  }
+  OpenOutcome outcome = Adopt(std::move(layered.volume), path, layered.bytesPerSector, std::nullopt);
+  if (outcome.ok()) imageFiles_ = std::move(files);
   return outcome;
 }
 
@@ -83,7 +110,7 @@ OpenOutcome SourceVolume::Adopt(std::unique_ptr<Volume> volume, const std::strin
   VolumeGeometry geometry;
   OpenOutcome outcome;
   const uint32_t sectorSize = systemSectorSize != 0 ? systemSectorSize : 512;
-  outcome.recognised = ProbeBootSector(*volume, geometry) || ProbeExtSuperblock(*volume, sectorSize, geometry);
+  outcome.recognised = ProbeFileSystemAt(*volume, 0, sectorSize, geometry);
   if (!outcome.recognised) {
     geometry.fsKind = kFsOther;
     geometry.bytesPerSector = sectorSize;
@@ -108,8 +135,20 @@ OpenOutcome SourceVolume::Adopt(std::unique_ptr<Volume> volume, const std::strin
   sourceName_ = name;
   sourceDevice_ = device;
   endedAt_.reset();
+  fileSystemStart_ = 0;
+  readFaults_ = {};
   InvalidateWindow();
   return outcome;
+}
+
+bool SourceVolume::ProbeFileSystemFrom(SectorNumber first) {
+  if (volume_ == nullptr || first <= 0 || first > detectedGeometry.lastSector) return false;
+  VolumeGeometry geometry = detectedGeometry;
+  if (!ProbeFileSystemAt(*volume_, first, detectedGeometry.bytesPerSector, geometry)) return false;
+  detectedGeometry = geometry;
+  activeGeometry = geometry;
+  fileSystemStart_ = first;
+  return true;
 }
 
 bool SourceVolume::WindowHolds(int64_t offset) const {
@@ -119,12 +158,13 @@ bool SourceVolume::WindowHolds(int64_t offset) const {
 bool SourceVolume::RefillWindow(int64_t offset) {
   const int64_t sourceBytes = activeGeometry.SourceBytes();
   if (volume_ == nullptr || offset >= sourceBytes) return false;
-  int64_t start = offset;
-  if (offset > sourceBytes - kWindowBytes) start = sourceBytes - kWindowBytes;
+  // Whole sectors from the one that holds offset, so that a failed read can
+  // be tried again sector by sector.
+  int64_t start = offset - offset % activeGeometry.bytesPerSector;
+  if (start > sourceBytes - kWindowBytes) start = sourceBytes - kWindowBytes;
   if (start < 0) start = 0;
-  const int64_t got = volume_->ReadAt(window_.data(), kWindowBytes, start);
-  NoteShortRead(start, got, std::min<int64_t>(kWindowBytes, sourceBytes - start));
-  // A failed read may have left part of the buffer overwritten.
+  const int64_t got = ReadRetried(window_.data(), std::min<int64_t>(kWindowBytes, sourceBytes - start), start);
+  // A read that ended early may have left part of the buffer overwritten.
   windowValid_ = got > 0;
   if (got <= 0) return false;
   windowStart_ = start;
@@ -132,6 +172,48 @@ bool SourceVolume::RefillWindow(int64_t offset) {
   // short read nor the partial sector after the last whole one.
   windowLength_ = std::min(got, sourceBytes - start);
   return WindowHolds(offset);
+}
+
+int64_t SourceVolume::ReadRetried(uint8_t* destination, int64_t length, int64_t start) {
+  const int64_t bytesPerSector = activeGeometry.bytesPerSector;
+  // A block that holds a sector known to be bad goes straight to single
+  // sectors: its whole read would only fail again.
+  const SectorNumber first = start / bytesPerSector;
+  const bool knownBad = !readFaults_.Within({{first, (start + length - 1) / bytesPerSector}}).empty();
+  for (int attempt = 0; !knownBad && attempt < kReadAttempts; ++attempt) {
+    const int64_t got = volume_->ReadAt(destination, length, start);
+    if (got < 0) continue;
+    NoteShortRead(start, got, length);
+    return got;
+  }
+  return ReadSectorBySector(destination, length, start);
+}
+
+int64_t SourceVolume::ReadSectorBySector(uint8_t* destination, int64_t length, int64_t start) {
+  const int64_t bytesPerSector = activeGeometry.bytesPerSector;
+  for (int64_t at = 0; at < length; at += bytesPerSector) {
+    const int64_t bytes = std::min(bytesPerSector, length - at);
+    switch (ReadOneSector(destination + at, bytes, start + at)) {
+      case SectorRead::Read: break;
+      case SectorRead::Unreadable:
+        std::memset(destination + at, 0, static_cast<size_t>(bytes));
+        readFaults_.Add((start + at) / bytesPerSector);
+        break;
+      case SectorRead::Ended: return at;
+    }
+  }
+  return length;
+}
+
+SourceVolume::SectorRead SourceVolume::ReadOneSector(uint8_t* destination, int64_t bytes, int64_t offset) {
+  if (readFaults_.Holds(offset / activeGeometry.bytesPerSector)) return SectorRead::Unreadable;
+  for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+    const int64_t got = volume_->ReadAt(destination, bytes, offset);
+    if (got < 0) continue;
+    NoteShortRead(offset, got, bytes);
+    return got == bytes ? SectorRead::Read : SectorRead::Ended;
+  }
+  return SectorRead::Unreadable;
 }
 
 int32_t SourceVolume::ReadWindowed(uint8_t* destination, int32_t count, int64_t offset) {
@@ -146,13 +228,19 @@ int32_t SourceVolume::ReadWindowed(uint8_t* destination, int32_t count, int64_t 
       count -= static_cast<int32_t>(held);
     }
     if (count == 0) return 0;
-    if (!RefillWindow(offset)) return count;
+    if (!RefillWindow(offset)) {
+      NoteUndelivered(offset, count);
+      return count;
+    }
   }
 }
 
 const uint8_t* SourceVolume::PeekWindowed(int32_t count, int64_t offset) {
   if (count <= 0 || offset < 0) return nullptr;
-  if (!WindowHolds(offset) && !RefillWindow(offset)) return nullptr;
+  if (!WindowHolds(offset) && !RefillWindow(offset)) {
+    NoteUndelivered(offset, count);
+    return nullptr;
+  }
   if (offset + count > windowStart_ + windowLength_) return nullptr;
   return window_.data() + (offset - windowStart_);
 }
@@ -160,9 +248,16 @@ const uint8_t* SourceVolume::PeekWindowed(int32_t count, int64_t offset) {
 bool SourceVolume::ReadSectorDirect(SectorNumber sector, uint8_t* destination) {
   if (volume_ == nullptr) return false;
   const int64_t bytes = activeGeometry.bytesPerSector;
-  const int64_t got = volume_->ReadAt(destination, bytes, sector * bytes);
-  NoteShortRead(sector * bytes, got, bytes);
-  return got == bytes;
+  if (ReadOneSector(destination, bytes, sector * bytes) == SectorRead::Read) return true;
+  if (sector >= 0 && sector <= activeGeometry.lastSector) readFaults_.Add(sector);
+  return false;
+}
+
+void SourceVolume::NoteUndelivered(int64_t offset, int64_t count) {
+  if (volume_ == nullptr) return;
+  const int64_t bytesPerSector = activeGeometry.bytesPerSector;
+  const SectorNumber last = std::min((offset + count - 1) / bytesPerSector, activeGeometry.lastSector);
+  for (SectorNumber sector = offset / bytesPerSector; sector <= last; ++sector) readFaults_.Add(sector);
 }
 
 void SourceVolume::NoteShortRead(int64_t offset, int64_t got, int64_t expected) {

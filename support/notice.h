@@ -24,7 +24,8 @@ enum class Notice {
   BackupRangeInvalid,
   ImageOnSource,
   ImageExists,
-  ImageUnwritable,          // not created, not sized, a write or the cut failed
+  ImageUncreatable,         // the file could not be created (no such folder, no right to write there)
+  ImageUnwritable,          // not sized, a write or the cut failed
   DeleteUnfinishedImage,    // a question, after the user cancelled
   ImageCutToCopied,
   BackupFinishedWithUnreadable,

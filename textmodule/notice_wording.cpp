@@ -19,6 +19,7 @@ TextSlot TextOf(Notice notice) {
     case Notice::BackupRangeInvalid: return kTextBackupInvalidRange;
     case Notice::ImageOnSource: return kTextImageOnSource;
     case Notice::ImageExists: return kTextFailedToOpenFile;
+    case Notice::ImageUncreatable: return kTextFailedToOpenFile;
     case Notice::ImageUnwritable: return kTextNoFreeSpace;
     case Notice::DeleteUnfinishedImage: return kTextDeleteUnfinishedImage;
     case Notice::ImageCutToCopied: return kTextImageCut;

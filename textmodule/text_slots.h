@@ -46,7 +46,7 @@ enum TextSlot : int {
   kTextBackupCaption = 37,
   kTextCreatingImage = 38,
   kTextWaitAMoment = 39,
-  kTextNoFreeSpace = 40,  // also: the image could not be created or written
+  kTextNoFreeSpace = 40,  // also: the image could not be sized or written
   kTextSector = 41,       // the sector line of the backup and recovery dialogs
   kTextBackupPercent = 42,
   kTextBackupUnreadable = 43,

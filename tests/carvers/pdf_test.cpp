@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "helpers/pdf_maker.h"
 #include "helpers/scratch_dir.h"
 #include "helpers/test_medium.h"
@@ -117,15 +119,18 @@ TEST_F(PdfCarver, FailuresWriteNothingAndLeaveNoClaims) {
   }
 }
 
-TEST_F(PdfCarver, UnreadableSectorEndsTheAttempt) {
+TEST_F(PdfCarver, UnreadableSectorIsWrittenAsZerosAndNamedWithTheFile) {
   TestMedium medium(32);
   Aim(medium);
-  medium.Place(1, MakeSimplePdf(6, 3000));
+  std::vector<uint8_t> pdf = MakeSimplePdf(6, 3000);
+  medium.Place(1, pdf);
   medium.volume().FailBytes(5 * 512, 5 * 512);
-  const ClaimMap before = medium.claims();
   CarvePdf(medium.run(), 512);
-  EXPECT_EQ(medium.claims(), before);
-  EXPECT_FALSE(folder.Exists("TEST_0000001.PDF"));
+  std::fill_n(pdf.begin() + 4 * 512, 512, uint8_t{0});
+  EXPECT_EQ(folder.ReadFile("TEST_0000001.PDF"), pdf);
+  ASSERT_EQ(medium.run().written.size(), 1u);
+  EXPECT_EQ(medium.run().written[0].unreadable, (std::vector<SectorRun>{{5, 5}}));
+  EXPECT_TRUE(medium.claims().IsClaimed(5)) << "the sector is the PDF's";
 }
 
 TEST_F(PdfCarver, MoreThanTheLoadLimitLeavesNoFileAndNoClaims) {

@@ -67,8 +67,18 @@ TEST(ClusterLayoutCli, RawMediumIsCarvedInTheLayoutItsFileStartsPointTo) {
 
   const CliResult probe = RunCli(scratch, "probe raw.img");
   ASSERT_EQ(probe.status, 0) << probe.err;
-  EXPECT_NE(probe.out.find("Inferred clusters:   clusters of 4K beginning at sector 5 modulo 8"), std::string::npos)
+  // One cluster size, the one a rescue carves in, and where it comes from.
+  EXPECT_NE(probe.out.find("Cluster size:        4K (8 sectors), read off the file starts: clusters of 4K beginning "
+                           "at sector 5 modulo 8, as 22 of 22 file starts agree\n"
+                           "Clusters begin at:   sector 5 modulo 8\n"),
+            std::string::npos)
       << probe.out;
+  EXPECT_EQ(probe.out.find("Sectors per cluster"), std::string::npos) << probe.out;
+  const CliResult json = RunCli(scratch, "probe --json raw.img");
+  EXPECT_NE(json.out.find("\"sectorsPerCluster\":8,\"alignOffset\":5,\"clusterSizeFrom\":\"file starts\","
+                          "\"fileSystem\":\"OTHER\""),
+            std::string::npos)
+      << json.out;
 }
 
 TEST(ClusterLayoutCli, MediumWithFewFileStartsKeepsOneSectorClusters) {
@@ -81,7 +91,10 @@ TEST(ClusterLayoutCli, MediumWithFewFileStartsKeepsOneSectorClusters) {
   const CliResult result = RunCli(scratch, "rescue raw.img --out out --report report.json");
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(Text(scratch.ReadFile("report.json")).find("inferredClusters"), std::string::npos);
-  EXPECT_NE(RunCli(scratch, "probe raw.img").out.find("Inferred clusters:   none"), std::string::npos);
+  EXPECT_NE(RunCli(scratch, "probe raw.img")
+                .out.find("Cluster size:        512 (1 sector), the default: no boot sector, and too few file starts "
+                          "agree on a layout\n"),
+            std::string::npos);
 }
 
 TEST(ClusterLayoutCli, ClusterSizeLargerThanTheBootSectorsIsAWarningNamingIt) {

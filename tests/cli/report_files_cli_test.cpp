@@ -4,6 +4,7 @@
 #include <string>
 
 #include "helpers/cli_runner.h"
+#include "helpers/dfxml_schema.h"
 #include "helpers/pdf_maker.h"
 #include "helpers/scratch_dir.h"
 
@@ -40,16 +41,29 @@ for f in report["files"]:
 
 ns = {"d": "http://www.forensicswiki.org/wiki/Category:Digital_Forensics_XML"}
 root = ET.parse("report.dfxml").getroot()
+own = "{urn:quenrift:dfxml:1}"
 assert root.find("d:source/d:image_filename", ns).text == "volume.img"
-assert int(root.find("d:source/d:image_size", ns).text) == len(image)
+assert int(root.find("d:volume/d:byte_runs/d:byte_run", ns).get("len")) == len(image)
+assert root.find("d:volume/d:ftype_str", ns).text == "fat32"
 assert root.find("d:creator/d:program", ns).text == "quenrift-cli"
+assert root.find("d:creator/d:version", ns).text == report["program"].split(" ")[1]
+assert root.find("d:creator/d:execution_environment/d:command_line", ns).text == \
+    "quenrift-cli rescue volume.img --out out --quiet --reason deleted --dfxml report.dfxml"
+assert root.find("d:creator/d:execution_environment/d:start_time", ns).text == report["started"]
+assert root.find(own + "run").get("ended") == report["ended"]
 objects = root.findall("d:fileobject", ns)
 assert len(objects) == 3, len(objects)
+entries = {f["name"]: f for f in report["files"]}
 for obj in objects:
     name = obj.find("d:filename", ns).text
     data = open(os.path.join("out", name), "rb").read()
     assert int(obj.find("d:filesize", ns).text) == len(data), name
     assert obj.find("d:hashdigest[@type='sha256']", ns).text == digests[name], name
+    # What the deleted entry says of the file, as the JSON report gives it.
+    assert obj.find(own + "state").text == entries[name]["state"] == "intact", name
+    assert obj.find(own + "original_name").text == entries[name]["originalName"], name
+    assert obj.find("d:mtime", ns).text == entries[name]["originalModified"], name
+    assert obj.find("d:error", ns) is None, name
     carved = b""
     for run in obj.findall("d:byte_runs/d:byte_run", ns):
         assert int(run.get("file_offset")) == len(carved), name
@@ -84,6 +98,8 @@ TEST_F(ReportFiles, JsonAndDfxmlNameTheRunTheSourceAndEachFileByItsRunsAndDigest
     const auto out = scratch.ReadFile("check.out");
     return std::string(out.begin(), out.end());
   }();
+  if (DfxmlSchemaPath().empty()) GTEST_SKIP() << kNoDfxmlSchema;
+  EXPECT_EQ(DfxmlSchemaErrors(scratch, "report.dfxml"), "");
 }
 
 // Checked before anything is written, like the JSON report.

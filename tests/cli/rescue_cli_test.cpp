@@ -134,7 +134,7 @@ TEST(RescueCli, ErrorsAreOneClearLineWithTheirStatus) {
        "the target folder does not exist (no-such-folder)"},
       {"target folder a file", "rescue small.img --out small.img", 1, "--out names a file, not a folder (small.img)"},
       {"range past the end", "rescue small.img --out out --last 100", 1, "invalid sector range!"},
-      {"range not a number", "rescue small.img --out out --first x", 1, "invalid sector range!"},
+      {"range not a number", "rescue small.img --out out --first x", 2, "--first must be a sector number, not x"},
       {"range backwards", "rescue small.img --out out --first 9 --last 3", 1, "invalid sector range!"},
       {"no target folder given", "rescue small.img", 2, "rescue needs --out DIR"},
       {"unknown reason", "rescue small.img --out out --reason lost", 2, "--reason must be"},
@@ -185,7 +185,9 @@ TEST(ProbeCli, JsonGivesTheGeometryOfARealVolume) {
   EXPECT_NE(result.out.find("\"bytesPerSector\":512,\"lastSector\":65535,\"sectorsPerCluster\":4,"),
             std::string::npos)
       << result.out;
-  EXPECT_NE(result.out.find("\"fsKind\":0,\"fs\":\"FAT\"}"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("\"clusterSizeFrom\":\"boot sector\",\"fileSystem\":\"FAT\"}"), std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.out.find("fsKind"), std::string::npos) << result.out;
 }
 
 }  // namespace

@@ -130,5 +130,41 @@ TEST_P(MountedSource, TargetInsideTheMountedSourceImageIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, MountedSource, testing::Values("vfat", "ext4"));
 
+// As in a chroot or a container: the system's device tables (/sys) are not
+// there, or show paths of another root. The loop device is asked for the
+// numbers of its file through its node; where even the node is missing,
+// nothing can be learned, and the target is refused rather than guessed at.
+TEST(MountedSourceWithoutSys, TargetInsideTheMountedSourceImageIsRefused) {
+  ScratchDir scratch;
+  scratch.RunOrFail("truncate -s 16M volume.img && mkdir mnt && mkfs.ext4 -q volume.img");
+  if (scratch.Run("unshare -m true") != 0) GTEST_SKIP() << "no mount namespace can be made here (needs root)";
+  if (scratch.Run("losetup -f --show volume.img > loop.txt") != 0) {
+    GTEST_SKIP() << "no loop device can be attached here (losetup needs root)";
+  }
+  const std::string loop = Text(scratch.ReadFile("loop.txt")).substr(0, scratch.ReadFile("loop.txt").size() - 1);
+  if (scratch.Run("mount " + loop + " mnt && mkdir mnt/out") != 0) {
+    scratch.Run("losetup -d " + loop);
+    GTEST_SKIP() << "the file system cannot be mounted here";
+  }
+  const std::string rescue = std::string(QUENRIFT_CLI) + " rescue volume.img --out mnt/out --quiet";
+  // In a private mount namespace, an empty /sys, then an empty /dev as well.
+  const int withNode =
+      scratch.Run("unshare -m sh -c 'mount -t tmpfs none /sys && LC_ALL=C " + rescue + "' >node.out 2>node.err");
+  const int withoutNode = scratch.Run("unshare -m sh -c 'mount -t tmpfs none /sys && mount -t tmpfs none /dev && "
+                                      "LC_ALL=C " + rescue + "' >none.out 2>none.err");
+  const bool empty = fs::is_empty(scratch / "mnt/out");
+  scratch.Run("umount mnt; losetup -d " + loop);
+
+  const std::string nodeErr = Text(scratch.ReadFile("node.err"));
+  EXPECT_EQ(withNode, 1) << nodeErr;
+  EXPECT_NE(nodeErr.find(kOnSource), std::string::npos) << nodeErr;
+  EXPECT_NE(nodeErr.find("mnt/out is on " + loop + ", which holds the source volume.img"), std::string::npos)
+      << nodeErr;
+  const std::string noneErr = Text(scratch.ReadFile("none.err"));
+  EXPECT_EQ(withoutNode, 1) << noneErr;
+  EXPECT_NE(noneErr.find("whose backing file cannot be learned here"), std::string::npos) << noneErr;
+  EXPECT_TRUE(empty) << "nothing was written inside the source image";
+}
+
 }  // namespace
 }  // namespace quenrift

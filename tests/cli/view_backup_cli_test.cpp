@@ -70,7 +70,8 @@ TEST_F(ViewBackupCli, BackupCopiesTheGivenRange) {
 }
 
 // Ctrl-C during a backup: the image is cut to the sectors copied, so that no
-// unfinished image passes for a whole one, and the last line says so.
+// unfinished image passes for a whole one, and the last line says so; the
+// window's question whether to delete it is not asked.
 TEST(BackupInterrupt, CtrlCLeavesTheImageCutToTheSectorsCopied) {
   ScratchDir scratch;
   // Sparse, so the source costs no space and takes seconds to copy; marked
@@ -92,6 +93,8 @@ TEST(BackupInterrupt, CtrlCLeavesTheImageCutToTheSectorsCopied) {
   const std::string said = "quenrift-cli: Stopped: the image holds only the sectors copied so far. (copy.img: ";
   const size_t at = err.find(said);
   ASSERT_NE(at, std::string::npos) << err;
+  // Nobody can answer a question here: none is asked.
+  EXPECT_EQ(err.find("delete target file?"), std::string::npos) << err;
   const int64_t sectors = std::stoll(err.substr(at + said.size()));
   EXPECT_NE(err.find(" sectors copied, from sector 0)\n", at), std::string::npos) << err;
   const int64_t bytes = static_cast<int64_t>(std::filesystem::file_size(scratch / "copy.img"));
@@ -113,7 +116,7 @@ TEST_F(ViewBackupCli, ErrorsAreOneClearLineWithTheirStatus) {
   const std::string notOverwritten = "the image file exists already and is not overwritten";
   const ErrorCase cases[] = {
       {"view past the last sector", "view volume.img 4096", 1, "Invalid sector range! (\"4096\", last sector 4095)"},
-      {"view of text", "view volume.img first", 1, "Invalid sector range!"},
+      {"view of text", "view volume.img first", 2, "SECTOR must be a sector number, not first"},
       {"view of a negative sector", "view volume.img -3", 1, "Invalid sector range!"},
       {"view without a sector", "view volume.img", 2, "view needs a SECTOR"},
       {"view with an option", "view volume.img 0 --json", 2, "unknown option for view: --json"},
@@ -123,7 +126,9 @@ TEST_F(ViewBackupCli, ErrorsAreOneClearLineWithTheirStatus) {
       {"backup over an existing file", "backup volume.img taken.img", 1, notOverwritten},
       {"backup onto the source", "backup volume.img volume.img", 1, notOverwritten},
       {"backup into a missing folder", "backup volume.img no-such-folder/out.img", 1,
-       "No enough free space on dest drive! (no-such-folder/out.img: No such file or directory)"},
+       "Failed to open file! (no-such-folder/out.img: its folder no-such-folder does not exist)"},
+      {"backup into the kernel's folder", "backup volume.img /proc/out.img", 1,
+       "Failed to open file! (/proc/out.img: No such file or directory; it is part of the kernel's proc file system"},
       {"backup without an image", "backup volume.img", 2, "backup needs an IMAGE"},
       {"backup with an unknown option", "backup volume.img out.img --quiet", 2, "unknown option for backup"},
       {"backup of a missing source", "backup nowhere.img out.img", 1, "Failed to open file!"},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "helpers/test_medium.h"
 
 namespace quenrift {
@@ -73,7 +75,8 @@ TEST(CarveCandidate, SuccessClaimsTheRestOfTheLastCluster) {
 }
 
 // The read window takes 64 KiB at a time; a bad sector far inside it must not
-// cost the sectors around it, while the file's own bad sector still fails.
+// cost the sectors around it, while the file's own bad sector still fails,
+// unless the carver takes such sectors as zeros.
 TEST(CarveCandidate, OnlyTheFilesOwnUnreadableSectorsFailIt) {
   TestMedium medium(256);
   for (SectorNumber sector = 0; sector < 256; ++sector) medium.bytes()[sector * 512] = static_cast<uint8_t>(sector);
@@ -90,8 +93,18 @@ TEST(CarveCandidate, OnlyTheFilesOwnUnreadableSectorsFailIt) {
     EXPECT_TRUE(candidate.EnsureLoaded(2 * 512));
     EXPECT_FALSE(candidate.EnsureLoaded(3 * 512));
   }
+  {
+    CarveCandidate candidate(medium.run(), 98 * 512, BufferForm::Loading);
+    ASSERT_TRUE(candidate.Started());
+    candidate.TakeUnreadableAsZeros();
+    ASSERT_TRUE(candidate.EnsureLoaded(4 * 512));
+    EXPECT_EQ(candidate.Data()[1 * 512], 99);
+    EXPECT_EQ(std::count(candidate.Data() + 2 * 512, candidate.Data() + 3 * 512, 0), 512);
+    EXPECT_EQ(candidate.Data()[3 * 512], 101);
+  }
   CarveCandidate startingOnIt(medium.run(), 100 * 512, BufferForm::Unbuffered);
   EXPECT_FALSE(startingOnIt.Started());
+  EXPECT_EQ(medium.source().readFaults().FirstRanges(), (std::vector<SectorRun>{{100, 100}})) << "counted once";
 }
 
 }  // namespace

@@ -246,6 +246,18 @@ INSTANTIATE_TEST_SUITE_P(
         DirectoryCase{"NameWithHighBytes", {{"R\xC9SUM\xC9  PDF", 0x20, kGoodDate}}, kTypeFatDirectory}),
     [](const testing::TestParamInfo<DirectoryCase>& info) { return std::string(info.param.name); });
 
+// Numbers in a document's text (here the widths of an embedded font, as a
+// PDF signer writes them) pass every test of the entries; text is no directory.
+TEST(ClassifyDirectoryText, ASectorOfTextIsNoDirectoryEvenWhereItsEntriesPass) {
+  std::string text;
+  while (text.size() < kClassifiedBytes) text += "278 ";
+  Bytes sector(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(kClassifiedBytes));
+  EXPECT_EQ(Classify(sector.data()), kTypeNone);
+  // The same entries with one byte of a binary field make it a directory.
+  sector[31] = 0x00;
+  EXPECT_EQ(Classify(sector.data()), kTypeFatDirectory);
+}
+
 TEST(ClassifyOrder, BmpWithReservedSetIsNothingEvenWhenItLooksLikeADirectory) {
   Bytes directory = DirectorySector({{"AMFILE  TXT", 0x20, kGoodDate}});
   EXPECT_EQ(Classify(directory.data()), kTypeFatDirectory);

@@ -87,10 +87,58 @@ TEST_P(TargetFolderFault, RunGoesOnAndCountsOnlyWholeFiles) {
   }
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out.rfind("Rescued file " + std::to_string(written.size()) + "\n", 0), 0u) << result.out;
+  // Each PDF not written is named with the system's reason, on stderr and in the report.
+  const std::vector<uint8_t> reportBytes = scratch.ReadFile("report.json");
+  const std::string report(reportBytes.begin(), reportBytes.end());
+  const size_t unwritten = report.find("\"unwritten\":[");
+  ASSERT_NE(unwritten, std::string::npos) << report;
+  const std::string listed = report.substr(unwritten, report.find(']', unwritten) - unwritten);
   for (const auto& [name, bytes] : pdfs) {
-    const bool reported = result.err.find("could not write the rescued PDF (out/" + name + ")") != std::string::npos;
+    const bool reported =
+        result.err.find("could not write the rescued PDF (out/" + name + ": No space left on device)") !=
+        std::string::npos;
     EXPECT_EQ(reported, written.count(name) == 0) << name << "\n" << result.err;
+    const bool inReport =
+        listed.find("{\"name\":\"" + name + "\",\"reason\":\"No space left on device\"}") != std::string::npos;
+    EXPECT_EQ(inReport, written.count(name) == 0) << name << "\n" << listed;
   }
+}
+
+// The carve of a PDF in two pieces fits the folder, but the rebuilt file
+// written beside it before the rename does not: the carve stays, damaged,
+// and its entry says why the rebuild did not replace it.
+TEST(RebuildOnAFullTarget, CarveStaysDamagedWithTheReason) {
+  ScratchDir scratch;
+  ScratchDir tools;
+  const std::vector<uint8_t> pdf = MakeRealPdf(tools.path(), 4, 1, 36000);
+  const size_t half = pdf.size() / 2 / 512 * 512;
+  RawImage image;
+  image.AppendNoise(4, 7);
+  const size_t at = image.Append(std::vector<uint8_t>(pdf.begin(), pdf.begin() + static_cast<std::ptrdiff_t>(half)));
+  image.AppendNoise(8, 8);
+  image.Append(std::vector<uint8_t>(pdf.begin() + static_cast<std::ptrdiff_t>(half), pdf.end()));
+  scratch.WriteFile("disk.img", image.Finish(4));
+  fs::create_directory(scratch / "out");
+  // Room for the carve alone: it and the rebuilt file together do not fit.
+  const SmallTmpfs tmpfs(scratch / "out", "rw");
+  if (!tmpfs.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  ASSERT_GT(pdf.size(), 36u * 1024) << "the PDF must fill more than half the folder";
+  ASSERT_LT(pdf.size() + 8 * 512, 60u * 1024) << "the carve must fit the folder";
+
+  const CliResult result = RunCli(scratch, "rescue disk.img --out out --quiet --no-salvage --report report.json");
+
+  const std::string name = PdfFileName(static_cast<int64_t>(at));
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_NE(result.err.find("could not write the rescued PDF (out/" + name + ": No space left on device)"),
+            std::string::npos)
+      << result.err;
+  const std::vector<uint8_t> reportBytes = scratch.ReadFile("report.json");
+  const std::string report(reportBytes.begin(), reportBytes.end());
+  EXPECT_NE(report.find("\"state\":\"damaged\""), std::string::npos) << report;
+  EXPECT_NE(report.find("\"reason\":\"the rebuilt file could not be written: No space left on device\""),
+            std::string::npos)
+      << report;
+  EXPECT_TRUE(scratch.Exists("out/" + name));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, TargetFolderFault,
@@ -117,7 +165,7 @@ TEST(UnwritableTarget, RunIsRefusedBeforeItStarts) {
 
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "quenrift-cli: Failed to open file! (out: " + reason + ")\n");
+  EXPECT_EQ(result.err, "quenrift-cli: no file can be created in the target folder (out: " + reason + ")\n");
   EXPECT_TRUE(fs::is_empty(scratch / "out"));
   EXPECT_FALSE(scratch.Exists("report.json"));
 }

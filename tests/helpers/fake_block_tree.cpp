@@ -1,5 +1,6 @@
 #include "helpers/fake_block_tree.h"
 
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 
 #include <filesystem>
@@ -27,6 +28,15 @@ BlockDeviceSources FakeBlockTree::sources() const {
   sources.sysClassBlock = scratch_ / "sys/class/block";
   sources.devFolder = scratch_ / "dev";
   sources.mountInfo = scratch_ / "mountinfo";
+  // The numbers a real loop device gives: those of the file behind it.
+  sources.loopBacking = [backings = loopBackings_](const std::string& node) {
+    const auto backing = backings.find(node);
+    struct stat status {};
+    if (backing == backings.end() || ::stat(backing->second.c_str(), &status) != 0) {
+      return std::optional<std::pair<uint64_t, uint64_t>>();
+    }
+    return std::optional<std::pair<uint64_t, uint64_t>>({status.st_dev, status.st_ino});
+  };
   return sources;
 }
 
@@ -56,9 +66,10 @@ void FakeBlockTree::AddStacked(const std::string& name, uint64_t device, const s
 
 void FakeBlockTree::AddLoop(const std::string& name, uint64_t device, const std::string& backingFile) {
   AddDevice(name, device);
-  fs::create_directories(scratch_ / ("sys/devices/" + name + "/loop"));
-  scratch_.WriteFile("sys/devices/" + name + "/loop/backing_file", Line(backingFile));
+  loopBackings_[DevicePath(name)] = backingFile;
 }
+
+void FakeBlockTree::AddSilentLoop(const std::string& name, uint64_t device) { AddDevice(name, device); }
 
 }  // namespace quenrift
 

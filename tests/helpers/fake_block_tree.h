@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,10 @@ class FakeBlockTree {
   void AddPartition(const std::string& disk, const std::string& name, uint64_t device);
   // A device built from others (device-mapper, RAID).
   void AddStacked(const std::string& name, uint64_t device, const std::vector<std::string>& slaves);
-  // A loop device backed by a file.
+  // A loop device backed by a file; its node tells the file's numbers.
   void AddLoop(const std::string& name, uint64_t device, const std::string& backingFile);
+  // A loop device whose node cannot be asked (no right to open it).
+  void AddSilentLoop(const std::string& name, uint64_t device);
 
   // A name under dev/mapper/ linking to a device, as udev makes them.
   void AddMapperName(const std::string& mapperName, const std::string& device);
@@ -36,6 +39,7 @@ class FakeBlockTree {
   void AddDevice(const std::string& folder, uint64_t device);
 
   ScratchDir scratch_;
+  std::map<std::string, std::string> loopBackings_;  // device node -> backing file
 };
 
 }  // namespace quenrift

@@ -22,7 +22,7 @@ class RecordingObserver : public RunObserver {
     written.push_back(path);
     lastRuns = runs;
   }
-  void PdfWriteFailed(const std::string& path) override { writeFailed.push_back(path); }
+  void PdfWriteFailed(const std::string& path, const std::string&) override { writeFailed.push_back(path); }
   void Pump() override { ++pumps; }
 
   std::vector<SectorNumber> carverProgress;

@@ -20,6 +20,7 @@ const uint64_t kMirror = makedev(9, 0);     // on sda1 and sdb
 const uint64_t kLoop = makedev(7, 0);
 const uint64_t kLoopPart = makedev(259, 0);  // a partition of the loop device
 const uint64_t kUnknown = makedev(42, 42);
+const uint64_t kSilentLoop = makedev(7, 1);
 
 // Two disks, one with two partitions; an encrypted device with a volume on
 // it, a mirror over a partition and a disk, and a loop device with a partition.
@@ -73,12 +74,62 @@ TEST_F(Stack, DevicesShareSectorsThroughPartitionsAndStacking) {
   }
 }
 
-TEST_F(Stack, LoopDeviceIsFoundByTheFileBehindIt) {
+struct LoopCase {
+  const char* name;
+  uint64_t device;
+  bool otherFile;
+  BlockStack::Backing backing;
+  uint64_t loop;
+};
+
+// The loop device is asked for the numbers of the file behind it; a device
+// that lies on it (its partition) is found through it.
+TEST_F(Stack, LoopDeviceIsFoundByTheNumbersOfTheFileBehindIt) {
+  tree_.AddSilentLoop("loop1", kSilentLoop);
   const BlockStack stack(tree_.sources());
   struct stat backing {};
   ASSERT_EQ(::stat((image_ / "backing.img").c_str(), &backing), 0);
-  EXPECT_EQ(stack.LoopsBackedBy(backing.st_dev, backing.st_ino), std::vector<uint64_t>{kLoop});
-  EXPECT_TRUE(stack.LoopsBackedBy(backing.st_dev, backing.st_ino + 1).empty());
+  using enum BlockStack::Backing;
+  const LoopCase cases[] = {
+      {"the loop device", kLoop, false, Yes, kLoop},
+      {"a partition of it", kLoopPart, false, Yes, kLoop},
+      {"the loop device, asked of another file", kLoop, true, No, 0},
+      {"a disk", kSda1, false, No, 0},
+      {"a loop device that cannot be asked", kSilentLoop, false, Unknown, kSilentLoop},
+  };
+  for (const LoopCase& c : cases) {
+    const uint64_t inode = backing.st_ino + (c.otherFile ? 1 : 0);
+    const BlockStack::LoopFinding found = stack.LoopUnder(c.device, backing.st_dev, inode);
+    EXPECT_EQ(found.backing, c.backing) << c.name;
+    EXPECT_EQ(found.loop, c.loop) << c.name;
+  }
+}
+
+// Without the system's device tables (a chroot without /sys) the loop
+// device's node is found by its number and asked all the same; with no node
+// either, nothing can be learned, and the device is said to be unknown.
+TEST(StackWithoutTables, LoopDeviceIsAskedThroughItsNodeOrIsUnknown) {
+  ScratchDir scratch;
+  scratch.RunOrFail("mkdir dev empty-dev && touch backing.img");
+  const uint64_t loop = makedev(7, 200);
+  if (scratch.Run("mknod dev/loop200 b 7 200") != 0) GTEST_SKIP() << "no device node can be made here (needs root)";
+  struct stat backing {};
+  ASSERT_EQ(::stat((scratch / "backing.img").c_str(), &backing), 0);
+  BlockDeviceSources sources;
+  sources.sysClassBlock = scratch / "no-sys";
+  sources.devFolder = scratch / "dev";
+  sources.mountInfo = scratch / "no-mountinfo";
+  sources.loopBacking = [&](const std::string& node) {
+    using Numbers = std::pair<uint64_t, uint64_t>;
+    return node == scratch / "dev/loop200" ? std::optional<Numbers>({backing.st_dev, backing.st_ino}) : std::nullopt;
+  };
+  const BlockStack::LoopFinding found = BlockStack(sources).LoopUnder(loop, backing.st_dev, backing.st_ino);
+  EXPECT_EQ(found.backing, BlockStack::Backing::Yes);
+  EXPECT_EQ(BlockStack(sources).PathOf(loop), scratch / "dev/loop200");
+  sources.devFolder = scratch / "empty-dev";
+  EXPECT_EQ(BlockStack(sources).LoopUnder(loop, backing.st_dev, backing.st_ino).backing, BlockStack::Backing::Unknown);
+  EXPECT_EQ(BlockStack(sources).LoopUnder(makedev(8, 1), backing.st_dev, backing.st_ino).backing,
+            BlockStack::Backing::No);
 }
 
 TEST_F(Stack, DevicesAreNamedByTheirNode) {

@@ -23,7 +23,7 @@ class CheckRecorder : public RunObserver {
   void PdfChecked(const CheckedPdf& pdf) override { checked.push_back(pdf); }
   void CheckEnds(const PdfStateCounts& counts) override { ended = counts; }
   void CheckProgress(uint32_t done, uint32_t pdfs, SectorNumber) override { progress.emplace_back(done, pdfs); }
-  void PdfWriteFailed(const std::string& path) override { failed.push_back(path); }
+  void PdfWriteFailed(const std::string& path, const std::string& /*reason*/) override { failed.push_back(path); }
   void Pump() override { ++pumps; }
 
   std::vector<CheckedPdf> checked;

@@ -39,7 +39,7 @@ class RunListPlacement : public ::testing::Test {
   }
   std::optional<RebuildOutcome> Place(const DeletedName& entry) {
     MediumReader reader(source);
-    return PlaceByRuns(entry, reader, claims, kSector, CheckPdf);
+    return PlaceByRuns(entry, reader, claims, kSector, [](ByteView file) { return CheckPdf(file); });
   }
 
   std::vector<uint8_t> pdf;

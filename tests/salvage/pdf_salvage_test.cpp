@@ -168,6 +168,30 @@ TEST(PdfSalvage, DocumentWhoseEndIsLostKeepsThePagesWhoseObjectsRemain) {
   }
 }
 
+// Zeros that stand for unreadable sectors pass for data in an unfiltered
+// stream; told where they lie, the salvage leaves out the page they fall in.
+TEST(PdfSalvage, LeavesOutThePageWhoseContentHoldsZerosForUnreadableSectors) {
+  ScratchDir dir;
+  for (const ShapedPdf& pdf : MakeShapedPdfs(dir, 5, kPages, 6000)) {
+    if (pdf.shape != "qpdf qdf") continue;
+    dir.WriteFile("original.pdf", pdf.bytes);
+    const std::vector<std::string> originalPages = PageTexts(dir, "original.pdf");
+    const Damage cut = InSecondPageContent(dir, "original.pdf", pdf.bytes);
+    std::vector<uint8_t> zeroed = pdf.bytes;
+    std::fill(zeroed.begin() + cut.first, zeroed.begin() + cut.end, uint8_t{0});
+
+    const std::optional<SalvagedDocument> unaware = SalvagePdf(zeroed);
+    const std::optional<SalvagedDocument> told = SalvagePdf(zeroed, {}, {{cut.first, cut.end - 1}});
+
+    ASSERT_TRUE(unaware.has_value() && told.has_value());
+    EXPECT_EQ(unaware->pages, kPages) << "the zeros pass for data";
+    EXPECT_EQ(told->pages, kPages - 1);
+    dir.WriteFile("salvaged.pdf", told->bytes);
+    EXPECT_EQ(PageTexts(dir, "salvaged.pdf"),
+              (std::vector<std::string>{originalPages[0], originalPages[2], originalPages[3]}));
+  }
+}
+
 // The document information goes with the pages when it checks out.
 TEST(PdfSalvage, KeepsTheDocumentInformation) {
   ScratchDir dir;

@@ -7,6 +7,7 @@
 
 #include "carvers/rescued_pdf_names.h"
 #include "helpers/cli_runner.h"
+#include "helpers/dfxml_schema.h"
 #include "helpers/page_presence.h"
 #include "helpers/pdf_inspection.h"
 #include "helpers/pdf_maker.h"
@@ -95,6 +96,30 @@ TEST_F(SalvageCli, DamagedPdfGetsASalvagedCopyAndTheOthersNone) {
   EXPECT_NE(report.substr(at, report.find('}', at) - at).find(fields), std::string::npos) << report;
   EXPECT_EQ(std::count(report.begin(), report.end(), '}'), std::count(report.begin(), report.end(), '{'));
   EXPECT_EQ(report.find("\"salvaged\"", report.find("\"salvaged\"", at) + 1), std::string::npos);
+}
+
+// The DFXML of the same run validates under the published schema, and each
+// PDF's object tells its state; the damaged one says what is wrong in DFXML's
+// own error element and names its salvaged copy.
+TEST_F(SalvageCli, DfxmlValidatesAndTellsEachState) {
+  std::filesystem::remove(dir / "run.dfxml");
+  const CliResult result = Rescue("--dfxml run.dfxml");
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::vector<uint8_t> bytes = dir.ReadFile("run.dfxml");
+  const std::string xml(bytes.begin(), bytes.end());
+  const auto objectOf = [&](size_t offset) {
+    const size_t at = xml.find("<filename>" + Name(offset) + "</filename>");
+    return at == std::string::npos ? std::string() : xml.substr(at, xml.find("</fileobject>", at) - at);
+  };
+  EXPECT_NE(objectOf(intactAt_).find("<quenrift:state>intact</quenrift:state>"), std::string::npos) << xml;
+  EXPECT_EQ(objectOf(intactAt_).find("<error>"), std::string::npos) << xml;
+  EXPECT_NE(objectOf(piecesAt_).find("<quenrift:state>rebuilt</quenrift:state>"), std::string::npos) << xml;
+  const std::string damaged = objectOf(damagedAt_);
+  EXPECT_NE(damaged.find("<error>damaged: "), std::string::npos) << xml;
+  EXPECT_NE(damaged.find("<quenrift:state>damaged</quenrift:state>"), std::string::npos) << xml;
+  EXPECT_NE(damaged.find("<quenrift:salvaged pages=\"3\" pages_total=\"4\">"), std::string::npos) << xml;
+  if (DfxmlSchemaPath().empty()) GTEST_SKIP() << kNoDfxmlSchema;
+  EXPECT_EQ(DfxmlSchemaErrors(dir, "run.dfxml"), "");
 }
 
 // --no-salvage leaves every PDF as the check and the rebuild left it.

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "fixtures/window_fixture.h"
+#include "program_version.h"
 #include "textmodule/text_catalogue.h"
 
 namespace quenrift {
@@ -79,7 +80,7 @@ TEST(MainWindow, MoreTogglesBetweenTheCompactAndTheExpandedHeight) {
 TEST(MainWindow, FirstShowPutsTheBrandingInCaptionAndStatusBarOnce) {
   WindowFixture window;
   TForm1& form = window.form();
-  EXPECT_EQ(form.windowTitle().toStdString(), "Quenrift" + Text(75));
+  EXPECT_EQ(form.windowTitle().toStdString(), std::string("Quenrift") + kProgramVersion);
   EXPECT_EQ(form.StatusBar1->PanelText(2), "Brings back lost PDF documents");
   EXPECT_EQ(form.StatusBar1->PanelText(3), "https://quenrift.example");
   const int panelStarts[] = {0, 136, 288, 600};
@@ -90,7 +91,7 @@ TEST(MainWindow, FirstShowPutsTheBrandingInCaptionAndStatusBarOnce) {
   form.branding.productName = "Other";
   form.hide();
   form.show();
-  EXPECT_EQ(form.windowTitle().toStdString(), "Quenrift" + Text(75));
+  EXPECT_EQ(form.windowTitle().toStdString(), std::string("Quenrift") + kProgramVersion);
 }
 
 TEST(MainWindow, WithoutAProductNameTheCaptionIsTheTitleText) {
@@ -101,6 +102,8 @@ TEST(MainWindow, WithoutAProductNameTheCaptionIsTheTitleText) {
   form.branding = {"", "status", "https://quenrift.example"};
   form.show();
   EXPECT_EQ(form.windowTitle().toStdString(), Text(1));
+  // The version in it is the build's, the one the command line gives.
+  EXPECT_TRUE(form.windowTitle().toStdString().ends_with(kProgramVersion));
 }
 
 TEST(MainWindow, AClickFarInsideTheLastPanelOpensTheWebAddress) {

@@ -10,7 +10,6 @@
 
 #include "carvers/pdf.h"
 #include "carvers/rescued_pdf_names.h"
-#include "engine/read_faults.h"
 #include "fixtures/window_fixture.h"
 #include "helpers/pdf_inspection.h"
 #include "helpers/pdf_maker.h"
@@ -18,6 +17,7 @@
 #include "helpers/seeded_bytes.h"
 #include "helpers/split_pdf_volume.h"
 #include "rebuild/pdf_state_line.h"
+#include "source/read_faults.h"
 #include "textmodule/text_catalogue.h"
 #include "textmodule/text_slots.h"
 

@@ -71,10 +71,9 @@ TEST(SourceControls, FormattedUnlocksTheListsAndDeletedLocksTheProbedValuesBackI
   EXPECT_TRUE(form.ComboBox2->isEnabled());
   EXPECT_TRUE(form.ComboBox1->isEnabled());
   EXPECT_EQ(form.ComboBox2->currentText(), "FAT");
-  // The default cluster size of FAT for 2,880 sectors, with the alignment to be voted.
-  EXPECT_EQ(form.ComboBox1->currentText(), "512");
-  EXPECT_EQ(form.source().activeGeometry.sectorsPerCluster, 1u);
-  EXPECT_EQ(form.source().activeGeometry.alignOffset, -1);
+  // A quick format keeps the layout of the file system it replaced: the boot sector's.
+  EXPECT_EQ(form.ComboBox1->currentText(), "2K");
+  EXPECT_EQ(form.source().activeGeometry, probed);
 
   ChooseEntry(form.ComboBox2, kEntryNtfs);
   EXPECT_EQ(form.ComboBox1->currentText(), "4K");

@@ -133,6 +133,20 @@ TEST_F(FileSystemMapTest, ABudgetTooSmallForTheVolumeGivesNoMap) {
   EXPECT_EQ(reading.refusal, FileSystemRefusal::TooMuchWork);
 }
 
+// Ctrl-C or Stop while the library reads the volume ends the reading at its
+// next step or read, not when the volume is read through.
+TEST_F(FileSystemMapTest, AStopWhileItIsReadEndsTheReadingEarly) {
+  int askedInAll = 0;
+  ASSERT_TRUE(Read({}, {.stopped = [&] { return ++askedInAll < 0; }}).map.has_value());
+  for (const int stopAt : {1, 3, askedInAll / 2}) {
+    int asked = 0;
+    const FileSystemReading reading = Read({}, {.stopped = [&] { return ++asked >= stopAt; }});
+    EXPECT_FALSE(reading.map.has_value()) << stopAt;
+    EXPECT_EQ(reading.refusal, FileSystemRefusal::Stopped) << stopAt << ": " << RefusalText(reading.refusal);
+    EXPECT_LT(asked, askedInAll) << stopAt;
+  }
+}
+
 // A file cut to nothing by ntfstruncate gives its clusters back, as a deleted
 // one would; the live file and the volume's own records stay taken.
 TEST(FileSystemMapNtfs, LiveFileOfARealNtfsVolumeIsTakenAndAFreedFilesSectorsAreNot) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -123,24 +124,56 @@ TEST_F(ReadWindow, MediumThatEndsBeforeItsLengthAtTheOpenIsNoted) {
   EXPECT_EQ(source_.endedAt(), std::optional<SectorNumber>((2 * kWindow + 700) / 512));
 }
 
-TEST_F(ReadWindow, FailingReadReportsTheUndeliveredBytes) {
+TEST_F(ReadWindow, UnreadableSectorIsServedAsZerosAndCountedOnce) {
   Open(Pattern(4 * kWindow));
+  const SectorNumber bad = (kWindow + 1000) / 512;
   medium_->FailBytes(kWindow + 1000, kWindow + 1000);
+  std::fill_n(expected_.begin() + bad * 512, 512, uint8_t{0});
   ASSERT_EQ(Read(0, 512), 0);
-  EXPECT_EQ(Read(kWindow - 512, 1024), 512) << "the held half is delivered, the rest is not";
-  EXPECT_EQ(Read(kWindow + 512, 512), 512);
-  // Around the bad stretch the medium reads as before.
-  EXPECT_EQ(Read(0, 512), 0);
+  EXPECT_EQ(Read(kWindow - 512, 1024), 0) << "the held half, then the next window";
+  EXPECT_EQ(Read(bad * 512, 512), 0) << "zeros for the bad sector";
   EXPECT_EQ(Read(kWindow + 1024, 512), 0);
   EXPECT_EQ(Read(2 * kWindow, 512), 0);
+  EXPECT_EQ(source_.readFaults().count(), 1);
+  EXPECT_EQ(source_.readFaults().FirstRanges(), (std::vector<SectorRun>{{bad, bad}}));
 }
 
-TEST_F(ReadWindow, MediumThatVanishesServesOnlyWhatTheWindowHolds) {
+TEST_F(ReadWindow, FailedReadIsTriedAgainThenSectorBySectorAndABadSectorNoMore) {
+  Open(Pattern(4 * kWindow));
+  const SectorNumber bad = (kWindow + 1000) / 512;
+  medium_->FailBytes(kWindow + 1000, kWindow + 1000);
+  std::fill_n(expected_.begin() + bad * 512, 512, uint8_t{0});
+  const int64_t sectors = kWindow / 512;
+
+  ASSERT_EQ(Read(kWindow, 512), 0);
+  EXPECT_EQ(WindowReads(), SourceVolume::kReadAttempts + (sectors - 1) + SourceVolume::kReadAttempts)
+      << "the window as often as a read is tried, then each sector once, the bad one as often again";
+  source_.InvalidateWindow();
+  const int64_t before = WindowReads();
+  ASSERT_EQ(Read(kWindow, 512), 0);
+  EXPECT_EQ(WindowReads() - before, sectors - 1) << "a window with a known bad sector: its other sectors alone";
+
+  source_.ForgetReadFaults();
+  ASSERT_EQ(Read(kWindow, 512), 0);
+  EXPECT_EQ(source_.readFaults().count(), 1) << "a run that forgot the faults before it counts its own";
+}
+
+TEST_F(ReadWindow, ReadsThatFailOnceAreTriedAgainAndLoseNothing) {
+  Open(Pattern(4 * kWindow));
+  medium_->FailFirstReadAtEachOffset();
+  for (int64_t offset = 0; offset < 4 * kWindow; offset += 512) ASSERT_EQ(Read(offset, 512), 0);
+  EXPECT_EQ(WindowReads(), 8) << "each window read twice";
+  EXPECT_EQ(source_.readFaults().count(), 0);
+}
+
+TEST_F(ReadWindow, MediumThatVanishesReadsAsUnreadableSectors) {
   Open(Pattern(4 * kWindow));
   ASSERT_EQ(Read(0, 512), 0);
   medium_->Vanish();
-  EXPECT_EQ(Read(512, 512), 0);
-  EXPECT_EQ(Read(kWindow, 512), 512);
+  EXPECT_EQ(Read(512, 512), 0) << "the window still holds it";
+  std::fill_n(expected_.begin() + kWindow, kWindow, uint8_t{0});
+  EXPECT_EQ(Read(kWindow, 512), 0);
+  EXPECT_EQ(source_.readFaults().count(), kWindow / 512) << "every sector of the window was tried";
 }
 
 TEST_F(ReadWindow, MediumShorterThanItsGeometryReportsTheMissingBytes) {

@@ -1,5 +1,6 @@
-#include "engine/read_faults.h"
+#include "source/read_faults.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "textmodule/text_catalogue.h"
@@ -32,6 +33,26 @@ void ReadFaults::Add(SectorNumber sector) {
   ++count_;
 }
 
+bool ReadFaults::Holds(SectorNumber sector) const {
+  const auto next = ranges_.upper_bound(sector);
+  return next != ranges_.begin() && std::prev(next)->second >= sector;
+}
+
+std::vector<SectorRun> ReadFaults::Within(const std::vector<SectorRun>& runs) const {
+  std::vector<SectorRun> inside;
+  for (const SectorRun& run : runs) {
+    // The stretch that may begin before the run, then those that begin in it.
+    auto range = ranges_.upper_bound(run.first);
+    if (range != ranges_.begin()) --range;
+    for (; range != ranges_.end() && range->first <= run.last; ++range) {
+      const SectorNumber first = std::max(range->first, run.first);
+      const SectorNumber last = std::min(range->second, run.last);
+      if (first <= last) inside.push_back({first, last});
+    }
+  }
+  return inside;
+}
+
 std::vector<SectorRun> ReadFaults::FirstRanges() const {
   std::vector<SectorRun> first;
   for (auto range = ranges_.begin(); range != ranges_.end() && first.size() < kReportedRanges; ++range) {
@@ -40,13 +61,18 @@ std::vector<SectorRun> ReadFaults::FirstRanges() const {
   return first;
 }
 
+std::string StretchesText(const std::vector<SectorRun>& stretches) {
+  std::string text;
+  for (const SectorRun& stretch : stretches) {
+    text += (text.empty() ? "" : ", ") + std::to_string(stretch.first);
+    if (stretch.last != stretch.first) text += "-" + std::to_string(stretch.last);
+  }
+  return text;
+}
+
 std::string UnreadableSectorsLine(const ReadFaults& faults) {
   if (faults.count() == 0) return "";
-  std::string where;
-  for (const SectorRun& range : faults.FirstRanges()) {
-    where += (where.empty() ? "" : ", ") + std::to_string(range.first);
-    if (range.last != range.first) where += "-" + std::to_string(range.last);
-  }
+  std::string where = StretchesText(faults.FirstRanges());
   if (faults.rangeCount() > ReadFaults::kReportedRanges) where += ", ...";
   return Text(kTextUnreadableSectors) + std::to_string(faults.count()) + " (" + where + ")";
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/run_observer.h"
+#include "source/sector_run.h"
 
 namespace quenrift {
 
@@ -19,6 +19,10 @@ class ReadFaults {
   static constexpr size_t kReportedRanges = 8;
 
   void Add(SectorNumber sector);
+  bool Holds(SectorNumber sector) const;
+  // The unreadable stretches inside runs, in the order of runs: where a file
+  // assembled from them holds zeros instead of its bytes.
+  std::vector<SectorRun> Within(const std::vector<SectorRun>& runs) const;
 
   int64_t count() const { return count_; }
   size_t rangeCount() const { return ranges_.size(); }
@@ -32,6 +36,9 @@ class ReadFaults {
   std::map<SectorNumber, SectorNumber> ranges_;  // first sector -> last sector of each stretch
   int64_t count_ = 0;
 };
+
+// "3-5, 9": stretches of sectors as a user reads them.
+std::string StretchesText(const std::vector<SectorRun>& stretches);
 
 // "Unreadable sectors: N (first-last, ...)" in the chosen language, for the
 // end of a run; empty when every sector could be read.

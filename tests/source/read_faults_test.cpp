@@ -1,4 +1,4 @@
-#include "engine/read_faults.h"
+#include "source/read_faults.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +38,18 @@ TEST(ReadFaults, EachSectorCountsOnceAndNeighboursFormStretches) {
     EXPECT_EQ(faults.count(), c.count) << c.name;
     EXPECT_EQ(faults.FirstRanges(), c.ranges) << c.name;
   }
+}
+
+// What a file assembled from runs holds of them: the runs in file order, cut
+// to the unreadable sectors inside them.
+TEST(ReadFaults, WithinGivesTheUnreadableSectorsOfRunsInFileOrder) {
+  const ReadFaults faults = FaultsAt({5, 6, 7, 20, 30, 31});
+  EXPECT_TRUE(faults.Holds(6));
+  EXPECT_FALSE(faults.Holds(8));
+  EXPECT_FALSE(faults.Holds(4));
+  EXPECT_EQ(faults.Within({{25, 40}, {0, 6}}), (std::vector<SectorRun>{{30, 31}, {5, 6}}));
+  EXPECT_EQ(faults.Within({{7, 7}, {21, 29}}), (std::vector<SectorRun>{{7, 7}}));
+  EXPECT_TRUE(ReadFaults{}.Within({{0, 100}}).empty());
 }
 
 TEST(ReadFaults, ReportKeepsTheFirstEightStretches) {
