@@ -234,7 +234,7 @@ bool WriteRunReports(const RescueOptions& options, RunRecord& record, uint32_t r
 // Salvaged copies need qpdf, which not every build has; one without says so.
 void SalvageDamagedPdfs([[maybe_unused]] PdfRebuildStage& check, [[maybe_unused]] const RescueOptions& options) {
 #if QUENRIFT_SALVAGE
-  check.SalvageWith([](const CheckedPdf& pdf, const CarvingRun& run) { return WriteSalvagedCopy(pdf, run); });
+  SalvageInStage(check);
 #else
   if (!options.quiet) PrintError("salvaged copies of damaged PDFs are not available in this build");
 #endif

@@ -10,6 +10,7 @@
 #include "engine/unreadable_bytes.h"
 #include "platform/posix_volume.h"
 #include "platform/sleep.h"
+#include "rebuild/end_lost_document.h"
 #include "rebuild/index_pass.h"
 #include "rebuild/pdf_check.h"
 #include "rebuild/pdf_rebuilder.h"
@@ -341,6 +342,7 @@ void PdfRebuildStage::RebuildDamaged(CarvingRun& run, RunFlags& flags, std::vect
       const PdfHeaders headers(reader, std::move(written), index.HeadersIn(0, reader.size()));
       RebuildInRounds(run, flags, checked, index, reader, headers);
     }
+    if (salvager_ && salvageable_) KeepEndLostDocuments(run, flags, checked, written, reader);
   } catch (const std::exception& fault) {
     // Without the index no PDF can be rebuilt: each stays as carved.
     for (CheckedPdf& pdf : checked) {
@@ -348,10 +350,31 @@ void PdfRebuildStage::RebuildDamaged(CarvingRun& run, RunFlags& flags, std::vect
     }
   }
   checked.erase(std::remove_if(checked.begin() + static_cast<std::ptrdiff_t>(written), checked.end(),
-                               [](const CheckedPdf& pdf) { return pdf.state != PdfState::Rebuilt; }),
+                               [](const CheckedPdf& pdf) { return pdf.state != PdfState::Rebuilt && pdf.bytes == 0; }),
                 checked.end());
   for (const CheckedPdf& pdf : checked) {
     if (pdf.state == PdfState::Damaged) MarkClusters(run, pdf.runs, true);
+  }
+}
+
+void PdfRebuildStage::KeepEndLostDocuments(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked,
+                                           size_t firstStart, MediumReader& reader) {
+  const int64_t bytesPerSector = run.geometry().bytesPerSector;
+  for (size_t i = firstStart; i < checked.size() && Proceed(run, flags); ++i) {
+    CheckedPdf& pdf = checked[i];
+    if (pdf.state != PdfState::Damaged) continue;
+    const int64_t header = pdf.firstSector * bytesPerSector;
+    const int64_t windowEnd = SearchWindow(pdf, bytesPerSector, reader.size()).second;
+    std::optional<EndLostDocument> document = ReadEndLostDocument(reader, run.claims, run.grid(), header, windowEnd);
+    if (!document) continue;
+    const PdfVerdict verdict = checker_(document->bytes);
+    if (verdict.intact || !salvageable_(document->bytes)) continue;  // a whole one would have been found by its end
+    TStrMemoryStream bytes(std::move(document->bytes));
+    if (!WriteRescuedPdf(run, header, bytes, document->runs)) continue;
+    pdf.bytes = static_cast<int64_t>(bytes.Bytes().size());
+    pdf.runs = document->runs;
+    pdf.damage = verdict.damage;
+    MarkClusters(run, pdf.runs, true);
   }
 }
 

@@ -34,6 +34,8 @@ using PdfChecker = std::function<PdfVerdict(ByteView)>;
 // Writes a copy beside a PDF that stayed damaged, keeping what of it checks
 // out; nothing when no copy was written. A layer above supplies it.
 using PdfSalvager = std::function<std::optional<SalvagedCopy>(const CheckedPdf&, const CarvingRun&)>;
+// Whether a salvage finds pages in a document.
+using SalvageableTest = std::function<bool(ByteView)>;
 
 // After the carving pass: checks every PDF the pass wrote and, when asked,
 // rebuilds the damaged ones from their own cross-reference data. A rebuild
@@ -53,8 +55,13 @@ class PdfRebuildStage final : public PostCarveStage {
   explicit PdfRebuildStage(bool rebuild, RebuildLimits limits = {}, PdfChecker checker = {});
   void Carved(const CarvingRun& run) override;
   void Run(CarvingRun& run, RunFlags& flags) override;
-  // From now on every PDF that stays damaged is given to salvager.
-  void SalvageWith(PdfSalvager salvager) { salvager_ = std::move(salvager); }
+  // From now on every PDF that stays damaged is given to salvager. With
+  // salvageable, a start without an end that no rebuild makes whole is
+  // written as far as it reads, damaged, when salvageable finds pages in it.
+  void SalvageWith(PdfSalvager salvager, SalvageableTest salvageable = {}) {
+    salvager_ = std::move(salvager);
+    salvageable_ = std::move(salvageable);
+  }
   // The passwords tried, after the empty one, on encrypted PDFs; before the run.
   void UsePasswords(PdfPasswords passwords) { passwords_ = std::move(passwords); }
   // The runs of deleted entries are the first place a damaged PDF that began
@@ -74,6 +81,11 @@ class PdfRebuildStage final : public PostCarveStage {
   bool RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& pdf, const std::vector<CheckedPdf>& checked,
                   const ObjectIndex& index, MediumReader& reader, const PdfHeaders& headers, SectionCache& sections,
                   uint32_t done, bool& spent);
+  // Writes each start without an end from firstStart on that no rebuild made
+  // whole, as far as it reads, as a damaged PDF when pages of it can be
+  // salvaged; otherwise such a start gives no file.
+  void KeepEndLostDocuments(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked, size_t firstStart,
+                            MediumReader& reader);
   void SalvageDamaged(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked);
   void WriteHeldPdfs(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked);
 
@@ -81,6 +93,7 @@ class PdfRebuildStage final : public PostCarveStage {
   RebuildLimits limits_;
   PdfChecker checker_;
   PdfSalvager salvager_;
+  SalvageableTest salvageable_;
   PdfPasswords passwords_;
   std::map<SectorNumber, DeletedName> deletedEntries_;  // by first sector
   std::atomic<bool> stopping_{false};  // the run was stopped: checks not yet made are left unchecked

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <utility>
 
+#include <string>
+#include <vector>
+
 #include "rebuild/pdf_check.h"
+#include "salvage/page_check.h"
 
 namespace quenrift {
 
 ObjectSoundness::ObjectSoundness(QPDF& document, ByteView file, std::vector<ByteRange> damaged,
-                                 std::map<QPDFObjGen, int> restored, SalvageBudget& budget)
+                                 std::map<QPDFObjGen, RestoredMember> restored, SalvageBudget& budget)
     : document_(document),
       file_(file),
       damaged_(std::move(damaged)),
@@ -29,21 +33,55 @@ bool ObjectSoundness::Sound(QPDFObjectHandle object) {
 
 bool ObjectSoundness::BytesSound(const QPDFObjGen& id) {
   if (const auto member = restored_.find(id); member != restored_.end()) {
-    return Sound(document_.getObjectByID(member->second, 0));
+    const std::string& text = member->second.text;
+    PdfLexer lexer(ByteView(reinterpret_cast<const uint8_t*>(text.data()), text.size()), 0);
+    return RefersToPresent(lexer.TakeValue()) && Sound(document_.getObjectByID(member->second.stream, 0));
   }
-  auto entry = xref_.find(id);
-  // qpdf may have rebuilt its table from the bytes since it was taken.
-  if (entry == xref_.end() && !xrefRefreshed_) {
-    xref_ = document_.getXRefTable();
-    xrefRefreshed_ = true;
-    entry = xref_.find(id);
-  }
-  if (entry == xref_.end()) return false;
-  switch (entry->second.getType()) {
-    case 1: return StoredWhole(id, entry->second.getOffset());
-    case 2: return Sound(document_.getObjectByID(entry->second.getObjStreamNumber(), 0));
+  if (!Present(id)) return false;
+  const QPDFXRefEntry& entry = xref_.at(id);
+  switch (entry.getType()) {
+    case 1: {
+      if (!StoredWhole(id, entry.getOffset())) return false;
+      PdfLexer lexer(file_, entry.getOffset());
+      return TakeObjectHeader(lexer) && RefersToPresent(lexer.TakeValue());
+    }
+    case 2: return Sound(document_.getObjectByID(entry.getObjStreamNumber(), 0));
     default: return false;
   }
+}
+
+bool ObjectSoundness::Present(const QPDFObjGen& id) {
+  if (restored_.count(id) > 0) return true;
+  // qpdf may have rebuilt its table from the bytes since it was taken.
+  if (xref_.count(id) == 0 && !xrefRefreshed_) {
+    xref_ = document_.getXRefTable();
+    xrefRefreshed_ = true;
+  }
+  return xref_.count(id) > 0;
+}
+
+bool ObjectSoundness::RefersToPresent(const std::optional<PdfValue>& value) {
+  if (!value) return false;
+  // The value's own entries that a salvaged page stands without may lead to
+  // lost objects; anything deeper counts.
+  std::vector<const PdfValue*> pending;
+  for (const auto& [key, entry] : value->entries) {
+    if (!StandsWithout("/" + key)) pending.push_back(&entry);
+  }
+  for (const PdfValue& item : value->items) pending.push_back(&item);
+  if (value->kind == PdfValue::Kind::Reference) pending.push_back(&*value);
+  while (!pending.empty()) {
+    const PdfValue* next = pending.back();
+    pending.pop_back();
+    budget_.SpendObjectVisit();
+    if (next->kind == PdfValue::Kind::Reference &&
+        !Present(QPDFObjGen(static_cast<int>(next->integer), static_cast<int>(next->generation)))) {
+      return false;
+    }
+    for (const auto& entry : next->entries) pending.push_back(&entry.second);
+    for (const PdfValue& item : next->items) pending.push_back(&item);
+  }
+  return true;
 }
 
 bool ObjectSoundness::StoredWhole(const QPDFObjGen& id, int64_t offset) {

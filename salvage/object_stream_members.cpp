@@ -39,9 +39,9 @@ std::optional<std::string> Decoded(QPDFObjectHandle stream, SalvageBudget& budge
 
 }  // namespace
 
-std::map<QPDFObjGen, int> RestoreObjectStreamMembers(QPDF& document, SalvageBudget& budget) {
+std::map<QPDFObjGen, RestoredMember> RestoreObjectStreamMembers(QPDF& document, SalvageBudget& budget) {
   const std::map<QPDFObjGen, QPDFXRefEntry> known = document.getXRefTable();
-  std::map<QPDFObjGen, int> restored;
+  std::map<QPDFObjGen, RestoredMember> restored;
   for (QPDFObjectHandle& stream : document.getAllObjects()) {
     budget.SpendObjectVisit();
     if (!stream.isStream()) continue;
@@ -62,9 +62,9 @@ std::map<QPDFObjGen, int> RestoreObjectStreamMembers(QPDF& document, SalvageBudg
       if (known.count(id) > 0 || restored.count(id) > 0) continue;
       const size_t end = i + 1 < members.size() ? start + members[i + 1].second : data->size();
       try {
-        const std::string text = data->substr(start + members[i].second, end - start - members[i].second);
+        std::string text = data->substr(start + members[i].second, end - start - members[i].second);
         document.replaceObject(id, QPDFObjectHandle::parse(&document, text, "object stream member"));
-        restored[id] = stream.getObjectID();
+        restored[id] = {stream.getObjectID(), std::move(text)};
       } catch (const std::exception&) {
         // A member that does not parse stays lost.
       }

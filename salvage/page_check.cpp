@@ -17,13 +17,6 @@ constexpr std::array<const char*, 4> kLeftOut = {"/Parent", "/Annots", "/B", "/A
 // Deeper page trees than this are taken as a loop.
 constexpr int kMostAncestors = 64;
 
-bool LeftOut(const std::string& key) {
-  for (const char* left : kLeftOut) {
-    if (key == left) return true;
-  }
-  return false;
-}
-
 // Asks the dictionary itself rather than qpdf's page list, which a lost page
 // tree cannot give.
 bool IsPageOrTreeNode(QPDFObjectHandle object) {
@@ -96,10 +89,17 @@ class ResourceNames final : public QPDFObjectHandle::ParserCallbacks {
 
 }  // namespace
 
+bool StandsWithout(const std::string& key) {
+  for (const char* left : kLeftOut) {
+    if (key == left) return true;
+  }
+  return false;
+}
+
 std::optional<QPDFObjectHandle> StandAlonePage(QPDFObjectHandle page) {
   QPDFObjectHandle alone = QPDFObjectHandle::newDictionary();
   for (const std::string& key : page.getKeys()) {
-    if (!LeftOut(key)) alone.replaceKey(key, page.getKey(key));
+    if (!StandsWithout(key)) alone.replaceKey(key, page.getKey(key));
   }
   QPDFObjectHandle ancestor = page.getKey("/Parent");
   for (int depth = 0; depth < kMostAncestors && ancestor.isDictionary(); ++depth) {

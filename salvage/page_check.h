@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include <qpdf/QPDF.hh>
 
@@ -15,6 +16,9 @@ namespace quenrift {
 // in from whatever ancestors are left. Nothing when its parent is lost and
 // with it the page's resources or media box.
 std::optional<QPDFObjectHandle> StandAlonePage(QPDFObjectHandle page);
+
+// Whether key is an entry a salvaged page stands without.
+bool StandsWithout(const std::string& key);
 
 // Whether every object reachable from start's entries (not through /Parent)
 // is present and sound, and none is a page or a page tree node: the copy is

@@ -13,20 +13,17 @@
 #include "rebuild/pdf_check.h"
 #include "salvage/object_soundness.h"
 #include "salvage/object_stream_members.h"
+#include "salvage/own_cross_reference.h"
 #include "salvage/page_candidates.h"
 #include "salvage/page_check.h"
 
 namespace quenrift {
 namespace {
 
-// Some damaged documents lose their last trailer with the cross-reference
-// data before it; qpdf then refuses them even though their objects are all
-// there. Read once more with an empty trailer after the end, qpdf finds the
-// objects, and the pages are taken from among them.
-constexpr char kBareTrailer[] = "\ntrailer\n<< /Size 1 >>\n";
-
-void Open(QPDF& document, const std::vector<uint8_t>& bytes) {
+// repair: whether qpdf may rebuild what it finds wrong in the bytes.
+void Open(QPDF& document, const std::vector<uint8_t>& bytes, bool repair = true) {
   document.setSuppressWarnings(true);
+  document.setAttemptRecovery(repair);
   document.processMemoryFile("damaged PDF", reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
@@ -96,19 +93,19 @@ std::vector<uint8_t> Write(QPDF& document, const std::string& version) {
 // pages it should hold.
 bool ReadsBackWhole(const std::vector<uint8_t>& bytes, size_t pages) {
   QPDF copy;
-  copy.setAttemptRecovery(false);
-  Open(copy, bytes);
+  Open(copy, bytes, false);
   return copy.getAllPages().size() == pages && !copy.anyWarnings();
 }
 
-// bytes: the damaged file, and maybe a trailer after it, which the damage
-// ranges and the check of the objects know nothing of.
+// bytes: the damaged file, and maybe a cross-reference table of its own after
+// it (then qpdf repairs nothing), which the damage ranges and the check of the
+// objects know nothing of.
 std::optional<SalvagedDocument> Salvage(const std::vector<uint8_t>& bytes, size_t fileSize,
-                                        const std::vector<ByteRange>& damaged, const SalvageLimits& limits) {
+                                        const std::vector<ByteRange>& damaged, const SalvageLimits& limits,
+                                        SalvageBudget& budget) {
   QPDF document;
-  Open(document, bytes);
-  SalvageBudget budget(limits);
-  std::map<QPDFObjGen, int> restored = RestoreObjectStreamMembers(document, budget);
+  Open(document, bytes, bytes.size() == fileSize);
+  std::map<QPDFObjGen, RestoredMember> restored = RestoreObjectStreamMembers(document, budget);
   const PageCandidates candidates = FindPages(document, limits);
   ObjectSoundness objects(document, ByteView(bytes).first(fileSize), damaged, std::move(restored), budget);
   const std::vector<QPDFObjectHandle> pages = SoundPages(document, candidates, objects, budget);
@@ -134,16 +131,23 @@ std::optional<SalvagedDocument> SalvagePdf(ByteView file, const SalvageLimits& l
   const PdfVerdict verdict = CheckPdf(file);
   std::vector<ByteRange> damaged = unreadable;
   if (!verdict.intact) damaged.push_back({verdict.firstBad, verdict.firstBad});
-  std::vector<uint8_t> bytes(file.begin(), file.end());
-  for (const bool withTrailer : {false, true}) {
-    if (withTrailer) bytes.insert(bytes.end(), kBareTrailer, kBareTrailer + sizeof kBareTrailer - 1);
-    try {
-      return Salvage(bytes, file.size(), damaged, limits);
-    } catch (const SalvageBudgetSpent&) {
-      return std::nullopt;
-    } catch (const std::exception&) {
-      // qpdf could not make a document of it; once more with a trailer it can start from.
-    }
+  SalvageBudget budget(limits);
+  try {
+    std::optional<SalvagedDocument> salvaged =
+        Salvage(std::vector<uint8_t>(file.begin(), file.end()), file.size(), damaged, limits, budget);
+    if (salvaged) return salvaged;
+  } catch (const SalvageBudgetSpent&) {
+    return std::nullopt;
+  } catch (const std::exception&) {
+    // qpdf found no trailer to start from: the document's own objects are all there is.
+  }
+  // Also when qpdf's repair kept no page: it may have started from a trailer
+  // of stale data rather than from this document's objects.
+  try {
+    const std::optional<std::vector<uint8_t>> listed = WithOwnCrossReference(file, budget);
+    if (listed) return Salvage(*listed, file.size(), damaged, limits, budget);
+  } catch (const std::exception&) {
+    // Out of its work, or nothing qpdf can read: no copy.
   }
   return std::nullopt;
 }

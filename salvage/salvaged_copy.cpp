@@ -46,4 +46,9 @@ std::optional<SalvagedCopy> WriteSalvagedCopy(const CheckedPdf& pdf, const Carvi
   return SalvagedCopy{path, salvaged->pages, salvaged->pagesTotal};
 }
 
+void SalvageInStage(PdfRebuildStage& stage) {
+  stage.SalvageWith([](const CheckedPdf& pdf, const CarvingRun& run) { return WriteSalvagedCopy(pdf, run); },
+                    [](ByteView bytes) { return SalvagePdf(bytes).has_value(); });
+}
+
 }  // namespace quenrift

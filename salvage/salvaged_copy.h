@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "engine/carving_run.h"
+#include "rebuild/pdf_rebuild_stage.h"
 #include "salvage/salvage_budget.h"
 
 namespace quenrift {
@@ -14,5 +15,10 @@ namespace quenrift {
 // not be written; the front end hears of a failed write.
 std::optional<SalvagedCopy> WriteSalvagedCopy(const CheckedPdf& pdf, const CarvingRun& run,
                                               const SalvageLimits& limits = {});
+
+// Has the stage write a salvaged copy beside every PDF that stays damaged,
+// and keep a document whose end was found nowhere when pages of it can be
+// salvaged.
+void SalvageInStage(PdfRebuildStage& stage);
 
 }  // namespace quenrift

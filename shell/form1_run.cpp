@@ -102,7 +102,7 @@ void TForm1::Button12Click() {
   // A deleted entry still on the volume knows where its file's pieces lie.
   if (liveFiles && liveFiles->map) checkAndRebuild.UseDeletedEntries(liveFiles->map->deletedNames);
   // A PDF that stays damaged gets a copy beside it of the pages that check out.
-  checkAndRebuild.SalvageWith([](const CheckedPdf& pdf, const CarvingRun& run) { return WriteSalvagedCopy(pdf, run); });
+  SalvageInStage(checkAndRebuild);
   const std::optional<uint32_t> rescued =
       RunRescue(source_, plan, hitList_, flags_, observer, checks,
                 KnownFormats(), &checkAndRebuild);

@@ -52,6 +52,24 @@ std::vector<uint8_t> MakeBlankPagePdf(const std::string& folder) {
                     {"blank.ps"}, "blank.pdf");
 }
 
+std::vector<uint8_t> MakeLongTextPdf(const std::string& folder, int pages, bool objectStreams) {
+  const std::string base = folder + "/long" + std::to_string(pages);
+  {
+    std::ofstream out(base + ".ps");
+    out << "%!PS\n/Helvetica findfont 20 scalefont setfont\n1 1 " << pages
+        << " { /n exch def 72 700 moveto (Page ) show n 10 string cvs show\n"
+           "  72 650 moveto (square ) show n n mul 20 string cvs show showpage } for\n";
+  }
+  const std::string made = base + (objectStreams ? "-streams.pdf" : ".pdf");
+  // Ghostscript writes the shared font last, where a lost end takes it with
+  // every page; mutool writes objects by number, the font among the first.
+  std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -o '" + base + "-gs.pdf' '" + base +
+                        ".ps' >/dev/null 2>&1 && mutool clean '" + base + "-gs.pdf' '" + base + ".pdf'";
+  if (objectStreams) command += " && qpdf --object-streams=generate '" + base + ".pdf' '" + made + "'";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("gs, mutool and qpdf could not make a PDF");
+  return ReadWholeFile(made);
+}
+
 std::vector<uint8_t> MakePdfWithStream(const std::vector<uint8_t>& data, const std::string& filter) {
   std::string body;
   std::vector<size_t> offsets;

@@ -19,6 +19,13 @@ std::vector<uint8_t> MakeRealPdf(const std::string& folder, uint32_t seed, int p
 // NTFS keeps the data in the file's own record.
 std::vector<uint8_t> MakeBlankPagePdf(const std::string& folder);
 
+// A long PDF of text pages ("Page n", "square n*n"), as Ghostscript writes
+// it and mutool rewrites it in object-number order, so each page's objects
+// lie near the start and the shared font among the first: a document whose
+// end is lost keeps most of its pages. With objectStreams, qpdf then puts its
+// dictionaries into object streams.
+std::vector<uint8_t> MakeLongTextPdf(const std::string& folder, int pages, bool objectStreams);
+
 // A small hand-made PDF with a correct cross-reference table and one stream
 // of seeded bytes of the given length; quick for tests that need many.
 std::vector<uint8_t> MakeSimplePdf(uint32_t seed, int streamBytes);

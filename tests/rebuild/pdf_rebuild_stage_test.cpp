@@ -23,7 +23,7 @@ class CheckRecorder : public RunObserver {
   void PdfChecked(const CheckedPdf& pdf) override { checked.push_back(pdf); }
   void CheckEnds(const PdfStateCounts& counts) override { ended = counts; }
   void CheckProgress(uint32_t done, uint32_t pdfs, SectorNumber) override { progress.emplace_back(done, pdfs); }
-  void PdfWriteFailed(const std::string& path) override { failed.push_back(path); }
+  void PdfWriteFailed(const std::string& path, const std::string& /*reason*/) override { failed.push_back(path); }
   void Pump() override { ++pumps; }
 
   std::vector<CheckedPdf> checked;
@@ -258,7 +258,7 @@ TEST(RebuildStageStartWithoutEnd, AnEndBeforeTheHeaderIsFoundAndThePdfWrittenOnl
 
 // A medium strewn with bare headers: each is a start without an end, yet only
 // a bounded number of them is rebuilt, so that such a medium costs the stage
-// no more than a few dozen damaged PDFs.
+// no more than a few dozen damaged PDFs, and none is written.
 TEST(RebuildStageStartWithoutEnd, OnlyABoundedNumberOfBareHeadersIsTried) {
   class PdfsCounted : public CheckRecorder {
    public:
@@ -276,11 +276,19 @@ TEST(RebuildStageStartWithoutEnd, OnlyABoundedNumberOfBareHeadersIsTried) {
   ASSERT_EQ(run.pdfStartsWithoutEnd.size(), 300u);
 
   RunFlags flags;
-  PdfRebuildStage(true).Run(run, flags);
+  // With salvaged copies made, a start without an end that no rebuild makes
+  // whole is kept when pages of it can be salvaged; these hold no page and
+  // are not even salvaged.
+  PdfRebuildStage stage(true);
+  int tested = 0;
+  stage.SalvageWith([](const CheckedPdf&, const CarvingRun&) { return std::optional<SalvagedCopy>(); },
+                    [&](ByteView) { return ++tested > 0; });
+  stage.Run(run, flags);
 
   EXPECT_GT(recorder.most, 0u);
   EXPECT_LE(recorder.most, 64u);
   EXPECT_EQ(run.rescuedCount, 0u);
+  EXPECT_EQ(tested, 0);
   EXPECT_TRUE(recorder.checked.empty());
 }
 

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "helpers/page_presence.h"
 #include "helpers/pdf_inspection.h"
+#include "helpers/pdf_maker.h"
 #include "helpers/pdf_shapes.h"
 #include "helpers/scratch_dir.h"
 #include "helpers/seeded_bytes.h"
@@ -20,10 +22,7 @@ constexpr int kPages = 4;
 
 // A stretch of a document overwritten by stale bytes, as a carve holds it
 // when part of the deleted file was overwritten.
-struct Damage {
-  int64_t first = 0;
-  int64_t end = 0;
-};
+using Damage = LostBytes;
 
 std::vector<uint8_t> Damaged(std::vector<uint8_t> pdf, Damage damage) {
   const std::vector<uint8_t> noise = SeededBytes(static_cast<size_t>(damage.end - damage.first), 99);
@@ -118,6 +117,53 @@ TEST(PdfSalvage, KeepsExactlyThePagesWhoseObjectsRemainForEveryMakerAndCut) {
         std::sort(wanted.begin(), wanted.end());
       }
       EXPECT_EQ(got, wanted);
+    }
+  }
+}
+
+// A long document whose last third is overwritten keeps no trailer, no
+// cross-reference data and (in the object-stream form) no catalogue; its
+// pages are salvaged from the objects its bytes still hold. The salvaged copy
+// passes qpdf's check, renders, and holds exactly the pages whose objects all
+// remain, counted from the original, in their order; a page whose dictionary
+// lay in a lost object stream is not among them.
+TEST(PdfSalvage, DocumentWhoseEndIsLostKeepsThePagesWhoseObjectsRemain) {
+  ScratchDir dir;
+  dir.WriteFile("classic.pdf", MakeLongTextPdf(dir.path(), 300, false));
+  dir.WriteFile("streams.pdf", MakeLongTextPdf(dir.path(), 300, true));
+
+  struct Case {
+    std::string file;
+    bool streamLost;  // the object stream of the 150th page's dictionary is overwritten too
+  };
+  for (const Case& cut : {Case{"classic.pdf", false}, Case{"streams.pdf", false}, Case{"streams.pdf", true}}) {
+    SCOPED_TRACE(cut.file + (cut.streamLost ? ", an object stream of pages lost" : ""));
+    const std::vector<uint8_t> pdf = dir.ReadFile(cut.file);
+    const int64_t size = static_cast<int64_t>(pdf.size());
+    std::vector<Damage> damage = {{size - size / 3, size}};
+    if (cut.streamLost) {
+      const int64_t stream = ObjectStreamOfPage(pdf, 149);
+      damage.push_back({stream + 40, stream + 200});
+    }
+    std::vector<uint8_t> damaged = pdf;
+    for (const Damage& lost : damage) damaged = Damaged(damaged, lost);
+    const std::vector<int> kept = PagesClearOf(pdf, damage);
+    // Most pages remain; not all do.
+    EXPECT_GT(kept.size(), 100u);
+    EXPECT_LT(kept.size(), 300u);
+
+    const std::optional<SalvagedDocument> salvaged = SalvagePdf(damaged);
+    ASSERT_TRUE(salvaged.has_value());
+    EXPECT_EQ(salvaged->pages, static_cast<int64_t>(kept.size()));
+    dir.WriteFile("salvaged.pdf", salvaged->bytes);
+    EXPECT_TRUE(PassesQpdfCheck(dir, "salvaged.pdf"));
+    EXPECT_TRUE(RendersCleanly(dir, "salvaged.pdf"));
+    const std::vector<std::string> originalPages = PageTexts(dir, cut.file);
+    std::vector<std::string> wanted;
+    for (const int page : kept) wanted.push_back(originalPages[static_cast<size_t>(page)]);
+    EXPECT_EQ(PageTexts(dir, "salvaged.pdf"), wanted);
+    if (cut.streamLost) {
+      EXPECT_EQ(std::count(kept.begin(), kept.end(), 149), 0);
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "carvers/rescued_pdf_names.h"
 #include "helpers/cli_runner.h"
 #include "helpers/dfxml_schema.h"
+#include "helpers/page_presence.h"
 #include "helpers/pdf_inspection.h"
 #include "helpers/pdf_maker.h"
 #include "helpers/raw_image.h"
@@ -145,6 +146,66 @@ TEST_F(SalvageCli, EarlierSalvagedCopyStopsASecondRunUnlessOverwritten) {
   const CliResult replaced = RunCli(dir, "rescue image.img --out out --quiet --overwrite");
   EXPECT_EQ(replaced.status, 0) << replaced.err;
   EXPECT_EQ(dir.ReadFile("out/" + SalvagedName(damagedAt_)), firstCopy);
+}
+
+// Two long documents on a raw medium whose last thirds were overwritten by
+// stale bytes, one with its page dictionaries in object streams, around a
+// whole PDF: no end is found after either start, yet each comes back damaged,
+// as far as it reads, with a salvaged copy of every page whose objects remain
+// (counted from the original), and the report says how many of how many.
+// Without salvaged copies such a start gives no file.
+TEST(SalvageCliEndLost, LongDocumentsWithoutTheirLastThirdGiveTheirRemainingPages) {
+  ScratchDir dir;
+  struct Lost {
+    std::vector<uint8_t> original;
+    std::vector<int> kept;
+    size_t at = 0;
+  };
+  Lost classic{MakeLongTextPdf(dir.path(), 300, false), {}, 0};
+  Lost streams{MakeLongTextPdf(dir.path(), 300, true), {}, 0};
+  RawImage medium;
+  medium.AppendNoise(8, 1);
+  for (Lost* lost : {&classic, &streams}) {
+    const size_t cut = lost->original.size() - lost->original.size() / 3;
+    lost->kept = PagesClearOf(lost->original, {{static_cast<int64_t>(cut), static_cast<int64_t>(lost->original.size())}});
+    std::vector<uint8_t> damaged = Slice(lost->original, 0, cut);
+    const std::vector<uint8_t> stale = SeededBytes(lost->original.size() - cut, 7);
+    damaged.insert(damaged.end(), stale.begin(), stale.end());
+    lost->at = medium.Append(damaged);
+    medium.AppendNoise(40, 2);
+    if (lost == &classic) medium.Append(MakeRealPdf(dir.path(), 4, 2, 3000));
+    medium.AppendNoise(6, 3);
+  }
+  dir.WriteFile("image.img", medium.Finish(8));
+  std::filesystem::create_directory(dir / "out");
+  std::filesystem::create_directory(dir / "plain");
+
+  const CliResult result = RunCli(dir, "rescue image.img --out out --quiet --report report.json");
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "Rescued file 3\nIntact: 1, Rebuilt: 0, Damaged: 2, Salvaged: 2\n");
+  const std::vector<uint8_t> reportBytes = dir.ReadFile("report.json");
+  const std::string report(reportBytes.begin(), reportBytes.end());
+  for (const Lost* lost : {&classic, &streams}) {
+    const bool tree = lost == &classic;  // the object-stream form loses its catalogue with its end
+    SCOPED_TRACE(tree ? "classic" : "object streams");
+    EXPECT_GT(lost->kept.size(), 100u);
+    EXPECT_LT(lost->kept.size(), 300u);
+    const std::string copy = "out/" + SalvagedPdfPath(PdfFileName(static_cast<int64_t>(lost->at)));
+    ASSERT_TRUE(dir.Exists(copy));
+    EXPECT_TRUE(PassesQpdfCheck(dir, copy));
+    EXPECT_TRUE(RendersCleanly(dir, copy));
+    dir.WriteFile("original.pdf", lost->original);
+    const std::vector<std::string> original = PageTexts(dir, "original.pdf");
+    std::vector<std::string> wanted;
+    for (const int page : lost->kept) wanted.push_back(original[static_cast<size_t>(page)]);
+    EXPECT_EQ(PageTexts(dir, copy), wanted);
+    const std::string fields = "\"pages\":" + std::to_string(lost->kept.size()) + (tree ? ",\"pagesTotal\":300" : "}");
+    EXPECT_NE(report.find(fields), std::string::npos) << report;
+  }
+
+  const CliResult plain = RunCli(dir, "rescue image.img --out plain --quiet --no-salvage");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out, "Rescued file 1\nIntact: 1, Rebuilt: 0, Damaged: 0\n");
 }
 
 }  // namespace
