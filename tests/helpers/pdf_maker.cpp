@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "helpers/scratch_dir.h"
 #include "helpers/tool_output_cache.h"
 
 namespace quenrift {
