@@ -8,10 +8,7 @@
 #include <vector>
 
 #include "carvers/pdf.h"
-#include "helpers/pdf_maker.h"
-#include "helpers/scratch_dir.h"
-#include "helpers/seeded_bytes.h"
-#include "helpers/test_medium.h"
+#include "helpers/damaged_pdfs_medium.h"
 #include "rebuild/pdf_rebuild_stage.h"
 
 namespace quenrift {
@@ -34,25 +31,12 @@ class RebuildRecorder : public RunObserver {
   std::function<void(const RebuildStatus&)> onProgress;
 };
 
-// Three real PDFs, each in two pieces with stale bytes between them: the
-// carve of each is damaged, and each comes back from its pieces.
 class SeveralDamagedPdfs : public ::testing::Test {
  protected:
   void SetUp() override {
     folder = dir.path() + "/out/";
     dir.RunOrFail("mkdir out");
-    SectorNumber sector = 4;
-    for (uint32_t seed = 21; seed <= 23; ++seed) {
-      const std::vector<uint8_t> pdf = MakeRealPdf(dir.path(), seed, static_cast<int>(seed) - 19, 5000 * static_cast<int>(seed - 18));
-      const size_t cut = pdf.size() / 2 / 512 * 512;
-      starts.push_back(sector);
-      medium.Place(sector, {pdf.begin(), pdf.begin() + static_cast<std::ptrdiff_t>(cut)});
-      sector += static_cast<SectorNumber>(cut / 512);
-      medium.Place(sector, SeededBytes(6 * 512, seed));
-      sector += 6;
-      medium.Place(sector, {pdf.begin() + static_cast<std::ptrdiff_t>(cut), pdf.end()});
-      sector += static_cast<SectorNumber>((pdf.size() - cut + 511) / 512) + 20;
-    }
+    starts = PlaceThreeSplitPdfs(medium, dir);
   }
 
   // Carves the three PDFs, keeps what the carve wrote and runs the stage.
