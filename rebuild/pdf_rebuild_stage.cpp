@@ -164,7 +164,10 @@ std::vector<CheckedPdf> PdfRebuildStage::CheckAll(CarvingRun& run, RunFlags& fla
   }
   // Checks the worker finished while the pass carved leave the loop nothing
   // to tell; the front ends still hear that every PDF is checked.
-  if (count > 0) run.observer.CheckProgress(count, count, run.written.back().firstSector);
+  if (count > 0) {
+    run.observer.CheckProgress(count, count, run.written.back().firstSector);
+    run.observer.Pump();
+  }
   return checks_.Take();
 }
 
