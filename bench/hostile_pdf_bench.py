@@ -57,14 +57,18 @@ def damaged_one_sector_pdf(index):
     return pdf
 
 
-def spread_image(path, count):
-    size = 256 * MIB
+def one_sector_pdfs_image(path, size, count, make_pdf, stagger):
+    # Sparse: count PDFs evenly over size bytes, each shifted by up to stagger - 1 sectors.
     step = size // count // SECTOR * SECTOR
     with open(path, "wb") as image:
         image.truncate(size)
         for index in range(count):
-            image.seek(index * step + SECTOR * (index % 7))
-            image.write(damaged_one_sector_pdf(index))
+            image.seek(index * step + SECTOR * (index % stagger))
+            image.write(make_pdf(index))
+
+
+def spread_image(path, count):
+    one_sector_pdfs_image(path, 256 * MIB, count, damaged_one_sector_pdf, 7)
 
 
 def nowhere_one_sector_pdf(index):
@@ -77,13 +81,7 @@ def nowhere_one_sector_pdf(index):
 
 
 def nowhere_image(path, count):
-    size = 64 * MIB
-    step = size // count // SECTOR * SECTOR
-    with open(path, "wb") as image:
-        image.truncate(size)
-        for index in range(count):
-            image.seek(index * step)
-            image.write(nowhere_one_sector_pdf(index))
+    one_sector_pdfs_image(path, 64 * MIB, count, nowhere_one_sector_pdf, 1)
 
 
 def stream_object(dictionary, data):
