@@ -51,4 +51,9 @@ bool SectionCache::LeadsBeforeTrailer(int64_t position, const std::function<bool
   return Remembered(leadsBefore_, position, decide);
 }
 
+const SectionCache::TrailerSplit& SectionCache::SplitTrailers(const std::function<TrailerSplit()>& split) {
+  if (!trailers_) trailers_ = split();
+  return *trailers_;
+}
+
 }  // namespace quenrift

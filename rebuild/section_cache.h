@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "rebuild/medium_reader.h"
+#include "rebuild/object_index.h"
 #include "rebuild/xref_parser.h"
 
 namespace quenrift {
@@ -29,6 +32,16 @@ class SectionCache {
   // window again, and many damaged PDFs would cost the square of their number.
   bool LeadsBeforeTrailer(int64_t position, const std::function<bool()>& decide);
 
+  // The index's trailers split once per run: those with a place before them
+  // where a section may begin, by position, and the rest, which only the
+  // section their "startxref" names can pair, by that offset. A damaged PDF
+  // then looks only at the trailers that could be its own.
+  struct TrailerSplit {
+    std::vector<ObjectIndex::Trailer> led;    // ascending position
+    std::vector<ObjectIndex::Trailer> unled;  // ascending offset
+  };
+  const TrailerSplit& SplitTrailers(const std::function<TrailerSplit()>& split);
+
  private:
   // The entries all kept sections may hold together; past it the cache
   // starts over, which costs reads again but never memory.
@@ -45,6 +58,7 @@ class SectionCache {
                          const std::function<bool()>& decide);
   std::unordered_map<int64_t, bool> mayBegin_;
   std::unordered_map<int64_t, bool> leadsBefore_;
+  std::optional<TrailerSplit> trailers_;
 };
 
 }  // namespace quenrift

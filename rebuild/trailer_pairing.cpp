@@ -347,11 +347,41 @@ int64_t EntriesInPlace(const RebuildContext& context, const PairedTrailer& paire
   return count;
 }
 
+// The trailers in the window that may pair with the header, by position: any
+// with a place before it where a section may begin, and the others whose
+// "startxref" names an offset that lies in the window after the header.
+std::vector<ObjectIndex::Trailer> TrailersToPair(const RebuildContext& context) {
+  using Trailer = ObjectIndex::Trailer;
+  const SectionCache::TrailerSplit& split = context.sections.SplitTrailers([&] {
+    SectionCache::TrailerSplit parts;
+    for (const Trailer& trailer : context.index.TrailersIn(0, context.reader.size())) {
+      (LeadsBefore(context, trailer.position) ? parts.led : parts.unled).push_back(trailer);
+    }
+    std::stable_sort(parts.unled.begin(), parts.unled.end(),
+                     [](const Trailer& a, const Trailer& b) { return a.offset < b.offset; });
+    return parts;
+  });
+  const auto byPosition = [](const Trailer& trailer, int64_t at) { return trailer.position < at; };
+  const auto byOffset = [](const Trailer& trailer, int64_t at) { return trailer.offset < at; };
+  std::vector<Trailer> trailers;
+  for (auto it = std::lower_bound(split.led.begin(), split.led.end(), context.windowFirst, byPosition);
+       it != split.led.end() && it->position < context.windowLast; ++it) {
+    trailers.push_back(*it);
+  }
+  const int64_t fewest = context.windowFirst - context.header;
+  for (auto it = std::lower_bound(split.unled.begin(), split.unled.end(), fewest, byOffset);
+       it != split.unled.end() && it->offset < context.windowLast - context.header; ++it) {
+    if (it->position >= context.windowFirst && it->position < context.windowLast) trailers.push_back(*it);
+  }
+  std::sort(trailers.begin(), trailers.end(), [](const Trailer& a, const Trailer& b) { return a.position < b.position; });
+  return trailers;
+}
+
 }  // namespace
 
 std::vector<PairedTrailer> PairTrailers(const RebuildContext& context) {
   std::vector<PairedTrailer> paired;
-  for (const ObjectIndex::Trailer& trailer : context.index.TrailersIn(context.windowFirst, context.windowLast)) {
+  for (const ObjectIndex::Trailer& trailer : TrailersToPair(context)) {
     if (trailer.offset <= 0) continue;
     std::optional<Located> located = LocateLastSection(context, trailer);
     if (!located) continue;
