@@ -8,6 +8,9 @@ CLI on one core (taskset -c 0) under /usr/bin/time:
 
   spread-N      N one-sector damaged PDFs (a Flate stream that does not
                 inflate) spread over 256 MiB, for each N of --counts;
+  nowhere-N     N one-sector PDFs over 64 MiB whose startxref points past
+                the end of the medium, for each N of --nowhere: every one is
+                damaged and its rebuild has nothing to find;
   xref-size     one 48 KB PDF whose cross-reference stream says
                 /Size 50000000 and holds that many rows;
   objstm-big    a 2 MB PDF naming 8 object streams of 255 MiB each;
@@ -16,8 +19,8 @@ CLI on one core (taskset -c 0) under /usr/bin/time:
 Prints a Markdown table: seconds of the whole run (elapsed, and CPU: user +
 system, which a busy machine disturbs less), seconds of the check and rebuild
 stage (from the report), peak memory and the states, for CLI and, when given, the
-reference CLI measured in the same run; for the spread images also the ratio
-of the stage's time between successive counts.
+reference CLI measured in the same run; for the spread and nowhere images also
+the ratio of the stage's time between successive counts.
 """
 import argparse
 import json
@@ -54,14 +57,31 @@ def damaged_one_sector_pdf(index):
     return pdf
 
 
-def spread_image(path, count):
-    size = 256 * MIB
+def one_sector_pdfs_image(path, size, count, make_pdf, stagger):
+    # Sparse: count PDFs evenly over size bytes, each shifted by up to stagger - 1 sectors.
     step = size // count // SECTOR * SECTOR
     with open(path, "wb") as image:
         image.truncate(size)
         for index in range(count):
-            image.seek(index * step + SECTOR * (index % 7))
-            image.write(damaged_one_sector_pdf(index))
+            image.seek(index * step + SECTOR * (index % stagger))
+            image.write(make_pdf(index))
+
+
+def spread_image(path, count):
+    one_sector_pdfs_image(path, 256 * MIB, count, damaged_one_sector_pdf, 7)
+
+
+def nowhere_one_sector_pdf(index):
+    # A whole document, but its startxref names an offset far past the medium.
+    body = b"<< /Type /Catalog /Note (document %d) >>" % index
+    pdf = b"%PDF-1.4\n1 0 obj\n" + body + b"\nendobj\ntrailer\n<< /Size 2 /Root 1 0 R >>\nstartxref\n" \
+        b"%d\n%%%%EOF\n" % (1 << 40)
+    assert len(pdf) <= SECTOR
+    return pdf
+
+
+def nowhere_image(path, count):
+    one_sector_pdfs_image(path, 64 * MIB, count, nowhere_one_sector_pdf, 1)
 
 
 def stream_object(dictionary, data):
@@ -172,6 +192,7 @@ def main():
     parser.add_argument("work")
     parser.add_argument("--reference")
     parser.add_argument("--counts", default="500,1000,2000,4000")
+    parser.add_argument("--nowhere", default="1000,2000,4000")
     parser.add_argument("--only", help="comma-separated image names")
     arguments = parser.parse_args()
     work = Path(arguments.work)
@@ -183,6 +204,8 @@ def main():
     images = []
     for count in [int(c) for c in arguments.counts.split(",") if c]:
         images.append(("spread-%d" % count, lambda p, c=count: spread_image(p, c)))
+    for count in [int(c) for c in arguments.nowhere.split(",") if c]:
+        images.append(("nowhere-%d" % count, lambda p, c=count: nowhere_image(p, c)))
     images.append(("xref-size", lambda p: padded_image(p, xref_size_pdf())))
     images.append(("objstm-big", lambda p: padded_image(p, big_object_stream_pdf())))
     images.append(("flate-bomb", lambda p: padded_image(p, flate_bomb_pdf())))
@@ -200,10 +223,12 @@ def main():
         for label, cli in clis:
             seconds, cpu, stage, kilobytes, states = measure(cli, path, work)
             ratio = ""
-            if name.startswith("spread-"):
-                if label in previous and previous[label] > 0:
-                    ratio = "%.1f" % (stage / previous[label])
-                previous[label] = stage
+            series = name.split("-")[0]
+            if series in ("spread", "nowhere"):
+                key = (series, label)
+                if key in previous and previous[key] > 0:
+                    ratio = "%.1f" % (stage / previous[key])
+                previous[key] = stage
             print("| %s | %s | %.2f | %.2f | %.2f | %s | %d | %s |" % (name, label, seconds, cpu, stage, ratio,
                                                                        kilobytes // 1024, states), flush=True)
     return 0

@@ -112,23 +112,34 @@ void ConsoleObserver::CheckProgress(uint32_t done, uint32_t pdfs, SectorNumber s
 }
 
 void ConsoleObserver::ShowCheckLine(const std::string& what, double fraction) {
-  const std::string line = (rebuildRan_ ? "rebuild " : "check   ") + what + "  " +
+  const std::string line = (rebuildRan_ ? "salvage " : "check   ") + what + "  " +
                            TimeLeftText(Since(rebuildRan_ ? rebuildStart_ : checkStart_), fraction);
   progress_.Show(line, false);
 }
 
-void ConsoleObserver::RebuildBegins() {
+void ConsoleObserver::RebuildBegins(uint32_t) {
   EndPhase(PhaseDoneText("check", Since(checkStart_), "PDFs " + std::to_string(written_.size())));
   rebuildStart_ = Clock::now();
   rebuildRan_ = true;
   phase_ = "rebuild";
 }
 
-// The medium around the damaged PDFs is read once before any is rebuilt.
-void ConsoleObserver::RebuildReading(int64_t bytesRead, int64_t bytesToRead, SectorNumber sector) {
-  ShowCheckLine("reading around the damaged PDFs  sector " + std::to_string(sector) + "  " +
-                    RateText(static_cast<double>(bytesRead), Since(rebuildStart_)),
-                bytesToRead > 0 ? static_cast<double>(bytesRead) / static_cast<double>(bytesToRead) : 0.0);
+// The medium around the damaged PDFs is read once before any is rebuilt;
+// the share done is counted in steps, and only grows.
+void ConsoleObserver::RebuildProgress(const RebuildStatus& status) {
+  const std::string what = status.pdf == 0 ? "reading around the damaged PDFs"
+                                           : "rebuilding damaged PDF " + std::to_string(status.pdf) + " of " +
+                                                 std::to_string(status.pdfs);
+  char share[16];
+  std::snprintf(share, sizeof share, "%d%%", static_cast<int>(status.ShareDone() * 100));
+  progress_.Show("rebuild " + what + "  " + share + "  sector " + std::to_string(status.sector) + "  " +
+                     rebuildLeft_.Text(Since(rebuildStart_), status.ShareDone()),
+                 false);
+}
+
+void ConsoleObserver::RebuildEnds(uint32_t rebuilt) {
+  EndPhase(PhaseDoneText("rebuild", Since(rebuildStart_), "rebuilt " + std::to_string(rebuilt)));
+  rebuildStart_ = Clock::now();
 }
 
 void ConsoleObserver::PdfChecked(const CheckedPdf& pdf) {
@@ -153,11 +164,9 @@ void ConsoleObserver::PdfChecked(const CheckedPdf& pdf) {
 void ConsoleObserver::CheckEnds(const PdfStateCounts& counts) {
   checkSeconds_ = Since(checkStart_);
   stateCounts_ = counts;
-  if (rebuildRan_) {
-    EndPhase(PhaseDoneText("rebuild", Since(rebuildStart_), "rebuilt " + std::to_string(counts.rebuilt)));
-  } else {
-    EndPhase(PhaseDoneText("check", checkSeconds_, "PDFs " + std::to_string(written_.size())));
-  }
+  // The rebuild left its own line when it ended.
+  if (!rebuildRan_) EndPhase(PhaseDoneText("check", checkSeconds_, "PDFs " + std::to_string(written_.size())));
+  progress_.End();
 }
 
 void ConsoleObserver::RunEnds(uint32_t rescuedCount) {

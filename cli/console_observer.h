@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/progress_line.h"
+#include "cli/progress_text.h"
 #include "engine/run_flags.h"
 #include "engine/run_observer.h"
 #include "source/read_faults.h"
@@ -55,8 +56,9 @@ class ConsoleObserver final : public RunObserver {
   void CheckBegins(uint32_t pdfs) override;
   void CheckProgress(uint32_t done, uint32_t pdfs, SectorNumber sector) override;
   void PdfChecked(const CheckedPdf& pdf) override;
-  void RebuildBegins() override;
-  void RebuildReading(int64_t bytesRead, int64_t bytesToRead, SectorNumber sector) override;
+  void RebuildBegins(uint32_t pdfs) override;
+  void RebuildProgress(const RebuildStatus& status) override;
+  void RebuildEnds(uint32_t rebuilt) override;
   void CheckEnds(const PdfStateCounts& counts) override;
   void SourceReadFaults(const ReadFaults& faults) override { readFaults_ = faults; }
   void RunEnds(uint32_t rescuedCount) override;
@@ -102,6 +104,7 @@ class ConsoleObserver final : public RunObserver {
   bool checkRan_ = false;
   Clock::time_point rebuildStart_{};
   bool rebuildRan_ = false;
+  TimeLeft rebuildLeft_;
   double checkSeconds_ = 0;
   PdfStateCounts stateCounts_;
   bool interrupted_ = false;

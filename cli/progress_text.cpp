@@ -10,11 +10,12 @@ namespace {
 // Below this share the rate is still mostly start-up: no estimate yet.
 constexpr double kLeastFractionToEstimate = 0.01;
 
-}  // namespace
+std::optional<long long> SecondsLeft(double elapsedSeconds, double fractionDone) {
+  if (!(fractionDone >= kLeastFractionToEstimate) || fractionDone >= 1.0 || elapsedSeconds <= 0) return std::nullopt;
+  return std::llround(elapsedSeconds * (1.0 - fractionDone) / fractionDone);
+}
 
-std::string TimeLeftText(double elapsedSeconds, double fractionDone) {
-  if (!(fractionDone >= kLeastFractionToEstimate) || fractionDone >= 1.0 || elapsedSeconds <= 0) return "";
-  const long long left = std::llround(elapsedSeconds * (1.0 - fractionDone) / fractionDone);
+std::string SecondsLeftText(long long left) {
   char text[48];
   if (left >= 3600) {
     std::snprintf(text, sizeof text, "about %lld:%02lld:%02lld left", left / 3600, left / 60 % 60, left % 60);
@@ -22,6 +23,20 @@ std::string TimeLeftText(double elapsedSeconds, double fractionDone) {
     std::snprintf(text, sizeof text, "about %lld:%02lld left", left / 60, left % 60);
   }
   return text;
+}
+
+}  // namespace
+
+std::string TimeLeftText(double elapsedSeconds, double fractionDone) {
+  const std::optional<long long> left = SecondsLeft(elapsedSeconds, fractionDone);
+  return left ? SecondsLeftText(*left) : "";
+}
+
+std::string TimeLeft::Text(double elapsedSeconds, double fractionDone) {
+  const std::optional<long long> left = SecondsLeft(elapsedSeconds, fractionDone);
+  if (!left) return told_ ? SecondsLeftText(*told_) : "";
+  told_ = told_ ? std::min(*told_, *left) : *left;
+  return SecondsLeftText(*told_);
 }
 
 std::string RateText(double bytes, double seconds) {

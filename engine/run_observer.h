@@ -63,6 +63,24 @@ struct PdfStateCounts {
   bool operator==(const PdfStateCounts&) const = default;
 };
 
+// How far the rebuild of the damaged PDFs has come, in steps of work: the
+// reading of the medium around them and their searches count alike. Steps
+// left are what remains of the budgets set aside at the start; a search
+// that ends short of its budget gives the rest back. So the share done and
+// the PDF number only grow, on any machine at any load.
+struct RebuildStatus {
+  uint32_t pdf = 0;   // the PDF being rebuilt, from 1; 0 while the medium is read
+  uint32_t pdfs = 0;  // the damaged PDFs and the starts without an end tried
+  int64_t stepsSpent = 0;
+  int64_t stepsLeft = 0;
+  SectorNumber sector = 0;  // where the reading or the PDF being rebuilt is
+  double ShareDone() const {
+    const int64_t all = stepsSpent + stepsLeft;
+    return all > 0 ? static_cast<double>(stepsSpent) / static_cast<double>(all) : 0.0;
+  }
+  bool operator==(const RebuildStatus&) const = default;
+};
+
 // What the long loops of a rescue run tell the front end, at fixed points.
 // The window turns these into dialog labels and pumps its event queue in
 // Pump(); the command line draws a progress line; tests record the calls.
@@ -95,11 +113,13 @@ class RunObserver {
   virtual void CheckBegins(uint32_t /*pdfs*/) {}
   virtual void CheckProgress(uint32_t /*done*/, uint32_t /*pdfs*/, SectorNumber /*sector*/) {}
   virtual void PdfChecked(const CheckedPdf& /*pdf*/) {}
-  // The rebuild of the PDFs the check found damaged begins, after the check
-  // of them all. The medium around them is read once for their objects,
-  // told as bytes read of all to read; CheckProgress then tells the PDFs done.
-  virtual void RebuildBegins() {}
-  virtual void RebuildReading(int64_t /*bytesRead*/, int64_t /*bytesToRead*/, SectorNumber /*sector*/) {}
+  // The rebuild of the PDFs the check found damaged, a phase of its own after
+  // the check of them all: first the medium around them is read once for
+  // their objects, then they are rebuilt one by one. pdfs: the damaged ones
+  // and the starts without an end that are tried.
+  virtual void RebuildBegins(uint32_t /*pdfs*/) {}
+  virtual void RebuildProgress(const RebuildStatus& /*status*/) {}
+  virtual void RebuildEnds(uint32_t /*rebuilt*/) {}
   virtual void CheckEnds(const PdfStateCounts& /*counts*/) {}
   // The sectors the run could not read, told once just before it ends.
   virtual void SourceReadFaults(const ReadFaults& /*faults*/) {}

@@ -24,6 +24,10 @@ namespace {
 // Rounds of rebuilds: the first, and one more for what the first settles.
 constexpr int kRounds = 2;
 
+// Bytes of the medium read for the index per step of the rebuild's progress:
+// as many as a search decodes or checks in one of its steps.
+constexpr int64_t kBytesReadPerStep = 16;
+
 // Spins while the run is paused; false once it is stopped.
 bool Proceed(CarvingRun& run, const RunFlags& flags) {
   while (flags.recoveryControl == kRecoveryPause) {
@@ -185,7 +189,10 @@ std::vector<CheckedPdf> PdfRebuildStage::CheckAll(CarvingRun& run, RunFlags& fla
   }
   // Checks the worker finished while the pass carved leave the loop nothing
   // to tell; the front ends still hear that every PDF is checked.
-  if (count > 0) run.observer.CheckProgress(count, count, run.written.back().firstSector);
+  if (count > 0) {
+    run.observer.CheckProgress(count, count, run.written.back().firstSector);
+    run.observer.Pump();
+  }
   return checks_.Take();
 }
 
@@ -226,21 +233,13 @@ std::pair<int64_t, int64_t> PdfRebuildStage::SearchWindow(const CheckedPdf& pdf,
   return {std::max<int64_t>(0, header - reach), std::min(mediumSize, header + reach)};
 }
 
-bool PdfRebuildStage::RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& pdf,
-                                 const std::vector<CheckedPdf>& checked, const ObjectIndex& index,
-                                 MediumReader& reader, const PdfHeaders& headers, SectionCache& sections,
-                                 uint32_t done, bool& spent) {
+bool PdfRebuildStage::RebuildOne(CarvingRun& run, CheckedPdf& pdf, const ObjectIndex& index, MediumReader& reader,
+                                 const PdfHeaders& headers, SectionCache& sections, const SearchBudget& budget,
+                                 const std::function<bool()>& frontEnd, bool& spent) {
   const int64_t bytesPerSector = run.geometry().bytesPerSector;
-  const uint32_t count = static_cast<uint32_t>(checked.size());
   const int64_t header = pdf.firstSector * bytesPerSector;
   const auto [first, last] = SearchWindow(pdf, bytesPerSector, reader.size());
   RebuildContext context{index, reader, run.grid(), header, first, last, headers, sections, run.claims, &passwords_};
-  const auto frontEnd = [&] {
-    run.observer.CheckProgress(done, count, pdf.firstSector);
-    run.observer.Pump();
-    return Proceed(run, flags);
-  };
-  const SearchBudget budget(limits_.steps, frontEnd);
   RebuildOutcome outcome;
   try {
     // A stop abandons a stream being inflated as well as the search.
@@ -317,30 +316,41 @@ void PdfRebuildStage::RebuildDamaged(CarvingRun& run, RunFlags& flags, std::vect
     checked.push_back({run.targetFolder + PdfFileName(first * bytesPerSector), first, 0, PdfState::Damaged, {}, {}, {}});
     windows.push_back(SearchWindow(checked.back(), bytesPerSector, reader.size()));
   }
-  run.observer.RebuildBegins();
+  const uint32_t pdfs = static_cast<uint32_t>(windows.size());
+  RebuildMeter meter(pdfs);
+  // Each search may take its steps in every round.
+  meter.SetAside(int64_t{pdfs} * kRounds * limits_.steps);
+  run.observer.RebuildBegins(pdfs);
   try {
     ObjectIndex index;
     const std::vector<std::pair<int64_t, int64_t>> ranges = MergeRanges(windows, reader.size());
     int64_t toRead = 0;
     for (const auto& [first, last] : ranges) toRead += last - first;
+    meter.SetAside(toRead / kBytesReadPerStep);
     // The ranges are read in order: those passed count whole.
     size_t passed = 0;
     int64_t readBefore = 0;
+    int64_t readSteps = 0;
     const bool indexed = BuildIndex(reader, ranges, index, [&](int64_t reached) {
       while (passed < ranges.size() && ranges[passed].second <= reached) {
         readBefore += ranges[passed].second - ranges[passed].first;
         ++passed;
       }
       const int64_t inRange = passed < ranges.size() ? std::max<int64_t>(0, reached - ranges[passed].first) : 0;
-      run.observer.RebuildReading(readBefore + inRange, toRead, reached / bytesPerSector);
+      const int64_t steps = (readBefore + inRange) / kBytesReadPerStep;
+      meter.Spend(steps - readSteps);
+      readSteps = std::max(readSteps, steps);
+      meter.At(reached / bytesPerSector);
+      run.observer.RebuildProgress(meter.status());
       run.observer.Pump();
       return Proceed(run, flags);
     });
+    meter.GiveBack(toRead / kBytesReadPerStep - readSteps);
     if (indexed) {
       std::vector<int64_t> written;
       for (const CheckedPdf& pdf : checked) written.push_back(pdf.firstSector * bytesPerSector);
       const PdfHeaders headers(reader, std::move(written), index.HeadersIn(0, reader.size()));
-      RebuildInRounds(run, flags, checked, index, reader, headers);
+      RebuildInRounds(run, flags, checked, index, reader, headers, meter);
     }
     if (salvager_ && salvageable_) KeepEndLostDocuments(run, flags, checked, written, reader);
   } catch (const std::exception& fault) {
@@ -355,6 +365,8 @@ void PdfRebuildStage::RebuildDamaged(CarvingRun& run, RunFlags& flags, std::vect
   for (const CheckedPdf& pdf : checked) {
     if (pdf.state == PdfState::Damaged) MarkClusters(run, pdf.runs, true);
   }
+  run.observer.RebuildEnds(static_cast<uint32_t>(
+      std::count_if(checked.begin(), checked.end(), [](const CheckedPdf& pdf) { return pdf.state == PdfState::Rebuilt; })));
 }
 
 void PdfRebuildStage::KeepEndLostDocuments(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked,
@@ -420,9 +432,9 @@ void PdfRebuildStage::WriteHeldPdfs(CarvingRun& run, RunFlags& flags, std::vecto
 }
 
 void PdfRebuildStage::RebuildInRounds(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked,
-                                      const ObjectIndex& index, MediumReader& reader, const PdfHeaders& headers) {
+                                      const ObjectIndex& index, MediumReader& reader, const PdfHeaders& headers,
+                                      RebuildMeter& meter) {
   SectionCache sections;
-  const uint32_t count = static_cast<uint32_t>(checked.size());
   std::vector<CheckedPdf*> pending;
   for (CheckedPdf& pdf : checked) {
     if (pdf.state == PdfState::Damaged) pending.push_back(&pdf);
@@ -430,20 +442,46 @@ void PdfRebuildStage::RebuildInRounds(CarvingRun& run, RunFlags& flags, std::vec
   // A rebuild that checks out claims its clusters, which can settle another
   // PDF whose search found two answers; those decided within their steps are
   // tried once more while the rounds still claim something new.
-  uint32_t done = 0;
   for (int round = 0; round < kRounds && !pending.empty() && Proceed(run, flags); ++round) {
+    // The budgets of the rounds after this one that a PDF will not take.
+    const int64_t laterRounds = int64_t{kRounds - 1 - round} * limits_.steps;
     std::vector<CheckedPdf*> undecided;
     bool claimed = false;
-    for (CheckedPdf* pdf : pending) {
+    for (size_t i = 0; i < pending.size(); ++i) {
+      CheckedPdf& pdf = *pending[i];
       if (!Proceed(run, flags)) break;
+      meter.Rebuilding(static_cast<uint32_t>(i + 1));
+      meter.At(pdf.firstSector);
+      const SearchBudget* searching = nullptr;
+      int64_t counted = 0;
+      const auto count = [&] {
+        meter.Spend(searching->Taken() - counted);
+        counted = std::max(counted, searching->Taken());
+      };
+      const std::function<bool()> frontEnd = [&] {
+        count();
+        run.observer.RebuildProgress(meter.status());
+        run.observer.Pump();
+        return Proceed(run, flags);
+      };
+      const SearchBudget budget(limits_.steps, frontEnd);
+      searching = &budget;
       bool spent = false;
-      claimed |= RebuildOne(run, flags, *pdf, checked, index, reader, headers, sections, done, spent);
-      if (pdf->state == PdfState::Damaged && !spent) undecided.push_back(pdf);
-      if (round == 0) ++done;
-      run.observer.CheckProgress(done, count, pdf->firstSector);
+      claimed |= RebuildOne(run, pdf, index, reader, headers, sections, budget, frontEnd, spent);
+      count();
+      meter.GiveBack(limits_.steps - counted);
+      if (pdf.state == PdfState::Damaged && !spent) {
+        undecided.push_back(&pdf);
+      } else {
+        meter.GiveBack(laterRounds);
+      }
+      run.observer.RebuildProgress(meter.status());
       run.observer.Pump();
     }
-    if (!claimed) break;
+    if (!claimed) {
+      meter.GiveBack(static_cast<int64_t>(undecided.size()) * laterRounds);
+      break;
+    }
     pending = std::move(undecided);
   }
 }

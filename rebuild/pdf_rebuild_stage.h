@@ -14,6 +14,7 @@
 #include "rebuild/object_index.h"
 #include "rebuild/trailer_pairing.h"
 #include "rebuild/pdf_check.h"
+#include "rebuild/rebuild_meter.h"
 #include "rebuild/search_budget.h"
 #include "source/file_system_map.h"
 
@@ -75,12 +76,13 @@ class PdfRebuildStage final : public PostCarveStage {
   // The part of the medium searched for a damaged PDF's pieces.
   std::pair<int64_t, int64_t> SearchWindow(const CheckedPdf& pdf, int64_t bytesPerSector, int64_t mediumSize) const;
   void RebuildInRounds(CarvingRun& run, RunFlags& flags, std::vector<CheckedPdf>& checked, const ObjectIndex& index,
-                       MediumReader& reader, const PdfHeaders& headers);
-  // Rebuilds one damaged PDF; true when the rebuild replaced the carve and
-  // claimed its clusters. spent: the search ran out of its steps.
-  bool RebuildOne(CarvingRun& run, RunFlags& flags, CheckedPdf& pdf, const std::vector<CheckedPdf>& checked,
-                  const ObjectIndex& index, MediumReader& reader, const PdfHeaders& headers, SectionCache& sections,
-                  uint32_t done, bool& spent);
+                       MediumReader& reader, const PdfHeaders& headers, RebuildMeter& meter);
+  // Rebuilds one damaged PDF within budget; true when the rebuild replaced
+  // the carve and claimed its clusters. frontEnd is false once the run is
+  // stopped. spent: the search ran out of its steps.
+  bool RebuildOne(CarvingRun& run, CheckedPdf& pdf, const ObjectIndex& index, MediumReader& reader,
+                  const PdfHeaders& headers, SectionCache& sections, const SearchBudget& budget,
+                  const std::function<bool()>& frontEnd, bool& spent);
   // Writes each start without an end from firstStart on that no rebuild made
   // whole, as far as it reads, as a damaged PDF when pages of it can be
   // salvaged; otherwise such a start gives no file.

@@ -34,4 +34,26 @@ std::shared_ptr<const XrefSection> SectionCache::Read(MediumReader& reader, int6
   return section;
 }
 
+bool SectionCache::Remembered(std::unordered_map<int64_t, bool>& answers, int64_t position,
+                              const std::function<bool()>& decide) {
+  const auto found = answers.find(position);
+  if (found != answers.end()) return found->second;
+  const bool answer = decide();
+  answers.emplace(position, answer);
+  return answer;
+}
+
+bool SectionCache::MayBeginSection(int64_t position, const std::function<bool()>& decide) {
+  return Remembered(mayBegin_, position, decide);
+}
+
+bool SectionCache::LeadsBeforeTrailer(int64_t position, const std::function<bool()>& decide) {
+  return Remembered(leadsBefore_, position, decide);
+}
+
+const SectionCache::TrailerSplit& SectionCache::SplitTrailers(const std::function<TrailerSplit()>& split) {
+  if (!trailers_) trailers_ = split();
+  return *trailers_;
+}
+
 }  // namespace quenrift

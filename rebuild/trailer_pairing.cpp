@@ -12,6 +12,8 @@ namespace {
 // How far before its trailer a cross-reference section is looked for.
 constexpr int64_t kSectionSearch = 8 << 20;
 constexpr size_t kTriesPerSection = 8;
+// The bytes read for the dictionary of a cross-reference stream.
+constexpr int64_t kStreamHeadBytes = 4096;
 
 std::shared_ptr<const XrefSection> ReadSection(const RebuildContext& context, int64_t p) {
   return context.sections.Read(context.reader, p, context.windowLast);
@@ -81,10 +83,12 @@ struct Found {
   std::shared_ptr<const XrefSection> section;
 };
 std::optional<Found> FirstSectionAmong(const RebuildContext& context, std::vector<int64_t>& ordered,
-                                       int64_t fileOffset, int64_t first, int64_t last, int64_t near) {
+                                       int64_t fileOffset, int64_t first, int64_t last, int64_t near,
+                                       bool nearest = true) {
   for (int64_t p : ordered) {
     if (std::shared_ptr<const XrefSection> section = ReadSection(context, p)) return Found{p, std::move(section)};
   }
+  if (!nearest) return std::nullopt;
   const size_t known = ordered.size();
   AddNearestCandidates(context, fileOffset, first, last, near, ordered);
   for (size_t i = known; i < ordered.size(); ++i) {
@@ -99,7 +103,7 @@ std::optional<Found> FirstSectionAmong(const RebuildContext& context, std::vecto
 // object header) and the tail (ending with "endstream" before the trailer)
 // are two fixed points; every cluster cut between them is tried.
 std::optional<Located> RepairSplitStream(const RebuildContext& context, int64_t object, const ObjectIndex::Trailer& trailer) {
-  const std::vector<uint8_t> head = context.reader.Read(object, 4096);
+  const std::vector<uint8_t> head = context.reader.Read(object, kStreamHeadBytes);
   PdfLexer lexer(head, 0);
   if (!TakeObjectHeader(lexer)) return std::nullopt;
   const std::optional<PdfValue> dictionary = lexer.TakeValue();
@@ -220,13 +224,45 @@ std::optional<Located> RepairSplitTable(const RebuildContext& context, int64_t h
   return std::nullopt;
 }
 
+// Whether a section, whole or cut by a piece boundary, may begin at the
+// indexed position p: an "xref" keyword, or an object whose dictionary says
+// it is a cross-reference stream. A dictionary longer than the head read is
+// settled by reading the section itself.
+bool MayBeginSection(const RebuildContext& context, int64_t p) {
+  return context.sections.MayBeginSection(p, [&] {
+    if (!context.index.XrefKeywordsIn(p, p + 1).empty()) return true;
+    const std::vector<uint8_t> head = context.reader.Read(p, kStreamHeadBytes);
+    PdfLexer lexer(head, 0);
+    if (!TakeObjectHeader(lexer)) return false;
+    if (const std::optional<PdfValue> dictionary = lexer.TakeValue()) {
+      const PdfValue* type = dictionary->kind == PdfValue::Kind::Dictionary ? dictionary->Find("Type") : nullptr;
+      return type != nullptr && type->IsName("XRef");
+    }
+    return context.sections.Read(context.reader, p, context.reader.size()) != nullptr;
+  });
+}
+
+// Whether the stretch searched before a trailer, in the widest window, holds
+// any position where a section may begin. When none does, the nearest
+// candidates can give no section for any header, and are not looked for.
+bool LeadsBefore(const RebuildContext& context, int64_t trailerPosition) {
+  return context.sections.LeadsBeforeTrailer(trailerPosition, [&] {
+    const int64_t first = trailerPosition - kSectionSearch;
+    const std::vector<int64_t> keywords = context.index.XrefKeywordsIn(first, trailerPosition);
+    const std::vector<ObjectIndex::Object> objects = context.index.ObjectsIn(first, trailerPosition);
+    return !keywords.empty() || std::any_of(objects.rbegin(), objects.rend(), [&](const ObjectIndex::Object& object) {
+      return MayBeginSection(context, object.position);
+    });
+  });
+}
+
 std::optional<Located> LocateLastSection(const RebuildContext& context, const ObjectIndex::Trailer& trailer) {
   const int64_t first = std::max(context.windowFirst, trailer.position - kSectionSearch);
   // Where the header's piece would hold it (a linearized file's last offset
   // points near its start), then the nearest before the trailer.
   std::vector<int64_t> candidates = KnownCandidates(context, trailer.offset, {{0, 0}});
-  if (std::optional<Found> found =
-          FirstSectionAmong(context, candidates, trailer.offset, first, trailer.position, trailer.position)) {
+  if (std::optional<Found> found = FirstSectionAmong(context, candidates, trailer.offset, first, trailer.position,
+                                                     trailer.position, LeadsBefore(context, trailer.position))) {
     const int64_t delta = found->position - context.header - trailer.offset;
     return Located{std::move(found->section), {{trailer.offset, delta}}, std::nullopt};
   }
@@ -311,11 +347,41 @@ int64_t EntriesInPlace(const RebuildContext& context, const PairedTrailer& paire
   return count;
 }
 
+// The trailers in the window that may pair with the header, by position: any
+// with a place before it where a section may begin, and the others whose
+// "startxref" names an offset that lies in the window after the header.
+std::vector<ObjectIndex::Trailer> TrailersToPair(const RebuildContext& context) {
+  using Trailer = ObjectIndex::Trailer;
+  const SectionCache::TrailerSplit& split = context.sections.SplitTrailers([&] {
+    SectionCache::TrailerSplit parts;
+    for (const Trailer& trailer : context.index.TrailersIn(0, context.reader.size())) {
+      (LeadsBefore(context, trailer.position) ? parts.led : parts.unled).push_back(trailer);
+    }
+    std::stable_sort(parts.unled.begin(), parts.unled.end(),
+                     [](const Trailer& a, const Trailer& b) { return a.offset < b.offset; });
+    return parts;
+  });
+  const auto byPosition = [](const Trailer& trailer, int64_t at) { return trailer.position < at; };
+  const auto byOffset = [](const Trailer& trailer, int64_t at) { return trailer.offset < at; };
+  std::vector<Trailer> trailers;
+  for (auto it = std::lower_bound(split.led.begin(), split.led.end(), context.windowFirst, byPosition);
+       it != split.led.end() && it->position < context.windowLast; ++it) {
+    trailers.push_back(*it);
+  }
+  const int64_t fewest = context.windowFirst - context.header;
+  for (auto it = std::lower_bound(split.unled.begin(), split.unled.end(), fewest, byOffset);
+       it != split.unled.end() && it->offset < context.windowLast - context.header; ++it) {
+    if (it->position >= context.windowFirst && it->position < context.windowLast) trailers.push_back(*it);
+  }
+  std::sort(trailers.begin(), trailers.end(), [](const Trailer& a, const Trailer& b) { return a.position < b.position; });
+  return trailers;
+}
+
 }  // namespace
 
 std::vector<PairedTrailer> PairTrailers(const RebuildContext& context) {
   std::vector<PairedTrailer> paired;
-  for (const ObjectIndex::Trailer& trailer : context.index.TrailersIn(context.windowFirst, context.windowLast)) {
+  for (const ObjectIndex::Trailer& trailer : TrailersToPair(context)) {
     if (trailer.offset <= 0) continue;
     std::optional<Located> located = LocateLastSection(context, trailer);
     if (!located) continue;

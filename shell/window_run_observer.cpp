@@ -13,6 +13,8 @@ namespace {
 
 QString SectorLine(SectorNumber sector) { return QText(kTextSector) + QString::number(sector); }
 
+constexpr uint32_t kRebuildBarSteps = 1000;
+
 }  // namespace
 
 WindowRunObserver::WindowRunObserver(QWidget& mainWindow, TForm2& recoveryDialog, TForm3& walkDialog)
@@ -34,6 +36,7 @@ void WindowRunObserver::SurveyProgress(SectorNumber current, const std::string& 
 void WindowRunObserver::SurveyEnds() { walkDialog_.close(); }
 
 void WindowRunObserver::CarvingBegins(const std::string& sourceName) {
+  rebuildBegan_ = false;
   recoveryDialog_.setWindowTitle(QText(kTextRescuing));
   recoveryDialog_.Label4->setText(QText(kTextSource) + QStr(sourceName));
   recoveryDialog_.Label1->setText(QText(kTextSuccess));
@@ -71,23 +74,32 @@ void WindowRunObserver::PdfWriteFailed(const std::string& path, const std::strin
 void WindowRunObserver::CheckBegins(uint32_t pdfs) { ShowCheck(0, pdfs); }
 
 void WindowRunObserver::CheckProgress(uint32_t done, uint32_t pdfs, SectorNumber sector) {
-  ShowCheck(done, pdfs);
+  if (!rebuildBegan_) ShowCheck(done, pdfs);
   recoveryDialog_.Label3->setText(SectorLine(sector));
 }
 
-// Before the damaged PDFs are rebuilt the medium around them is read: the
-// progress line, the bar and the sector line follow the reading.
-void WindowRunObserver::RebuildReading(int64_t bytesRead, int64_t bytesToRead, SectorNumber sector) {
-  const int percent = static_cast<int>(bytesToRead > 0 ? bytesRead * 100 / bytesToRead : 0);
-  recoveryDialog_.Label2->setText(QText(kTextProgress) + QString::number(percent) + "%");
-  recoveryDialog_.ShowShareDone(static_cast<uint32_t>(percent), 100);
-  recoveryDialog_.Label3->setText(SectorLine(sector));
+// The rebuild is a phase of its own, with the dialog's caption saying so;
+// its bar counts the rebuild's steps in thousandths, and only grows.
+void WindowRunObserver::RebuildBegins(uint32_t) {
+  rebuildBegan_ = true;
+  recoveryDialog_.setWindowTitle(QText(kTextRebuildingTitle));
+  recoveryDialog_.Label2->setText(QText(kTextReadingAroundDamaged));
+  recoveryDialog_.ShowShareDone(0, kRebuildBarSteps);
+}
+
+void WindowRunObserver::RebuildProgress(const RebuildStatus& status) {
+  recoveryDialog_.Label2->setText(status.pdf == 0 ? QText(kTextReadingAroundDamaged)
+                                                  : QText(kTextRebuildingPdf).arg(status.pdf).arg(status.pdfs));
+  recoveryDialog_.ShowShareDone(static_cast<uint32_t>(status.ShareDone() * kRebuildBarSteps), kRebuildBarSteps);
+  recoveryDialog_.Label3->setText(SectorLine(status.sector));
 }
 
 // The checks made on the second thread while the pass carved may leave no
 // progress to tell after CheckBegins: the end says how far the check got.
+// After a rebuild its last line stays.
 void WindowRunObserver::CheckEnds(const PdfStateCounts& counts) {
   stateCounts_ = counts;
+  if (rebuildBegan_) return;
   const uint32_t checked = counts.intact + counts.rebuilt + counts.damaged;
   ShowCheck(checked, checked + counts.unchecked);
 }

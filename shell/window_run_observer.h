@@ -31,7 +31,8 @@ class WindowRunObserver final : public RunObserver {
   void PdfWriteFailed(const std::string& path, const std::string& reason) override;
   void CheckBegins(uint32_t pdfs) override;
   void CheckProgress(uint32_t done, uint32_t pdfs, SectorNumber sector) override;
-  void RebuildReading(int64_t bytesRead, int64_t bytesToRead, SectorNumber sector) override;
+  void RebuildBegins(uint32_t pdfs) override;
+  void RebuildProgress(const RebuildStatus& status) override;
   void CheckEnds(const PdfStateCounts& counts) override;
   void SourceReadFaults(const ReadFaults& faults) override { readFaults_ = faults; }
   void RunEnds(uint32_t rescuedCount) override;
@@ -54,6 +55,8 @@ class WindowRunObserver final : public RunObserver {
   std::vector<WrittenStart> written_;
   std::vector<std::string> failedWrites_;
   PdfStateCounts stateCounts_{};
+  // Set once the rebuild began: the bar and the line are the rebuild's to the end.
+  bool rebuildBegan_ = false;
   ReadFaults readFaults_;
 };
 

@@ -70,6 +70,7 @@ enum TextSlot : int {
   kTextImageCut = 61,  // the unfinished image was cut to the sectors copied
   kTextMore = 62,
   kTextFailedToGetParameters = 63,
+  kTextRebuildingTitle = 64,  // the recovery dialog's caption while damaged PDFs are rebuilt
   kTextProgress = 65,
   kTextReason = 66,
   kTextReasonDeleted = 67,  // followed by "Formatted" and "Repartitioned"
@@ -79,7 +80,9 @@ enum TextSlot : int {
   kTextIntact = 71,
   kTextRebuilt = 72,
   kTextDamaged = 73,
+  kTextRebuildingPdf = 74,  // %1 the PDF being rebuilt, %2 all to rebuild: the word order is the language's
   kTextVersion = 75,
+  kTextReadingAroundDamaged = 76,  // before the first damaged PDF is rebuilt
   kTextSource = 77,
   kTextLostDataOnDrive = 78,
 };

@@ -24,6 +24,16 @@ TEST(ProgressText, TimeLeftFollowsTheShareDoneOnceThereIsOne) {
   }
 }
 
+// A slower stretch holds the time left instead of raising it again.
+TEST(ProgressText, TheRebuildsTimeLeftOnlyCountsDown) {
+  TimeLeft left;
+  EXPECT_EQ(left.Text(5, 0.001), "");  // too early to tell
+  EXPECT_EQ(left.Text(10, 0.5), "about 0:10 left");
+  EXPECT_EQ(left.Text(20, 0.5), "about 0:10 left");  // stalled: 0:20 by the rate
+  EXPECT_EQ(left.Text(24, 0.8), "about 0:06 left");
+  EXPECT_EQ(left.Text(30, 1.0), "about 0:06 left");
+}
+
 TEST(ProgressText, RateAndTheLineAFinishedPhaseLeaves) {
   EXPECT_EQ(RateText(90e6, 2), "45.0 MB/s");
   EXPECT_EQ(RateText(1, 0), "");

@@ -262,7 +262,7 @@ TEST(RebuildStageStartWithoutEnd, AnEndBeforeTheHeaderIsFoundAndThePdfWrittenOnl
 TEST(RebuildStageStartWithoutEnd, OnlyABoundedNumberOfBareHeadersIsTried) {
   class PdfsCounted : public CheckRecorder {
    public:
-    void CheckProgress(uint32_t, uint32_t pdfs, SectorNumber) override { most = std::max(most, pdfs); }
+    void RebuildBegins(uint32_t pdfs) override { most = std::max(most, pdfs); }
     uint32_t most = 0;
   };
   ScratchDir dir;

@@ -238,16 +238,24 @@ TEST(Captions, TheRecoveryDialogTellsTheCheckAndThePauseInTheLocalesLanguage) {
   observer.CheckEnds({.intact = 40, .damaged = 8});
   EXPECT_EQ(dialog.Label2->text().toStdString(), QText(32).arg(48).arg(48).toStdString());
   EXPECT_EQ(dialog.ProgressBar1->value(), 48);
-  // Before a rebuild the medium around the damaged PDFs is read, then they are rebuilt one by one.
-  observer.RebuildBegins();
-  observer.RebuildReading(3 << 20, 4 << 20, 6144);
-  EXPECT_EQ(dialog.Label2->text().toStdString(), Text(kTextProgress) + "75%");
+  // The rebuild is a phase of its own, under its own caption: first the
+  // medium around the damaged PDFs is read, then they are rebuilt one by one;
+  // the bar counts its steps in thousandths.
+  observer.RebuildBegins(12);
+  EXPECT_EQ(dialog.windowTitle().toStdString(), Text(kTextRebuildingTitle));
+  observer.RebuildProgress({.pdf = 0, .pdfs = 12, .stepsSpent = 30, .stepsLeft = 970, .sector = 6144});
+  EXPECT_EQ(dialog.Label2->text().toStdString(), Text(kTextReadingAroundDamaged));
   EXPECT_EQ(dialog.Label3->text().toStdString(), Text(kTextSector) + "6144");
-  EXPECT_EQ(dialog.ProgressBar1->value(), 75);
-  EXPECT_EQ(dialog.ProgressBar1->maximum(), 100);
-  observer.CheckProgress(41, 48, 7000);
-  EXPECT_EQ(dialog.Label2->text().toStdString(), QText(kTextCheckingPdf).arg(41).arg(48).toStdString());
-  EXPECT_EQ(dialog.ProgressBar1->value(), 41);
+  EXPECT_EQ(dialog.ProgressBar1->value(), 30);
+  EXPECT_EQ(dialog.ProgressBar1->maximum(), 1000);
+  observer.RebuildProgress({.pdf = 5, .pdfs = 12, .stepsSpent = 400, .stepsLeft = 600, .sector = 7000});
+  EXPECT_EQ(dialog.Label2->text().toStdString(), QText(kTextRebuildingPdf).arg(5).arg(12).toStdString());
+  EXPECT_EQ(dialog.ProgressBar1->value(), 400);
+  // What comes after the rebuild leaves its line and its bar.
+  observer.CheckProgress(41, 48, 7100);
+  observer.CheckEnds({.intact = 40, .rebuilt = 3, .damaged = 5});
+  EXPECT_EQ(dialog.Label2->text().toStdString(), QText(kTextRebuildingPdf).arg(5).arg(12).toStdString());
+  EXPECT_EQ(dialog.ProgressBar1->value(), 400);
 
   QTest::mouseClick(dialog.SpeedButton1, Qt::LeftButton);
   EXPECT_EQ(form.flags().recoveryControl, kRecoveryPause);

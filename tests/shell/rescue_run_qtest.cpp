@@ -412,5 +412,23 @@ TEST_F(DamagedPdfImage, TheWindowFollowsTheCheckAndSalvagesTheDamagedPdf) {
   EXPECT_NE(ending.find(", " + Text(10) + "1"), std::string::npos) << ending;
 }
 
+// Stop while the window tells the rebuild of the damaged PDF, under the
+// dialog's caption for it: the run ends there, with no salvaged copy, the
+// carve left as written and the end message saying it stopped early.
+TEST_F(DamagedPdfImage, StopDuringTheRebuildEndsTheRun) {
+  const WhenReady stop([&] { return dialog().windowTitle() == QText(kTextRebuildingTitle); },
+                       [&] { QTest::mouseClick(dialog().Button2, Qt::LeftButton); });
+  QTest::mouseClick(form().Button12, Qt::LeftButton);
+
+  ASSERT_TRUE(stop.acted());
+  const std::string name = PdfFileName(damagedAt_);
+  EXPECT_TRUE(scratch_.Exists("out/" + name));
+  EXPECT_FALSE(scratch_.Exists("out/" + SalvagedPdfPath(name)));
+  ASSERT_EQ(window_.prompter.Slots(), std::vector<int>{27});
+  const std::string& ending = window_.prompter.shown[0].text;
+  EXPECT_NE(ending.find(PdfStateLine({.damaged = 1})), std::string::npos) << ending;
+  EXPECT_NE(ending.find(Text(kTextStoppedBeforeTheEnd)), std::string::npos) << ending;
+}
+
 }  // namespace
 }  // namespace quenrift
