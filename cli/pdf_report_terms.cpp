@@ -21,6 +21,7 @@ const char* DamageName(PdfDamageKind kind) {
     case PdfDamageKind::ObjectValue: return "object-value";
     case PdfDamageKind::StreamLength: return "stream-length";
     case PdfDamageKind::FlateData: return "flate-data";
+    case PdfDamageKind::Ascii85Data: return "ascii85-data";
     case PdfDamageKind::JpegData: return "jpeg-data";
     case PdfDamageKind::MetadataText: return "metadata-text";
     case PdfDamageKind::EndobjMissing: return "endobj-missing";

@@ -15,6 +15,7 @@ enum class PdfDamageKind {
   ObjectValue,     // an object's value does not read
   StreamLength,    // a stream's data does not end where its /Length says
   FlateData,       // Flate data does not inflate to its end with a good checksum
+  Ascii85Data,     // ASCII base-85 stream data holds a byte that is not base 85
   JpegData,        // JPEG data does not decode to its end
   MetadataText,    // an unfiltered XML stream holds bytes that are not text
   EndobjMissing,   // "endobj" does not follow an object

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "rebuild/ascii85.h"
 #include "rebuild/flate.h"
 #include "rebuild/jpeg_syntax.h"
 #include "rebuild/pdf_signature.h"
@@ -117,6 +118,16 @@ std::optional<DataFault> FirstFaultInData(const PdfSecurity& security, int64_t n
   if (FirstFilterIsFlate(dictionary)) {
     const FlateCheck inflated = CheckFlate(data, 0);
     if (!inflated.good) return DataFault{storedOffset(inflated.consumed), PdfDamageKind::FlateData};
+  }
+  // ASCII base-85 text before Flate data: the text must be base 85, and what
+  // it decodes to must inflate with its checksum.
+  if (FirstFilterIs(dictionary, "ASCII85Decode")) {
+    const Ascii85Data text = DecodeAscii85(data);
+    if (text.firstBad) return DataFault{storedOffset(*text.firstBad), PdfDamageKind::Ascii85Data};
+    if (FilterIs(dictionary, 1, "FlateDecode")) {
+      const FlateCheck inflated = CheckFlate(text.decoded, 0);
+      if (!inflated.good) return DataFault{storedOffset(text.DataOffsetOf(inflated.consumed)), PdfDamageKind::FlateData};
+    }
   }
   // A JPEG has no checksum either, but its coded data must decode to its end.
   if (FirstFilterIs(dictionary, "DCTDecode")) {

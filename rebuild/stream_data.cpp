@@ -24,13 +24,17 @@ bool StreamFollows(ByteView bytes, int64_t pos) {
   return lexer.TakeKeyword("stream");
 }
 
-bool FirstFilterIs(const PdfValue& dictionary, std::string_view name) {
+bool FilterIs(const PdfValue& dictionary, size_t index, std::string_view name) {
   const PdfValue* filter = dictionary.Find("Filter");
-  if (filter != nullptr && filter->kind == PdfValue::Kind::Array && !filter->items.empty()) {
-    filter = &filter->items[0];
+  if (filter != nullptr && filter->kind == PdfValue::Kind::Array) {
+    filter = index < filter->items.size() ? &filter->items[index] : nullptr;
+  } else if (index > 0) {
+    filter = nullptr;
   }
   return filter != nullptr && filter->IsName(name);
 }
+
+bool FirstFilterIs(const PdfValue& dictionary, std::string_view name) { return FilterIs(dictionary, 0, name); }
 
 bool FirstFilterIsFlate(const PdfValue& dictionary) { return FirstFilterIs(dictionary, "FlateDecode"); }
 

@@ -39,6 +39,8 @@ namespace quenrift {
 // True when the stream's first filter is the one named: its data is in that
 // filter's format.
 bool FirstFilterIs(const PdfValue& dictionary, std::string_view name);
+// True when the filter at index of the stream's chain (0 the first) is the one named.
+bool FilterIs(const PdfValue& dictionary, size_t index, std::string_view name);
 
 // True when the stream's first filter is FlateDecode: its data must inflate.
 bool FirstFilterIsFlate(const PdfValue& dictionary);
