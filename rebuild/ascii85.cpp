@@ -5,8 +5,6 @@
 namespace quenrift {
 namespace {
 
-bool IsWhite(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0'; }
-
 constexpr int kGroupCharacters = 5;
 constexpr uint64_t kLargestGroup = 0xFFFFFFFF;
 
@@ -31,7 +29,7 @@ Ascii85Data DecodeAscii85(ByteView data) {
   };
   for (; pos < data.size(); ++pos) {
     const uint8_t c = data[pos];
-    if (IsWhite(c)) continue;
+    if (IsPdfWhiteSpace(c)) continue;
     if (c == '~') {
       if (pos + 1 >= data.size() || data[pos + 1] != '>') return bad(pos);
       // A last group of two to four characters stands for one byte fewer.
@@ -44,7 +42,7 @@ Ascii85Data DecodeAscii85(ByteView data) {
       }
       // Only white space may follow the end (the line end before "endstream").
       for (size_t after = pos + 2; after < data.size(); ++after) {
-        if (!IsWhite(data[after])) return bad(after);
+        if (!IsPdfWhiteSpace(data[after])) return bad(after);
       }
       return result;
     }
