@@ -107,7 +107,7 @@ bool CutPlacer::RestsOnStreamAlone(const PdfValue& dictionary) {
   // Flate data inflates with a checksum, and XML metadata is checked as text.
   const PdfValue* subtype = dictionary.Find("Subtype");
   const bool checkedAsText = dictionary.Find("Filter") == nullptr && subtype != nullptr && subtype->IsName("XML");
-  return !FirstFilterIsFlate(dictionary) && !checkedAsText;
+  return !IsFlateData(dictionary) && !checkedAsText;
 }
 
 bool CutPlacer::KeepsFileOrder(const Gap& gap, int64_t cut) {

@@ -18,11 +18,34 @@ size_t AesClearBytes(size_t placed) { return placed / kBlock > 1 ? (placed / kBl
 void SearchedStreamBytes::Reset(std::shared_ptr<const std::vector<uint8_t>> keyStream, std::vector<uint8_t> aesKey) {
   keyStream_ = std::move(keyStream);
   aesKey_ = std::move(aesKey);
+  ascii85_ = false;
   stored_.clear();
   clear_.clear();
+  textStates_.clear();
+}
+
+void SearchedStreamBytes::Ascii85Text() {
+  Reset(nullptr, {});
+  ascii85_ = true;
+  textStates_.push_back({0, 0, Ascii85Decoder{}});
+}
+
+bool SearchedStreamBytes::AppendAscii85(ByteView stored) {
+  TextState state = textStates_.back();
+  for (const uint8_t c : stored) {
+    if (state.decoder.Take(c, static_cast<int64_t>(stored_.size()), clear_) == Ascii85Decoder::Status::Bad) {
+      return false;
+    }
+    stored_.push_back(c);
+  }
+  state.stored = stored_.size();
+  state.clear = clear_.size();
+  textStates_.push_back(state);
+  return true;
 }
 
 bool SearchedStreamBytes::Append(ByteView stored) {
+  if (ascii85_) return AppendAscii85(stored);
   if (!aes()) {
     const size_t at = clear_.size();
     clear_.insert(clear_.end(), stored.begin(), stored.end());
@@ -48,6 +71,17 @@ bool SearchedStreamBytes::Append(ByteView stored) {
 
 void SearchedStreamBytes::KeepPlaced(int64_t bytes) {
   const size_t kept = static_cast<size_t>(std::max<int64_t>(bytes, 0));
+  if (ascii85_) {
+    // Back to the last state at or before the bytes kept, then on to them.
+    while (textStates_.size() > 1 && textStates_.back().stored > kept) textStates_.pop_back();
+    const TextState& state = textStates_.back();
+    const std::vector<uint8_t> rest(stored_.begin() + static_cast<std::ptrdiff_t>(state.stored),
+                                    stored_.begin() + static_cast<std::ptrdiff_t>(std::min(kept, stored_.size())));
+    stored_.resize(state.stored);
+    clear_.resize(state.clear);
+    if (!rest.empty()) AppendAscii85(rest);
+    return;
+  }
   if (!aes()) {
     clear_.resize(std::min(kept, clear_.size()));
     return;

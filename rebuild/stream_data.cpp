@@ -38,6 +38,11 @@ bool FirstFilterIs(const PdfValue& dictionary, std::string_view name) { return F
 
 bool FirstFilterIsFlate(const PdfValue& dictionary) { return FirstFilterIs(dictionary, "FlateDecode"); }
 
+bool IsFlateData(const PdfValue& dictionary) {
+  return FirstFilterIsFlate(dictionary) ||
+         (FirstFilterIs(dictionary, "ASCII85Decode") && FilterIs(dictionary, 1, "FlateDecode"));
+}
+
 std::optional<int64_t> PngRowLength(const PdfValue& dictionary) {
   const PdfValue* filter = dictionary.Find("Filter");
   const PdfValue* parameters = dictionary.Find("DecodeParms");

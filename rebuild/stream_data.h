@@ -44,6 +44,9 @@ bool FilterIs(const PdfValue& dictionary, size_t index, std::string_view name);
 
 // True when the stream's first filter is FlateDecode: its data must inflate.
 bool FirstFilterIsFlate(const PdfValue& dictionary);
+// True when the stream's data is Flate data, as it is stored or written as
+// ASCII base-85 text first: an inflate with its checksum judges it.
+bool IsFlateData(const PdfValue& dictionary);
 
 // What an image stream whose only filter is Flate inflates to, when its
 // dictionary tells: rows of samples, each with its PNG filter byte when a PNG

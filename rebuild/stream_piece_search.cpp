@@ -96,7 +96,9 @@ bool StreamPieceSearch::AppendCluster(int64_t cluster, int64_t delta, const Stre
 }
 
 void StreamPieceSearch::BeginWork(const Stream& stream) {
-  if (stream.keyStream) {
+  if (stream.ascii85) {
+    work_.Ascii85Text();
+  } else if (stream.keyStream) {
     work_.KeyStream(stream.keyStream);
   } else if (!stream.aesKey.empty()) {
     work_.AesKey(stream.aesKey);
@@ -121,8 +123,9 @@ int64_t StreamPieceSearch::RowPhase(const DeflateSyntax::Place& place) const {
 
 std::optional<uint64_t> StreamPieceSearch::PendingBits(const DeflateSyntax::Place& place, int64_t base) const {
   const int64_t count = base - place.bit;
-  // Bits of an AES stream lie elsewhere in work_ than its stored bytes.
-  if (work_.aes() || count < 0 || count > 64 || base > 8 * work_.placed()) return std::nullopt;
+  // Bits of an AES stream or of ASCII base-85 text lie elsewhere in work_
+  // than its stored bytes.
+  if (!work_.OneToOne() || count < 0 || count > 64 || base > 8 * work_.placed()) return std::nullopt;
   const ByteView clear = work_.clear();
   uint64_t pending = 0;
   for (int64_t i = 0; i < count; ++i) {
@@ -201,7 +204,7 @@ std::vector<StreamPieceSearch::Continuation> StreamPieceSearch::Continuations(co
 }
 
 std::optional<StreamPieceSearch::Stream> StreamPieceSearch::FlateStreamOf(const ObjectRef& object) {
-  return StreamOf(object, FirstFilterIsFlate);
+  return StreamOf(object, IsFlateData);
 }
 
 std::optional<StreamPieceSearch::Stream> StreamPieceSearch::JpegStreamOf(const ObjectRef& object) {
@@ -220,9 +223,12 @@ std::optional<StreamPieceSearch::Stream> StreamPieceSearch::StreamOf(const Objec
   const std::optional<int64_t> length = StreamLength(*dictionary, &file_.resolver());
   if (!dataStart || !length) return std::nullopt;
   Stream stream{*dataStart, *dataStart + *length, InflatedImageSize(*dictionary), PngRowLength(*dictionary).value_or(0),
-                nullptr, {}};
+                nullptr, {}, FirstFilterIs(*dictionary, "ASCII85Decode")};
   const PdfSecurity* security = context_.security;
   if (security == nullptr || security->encryption == PdfEncryption::None) return stream;
+  // Text and a cipher both between the stored bytes and the deflate data are
+  // not followed.
+  if (stream.ascii85) return std::nullopt;
   const PdfDecryption* decryption = security->decryption ? &*security->decryption : nullptr;
   if (decryption != nullptr && !decryption->EncryptsStream(*dictionary)) return stream;
   if (decryption == nullptr || stream.dataEnd > plan_.fileLength()) return std::nullopt;
@@ -360,13 +366,19 @@ bool StreamPieceSearch::FinishesWithRunB(const Gap& gap, const std::vector<Piece
   // Bytes that are not the stream often fall back into step with it before
   // its end, so an exact end says little: the size it inflates to, where
   // known, and then the inflate with its Adler-32 decide.
-  const bool syntaxHolds = status == DeflateSyntax::Status::Ended && EndsWithData(finish, stream) &&
+  // What ASCII base-85 text reads to is known only once all of it is placed.
+  const bool syntaxHolds = status == DeflateSyntax::Status::Ended && (stream.ascii85 || EndsWithData(finish, stream)) &&
                            (!stream.inflatedSize || finish.produced == *stream.inflatedSize);
   if (!syntaxHolds) return false;
   const int64_t kept = work_.placed();
-  for (int64_t k = runB; plan_.ClusterBegin(k) < stream.dataEnd; ++k) AppendCluster(k, gap.lastDelta, stream);
+  bool placedWhole = true;
+  for (int64_t k = runB; plan_.ClusterBegin(k) < stream.dataEnd; ++k) {
+    placedWhole = AppendCluster(k, gap.lastDelta, stream) && placedWhole;
+  }
   budget().Charge(work_.placed());
-  const bool inflates = InflateWhole(work_.clear(), false).ended;
+  const bool endsWithText =
+      !stream.ascii85 || (placedWhole && DeflateSyntax::EndByte(finish) == static_cast<int64_t>(work_.clear().size()));
+  const bool inflates = endsWithText && InflateWhole(work_.clear(), false).ended;
   work_.KeepPlaced(kept);
   if (!inflates) return false;
   file_.Arrange(gap, pieces, runB);
@@ -415,7 +427,7 @@ DeflateSyntax::Status StreamPieceSearch::RunBFrom(const Gap& gap, const Stream& 
     const FinishKey after{runB,          true,          place.bit,       0,  RowPhase(place),
                           place.codes.get(), place.inBlock, place.lastBlock, place.storedLeft};
     int64_t needAfter = std::numeric_limits<int64_t>::min();
-    const auto known = work_.aes() ? finishes_.end() : finishes_.find(after);
+    const auto known = work_.OneToOne() ? finishes_.find(after) : finishes_.end();
     if (known != finishes_.end() && known->second.Applies(producedFirst)) {
       place.bit = known->second.bit;
       place.produced = producedFirst + known->second.producedAfter;
@@ -431,7 +443,7 @@ DeflateSyntax::Status StreamPieceSearch::RunBFrom(const Gap& gap, const Stream& 
       }
       needAfter = Need(producedFirst, place.slack);
       if (finishes_.size() >= kStepsKept) finishes_.clear();
-      if (!work_.aes()) {
+      if (work_.OneToOne()) {
         finishes_[after] = {status, place.bit, place.produced - producedFirst, needAfter, producedFirst, afterCodes};
       }
     }

@@ -46,6 +46,7 @@ class StreamPieceSearch {
     // neither for a stream in the clear.
     std::shared_ptr<const std::vector<uint8_t>> keyStream;
     std::vector<uint8_t> aesKey;
+    bool ascii85;  // its deflate data is written as ASCII base-85 text
   };
   const SearchBudget& budget() const { return file_.budget(); }
   // The Flate stream of the object as the plan now places it.

@@ -82,7 +82,7 @@ std::vector<uint8_t> MakePdfWithStream(const std::vector<uint8_t>& data, const s
   offsets.push_back(body.size());
   body += "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>\nendobj\n";
   offsets.push_back(body.size());
-  body += "4 0 obj\n<< /Length " + std::to_string(data.size()) + (filter.empty() ? "" : " /Filter /" + filter) +
+  body += "4 0 obj\n<< /Length " + std::to_string(data.size()) + (filter.empty() ? "" : " /Filter " + (filter.front() == '[' ? filter : "/" + filter)) +
           " >>\nstream\n";
   body.append(data.begin(), data.end());
   body += "\nendstream\nendobj\n";

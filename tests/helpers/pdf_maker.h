@@ -31,7 +31,8 @@ std::vector<uint8_t> MakeLongTextPdf(const std::string& folder, int pages, bool 
 std::vector<uint8_t> MakeSimplePdf(uint32_t seed, int streamBytes);
 
 // A small hand-made PDF whose one content stream holds data, with the given
-// filter (a name such as "FlateDecode", or none when empty).
+// filter (a name such as "FlateDecode", an array such as
+// "[/ASCII85Decode /FlateDecode]", or none when empty).
 std::vector<uint8_t> MakePdfWithStream(const std::vector<uint8_t>& data, const std::string& filter);
 
 }  // namespace quenrift

@@ -39,13 +39,51 @@ std::vector<uint8_t> Deflated(const std::vector<uint8_t>& input) {
   return output;
 }
 
-// A PDF whose page content is one Flate stream of about ten sectors, laid
+// Data as ASCII base-85 text in lines of 75 characters, the way ReportLab
+// writes every content stream in front of its Flate data.
+std::vector<uint8_t> Ascii85(const std::vector<uint8_t>& data) {
+  std::string text;
+  for (size_t at = 0; at < data.size(); at += 4) {
+    const size_t count = std::min<size_t>(4, data.size() - at);
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) value = value << 8 | (i < count ? data[at + i] : 0);
+    if (count == 4 && value == 0) {
+      text += 'z';
+      continue;
+    }
+    char group[5];
+    for (int i = 4; i >= 0; --i) {
+      group[i] = static_cast<char>('!' + value % 85);
+      value /= 85;
+    }
+    text.append(group, count + 1);
+  }
+  std::string lines;
+  for (size_t at = 0; at < text.size(); at += 75) lines += text.substr(at, 75) + "\n";
+  lines += "~>";
+  return {lines.begin(), lines.end()};
+}
+
+struct StreamShape {
+  const char* name;
+  const char* filter;
+  std::vector<uint8_t> (*stored)(const std::vector<uint8_t>& drawing);
+};
+
+const StreamShape kStreamShapes[] = {
+    {"Flate", "FlateDecode", [](const std::vector<uint8_t>& drawing) { return Deflated(drawing); }},
+    {"Ascii85Flate", "[/ASCII85Decode /FlateDecode]",
+     [](const std::vector<uint8_t>& drawing) { return Ascii85(Deflated(drawing)); }},
+};
+
+// A PDF whose page content is one Flate stream of about ten sectors (stored
+// as it is, or as ASCII base-85 text of the Flate data), laid
 // on a medium of one sector a cluster in three pieces: run A from the header
 // (the objects and the stream's start), a piece with no object header inside
 // the stream after a sector another file holds, and run B (the stream's end
 // and the table) far on. The sector another file holds has a copy of the
 // middle piece's first sector in it: the stream decodes on there too.
-class StreamPieces : public ::testing::Test {
+class StreamPieces : public ::testing::TestWithParam<StreamShape> {
  protected:
   static constexpr SectorNumber kHeader = 20;
   static constexpr SectorNumber kTaken = kHeader + 4;
@@ -54,7 +92,7 @@ class StreamPieces : public ::testing::Test {
   static constexpr int64_t kRunAClusters = 4;
   static constexpr int64_t kMiddleClusters = 4;
 
-  StreamPieces() : pdf(MakePdfWithStream(Deflated(Drawing(12000)), "FlateDecode")) {
+  StreamPieces() : pdf(MakePdfWithStream(GetParam().stored(Drawing(12000)), GetParam().filter)) {
     const int64_t middleEnd = (kRunAClusters + kMiddleClusters) * kSector;
     medium.Place(kHeader, Bytes(0, kRunAClusters * kSector));
     medium.Place(kTaken, Bytes(kRunAClusters * kSector, (kRunAClusters + 1) * kSector));
@@ -110,7 +148,7 @@ class StreamPieces : public ::testing::Test {
   RebuildMedium medium{kMediumSectors, 1};
 };
 
-TEST_F(StreamPieces, PieceInsideAFlateStreamIsFoundPastTheTakenSector) {
+TEST_P(StreamPieces, PieceInsideAFlateStreamIsFoundPastTheTakenSector) {
   const SearchBudget budget(kDefaultRebuildSteps);
   const Placement placed = Place(true, budget);
   EXPECT_EQ(placed.searchesWanted, 1u);
@@ -125,7 +163,7 @@ TEST_F(StreamPieces, PieceInsideAFlateStreamIsFoundPastTheTakenSector) {
 // The same gap left without the piece search, with a budget too small for it,
 // and with the piece's first sector held by another file: no cut closes the
 // gap, so its clusters stay without a place.
-TEST_F(StreamPieces, GapStaysOpenWhenThePieceCannotBeSearchedOrTaken) {
+TEST_P(StreamPieces, GapStaysOpenWhenThePieceCannotBeSearchedOrTaken) {
   int64_t stepsOfTheSearch = 0;
   {
     const SearchBudget budget(kDefaultRebuildSteps);
@@ -162,7 +200,7 @@ TEST_F(StreamPieces, GapStaysOpenWhenThePieceCannotBeSearchedOrTaken) {
 
 // The whole rebuild: the trailer pairs, the offset map places runs A and B,
 // and the search finds the piece between; with too few steps it says so.
-TEST_F(StreamPieces, RebuildFindsThePieceOrSaysItsStepsRanOut) {
+TEST_P(StreamPieces, RebuildFindsThePieceOrSaysItsStepsRanOut) {
   const RebuildContext context = medium.Context(kHeader);
   const SearchBudget budget(kDefaultRebuildSteps);
   const RebuildOutcome rebuilt = RebuildPdf(context, budget);
@@ -177,6 +215,9 @@ TEST_F(StreamPieces, RebuildFindsThePieceOrSaysItsStepsRanOut) {
   EXPECT_FALSE(cutShort.holes.empty());
   EXPECT_TRUE(fewSteps.Spent());
 }
+
+INSTANTIATE_TEST_SUITE_P(StoredAs, StreamPieces, ::testing::ValuesIn(kStreamShapes),
+                         [](const ::testing::TestParamInfo<StreamShape>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quenrift
