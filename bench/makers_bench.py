@@ -174,9 +174,12 @@ def peers(image, out):
     """Byte-identical SHA-256 sets of the peers that are installed."""
     found = {}
     if shutil.which("photorec"):
-        subprocess.run(["photorec", "/log", "/d", out / "photorec" / "recup", "/cmd", image,
+        # PhotoRec writes nothing into a folder that is not there, and its log
+        # into the folder it runs in.
+        (out / "photorec").mkdir(parents=True, exist_ok=True)
+        subprocess.run(["photorec", "/log", "/d", (out / "photorec" / "recup").resolve(), "/cmd", Path(image).resolve(),
                         "partition_none,options,paranoid,fileopt,everything,disable,pdf,enable,search"],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                       cwd=out / "photorec", stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         found["photorec"] = {sha256(path) for path in out.glob("photorec/recup*/*.pdf")}
     if shutil.which("tsk_recover"):
         subprocess.run(["tsk_recover", image, out / "tsk_recover"], stdout=subprocess.DEVNULL,
