@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -69,6 +70,8 @@ struct StreamShape {
   const char* filter;
   std::vector<uint8_t> (*stored)(const std::vector<uint8_t>& drawing);
 };
+
+void PrintTo(const StreamShape& shape, std::ostream* out) { *out << shape.name; }
 
 const StreamShape kStreamShapes[] = {
     {"Flate", "FlateDecode", [](const std::vector<uint8_t>& drawing) { return Deflated(drawing); }},
