@@ -118,6 +118,28 @@ TEST_F(LiveFilesRescue, DamagedTablesLeaveTheCarveAsItIsWithoutTheFileSystem) {
   EXPECT_NE(report.find("\"fileSystem\":{\"notUsed\":"), std::string::npos) << report;
 }
 
+// A resize inode whose size says 2^62 keeps the library reading forever: the
+// reading ends at its processor limit, the run says why the file system was
+// not used and rescues exactly what the carve alone does.
+TEST(HostileFileSystemRescue, AnEndlessExt4ReadingEndsAndTheCarveGoesOnWithoutIt) {
+  ScratchDir dir;
+  const SplitPdfVolume volume = MakeSplitPdfExt4Volume(dir, MakeRealPdf(dir.path(), 3, 2, 30000));
+  MakeResizeInodeEndless(dir, volume.image);
+
+  const CliResult alone = Rescue(dir, "alone", "--no-fs --quiet");
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  const CliResult endless = Rescue(dir, "endless", "");
+  ASSERT_EQ(endless.status, 0) << endless.err;
+  EXPECT_NE(endless.err.find("file system not used: its metadata needed more work than its size allows"),
+            std::string::npos)
+      << endless.err;
+  EXPECT_EQ(FilesIn(dir, "alone").count(PdfFileName(volume.pdfSector * 512)), 1u);
+  EXPECT_EQ(FilesIn(dir, "endless"), FilesIn(dir, "alone"));
+  const std::string report = TextOf(dir.ReadFile("endless.json"));
+  EXPECT_NE(report.find("\"notUsed\":\"its metadata needed more work than its size allows\""), std::string::npos)
+      << report;
+}
+
 // Files lost by a format are not the file system's business.
 TEST_F(LiveFilesRescue, AFormattedVolumeIsCarvedWithoutItsFileSystem) {
   const CliResult formatted = Rescue("formatted", "--reason formatted --no-check --quiet");
