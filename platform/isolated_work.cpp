@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <fstream>
 #include <new>
@@ -165,26 +166,20 @@ class ChildWatch {
   }
 
   IsolatedResult Wait(const IsolationLimits& limits, const std::function<bool()>& stopped) {
-    const int64_t mostMessageBytes = limits.mostMessageBytes;
     std::vector<uint8_t> message;
+    std::array<uint8_t, kReadChunk> chunk;
     while (true) {
       if (stopped && stopped()) return Killed(IsolatedEnd::Stopped);
       pollfd ready{answer_.get(), POLLIN, 0};
       const int polled = poll(&ready, 1, kStopPollMilliseconds);
       if (polled < 0 && errno != EINTR) return Killed(IsolatedEnd::Failed);
       if (polled <= 0) continue;
-      const size_t room = static_cast<size_t>(std::max<int64_t>(mostMessageBytes - static_cast<int64_t>(message.size()), 0));
-      const size_t had = message.size();
-      message.resize(had + std::min(kReadChunk, room + 1));
-      const ssize_t got = read(answer_.get(), message.data() + had, message.size() - had);
-      if (got < 0 && errno == EINTR) {
-        message.resize(had);
-        continue;
-      }
+      const ssize_t got = read(answer_.get(), chunk.data(), chunk.size());
+      if (got < 0 && errno == EINTR) continue;
       if (got < 0) return Killed(IsolatedEnd::Failed);
-      message.resize(had + static_cast<size_t>(got));
       if (got == 0) break;
-      if (static_cast<int64_t>(message.size()) > mostMessageBytes) return Killed(IsolatedEnd::Failed);
+      if (static_cast<int64_t>(message.size()) + got > limits.mostMessageBytes) return Killed(IsolatedEnd::Failed);
+      message.insert(message.end(), chunk.begin(), chunk.begin() + got);
     }
     rusage used{};
     const int status = Reap(&used);

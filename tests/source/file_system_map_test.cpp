@@ -188,37 +188,51 @@ TEST(FileSystemMapApart, TheMapReadInItsOwnProcessIsTheOneReadHere) {
   }
 }
 
-// An ext4 volume whose resize inode's size says 2^62: the library walks it
-// without end and reads nothing meanwhile.
-class EndlessExt4Volume : public ::testing::Test {
- protected:
-  EndlessExt4Volume() {
-    const SplitPdfVolume volume = MakeSplitPdfExt4Volume(dir, MakeSimplePdf(5, 30000));
-    MakeResizeInodeEndless(dir, volume.image);
-    EXPECT_TRUE(source.OpenMedium(std::make_unique<MemoryVolume>(dir.ReadFile(volume.image)), "volume").ok());
-  }
-  FileSystemReading Read(FileSystemBudget budget) {
-    const VolumeGeometry& geometry = source.detectedGeometry;
-    return ReadFileSystemMap(*source.medium(), geometry, {0, geometry.lastSector}, std::move(budget));
-  }
+using VolumeEdit = void (*)(const ScratchDir&, const std::string&);
 
+// An ext4 volume made by real tools, edited so that the library reads it
+// badly, read over the whole medium.
+FileSystemReading ReadHostileExt4Volume(VolumeEdit edit, FileSystemBudget budget = {}) {
   ScratchDir dir;
+  const SplitPdfVolume volume = MakeSplitPdfExt4Volume(dir, MakeSimplePdf(5, 30000));
+  edit(dir, volume.image);
   SourceVolume source;
-};
+  EXPECT_TRUE(source.OpenMedium(std::make_unique<MemoryVolume>(dir.ReadFile(volume.image)), "volume").ok());
+  const VolumeGeometry& geometry = source.detectedGeometry;
+  return ReadFileSystemMap(*source.medium(), geometry, {0, geometry.lastSector}, std::move(budget));
+}
 
-TEST_F(EndlessExt4Volume, TheReadingEndsWhenItHasUsedTheProcessorTimeItsSizeAllows) {
-  const FileSystemReading reading = Read({});
-  EXPECT_FALSE(reading.map.has_value());
-  EXPECT_EQ(reading.refusal, FileSystemRefusal::TooMuchProcessorTime) << RefusalText(reading);
-  EXPECT_STREQ(RefusalText(reading.refusal), "its metadata needed more work than its size allows");
+// A reading that would never end, or would take gigabytes, ends at its limit
+// and says which.
+TEST(HostileExt4Volume, TheReadingEndsAtTheLimitItPasses) {
+  struct Case {
+    const char* what;
+    VolumeEdit edit;
+    FileSystemRefusal refusal;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"a resize inode of 2^62 bytes", MakeResizeInodeEndless, FileSystemRefusal::TooMuchProcessorTime,
+       "its metadata needed more work than its size allows"},
+      {"a file of 3.5 GiB within its inode", MakeLiveFileHungry, FileSystemRefusal::TooMuchMemory,
+       "its metadata needed more than 512 MiB of memory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FileSystemReading reading = ReadHostileExt4Volume(c.edit);
+    EXPECT_FALSE(reading.map.has_value());
+    EXPECT_EQ(reading.refusal, c.refusal) << RefusalText(reading);
+    EXPECT_EQ(RefusalText(reading), c.text);
+  }
 }
 
 // Stop is asked while the reading runs apart, and the first yes ends it,
 // long before its processor time is up.
-TEST_F(EndlessExt4Volume, AStopWhileItIsReadEndsTheReadingAtOnce) {
+TEST(HostileExt4Volume, AStopWhileAnEndlessReadingRunsEndsItAtOnce) {
   for (const int stopAt : {1, 3}) {
     int asked = 0;
-    const FileSystemReading reading = Read({.stopped = [&] { return ++asked >= stopAt; }});
+    const FileSystemReading reading =
+        ReadHostileExt4Volume(MakeResizeInodeEndless, {.stopped = [&] { return ++asked >= stopAt; }});
     EXPECT_FALSE(reading.map.has_value());
     EXPECT_EQ(reading.refusal, FileSystemRefusal::Stopped) << stopAt << ": " << RefusalText(reading);
     EXPECT_LE(asked, stopAt + 1);  // the last ask is the reading's own, once no map came
