@@ -201,7 +201,7 @@ std::optional<FileSystemReading> ReadLiveFilesUnlessTold(const RescueOptions& op
     PrintError("file system " + map->kind + ": " + std::to_string(map->takenSectors) + " sectors of " +
                std::to_string(map->liveFiles) + " live files and its own records are kept out of the carve");
   } else {
-    PrintError(std::string("file system not used: ") + RefusalText(reading->refusal));
+    PrintError(std::string("file system not used: ") + RefusalText(*reading));
   }
   return reading;
 }

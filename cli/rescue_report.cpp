@@ -43,7 +43,7 @@ void WriteFileSystem(JsonWriter& json, const FileSystemReading& fileSystem) {
         .Key("claimedSectors").Number(map->takenSectors)
         .Key("claimedClusters").Number(map->takenClusters);
   } else {
-    json.Key("notUsed").String(RefusalText(fileSystem.refusal));
+    json.Key("notUsed").String(RefusalText(fileSystem));
   }
   json.EndObject();
 }

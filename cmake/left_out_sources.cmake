@@ -26,6 +26,7 @@ if(QUENRIFT_FILE_SYSTEM_READ)
                                 ${CMAKE_SOURCE_DIR}/source/partition_table_unread.cpp)
 else()
   list(APPEND QUENRIFT_LEFT_OUT ${CMAKE_SOURCE_DIR}/source/file_system_map.cpp
+                                ${CMAKE_SOURCE_DIR}/source/file_system_isolated_read.cpp
                                 ${CMAKE_SOURCE_DIR}/source/mft_records.cpp
                                 ${CMAKE_SOURCE_DIR}/source/tsk_medium_image.cpp
                                 ${CMAKE_SOURCE_DIR}/source/image_layer.cpp

@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "platform/memory_volume.h"
-#include "source/file_system_map.h"
+#include "source/file_system_map_in_process.h"
 #include "source/source_volume.h"
 
 namespace {
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A small budget keeps every input quick: one that still takes long is
   // spent inside the library, and shows as a timeout.
   const FileSystemReading reading =
-      ReadFileSystemMap(*source.medium(), geometry, {0, geometry.lastSector}, FileSystemBudget{1 << 16});
+      ReadFileSystemMapInProcess(*source.medium(), geometry, {0, geometry.lastSector}, FileSystemBudget{1 << 16});
   if (reading.map) CheckMap(*reading.map, geometry);
   return 0;
 }

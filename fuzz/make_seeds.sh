@@ -116,6 +116,25 @@ mcopy -i tiny.img words.txt ::WORDS.TXT && mmd -i tiny.img ::DOCS && mcopy -i ti
 mcopy -i tiny.img words.txt ::GONE.TXT && mdel -i tiny.img ::GONE.TXT
 seed file_system_map_fuzzer tiny-fat12 < tiny.img
 for image in fat16 fat32 ntfs; do head -c 65536 $image.img | seed file_system_map_fuzzer $image; done
+# Messages of the file-system reading: a refusal, and a map with a deleted
+# name whose record holds its data (the mark, map flag and refusal, then every
+# number in 8 little-endian bytes, each text, list or data after its length).
+python3 - "$out" <<'PYTHON'
+import os, struct, sys
+def number(n): return struct.pack('<q', n)
+def data(b): return number(len(b)) + b
+def runs(rs): return number(len(rs)) + b''.join(number(a) + number(b) for a, b in rs)
+name = number(100) + data(b'/papers/report.pdf') + number(600) + runs([(98, 99)]) + number(1700000000) + data(b'%PDF-1.4\n')
+messages = {
+    'refusal': b'QFS1\x00\x04',
+    'map': b'QFS1\x01\x00' + data(b'ntfs') + runs([(0, 15), (40, 47)]) + number(3) + number(24) + number(3)
+           + number(1) + name,
+}
+folder = os.path.join(sys.argv[1], 'file_system_message_fuzzer')
+os.makedirs(folder, exist_ok=True)
+for title, message in messages.items():
+    with open(os.path.join(folder, title), 'wb') as f: f.write(message)
+PYTHON
 # Records of an NTFS table: the table's own, whose data lies in runs, and a
 # small file's, whose record holds its data (clusters of 4096 bytes, records of 1024).
 printf '%%PDF-1.4\n%%%%EOF\n' > small.pdf && ntfscp -q ntfs.img small.pdf small.pdf

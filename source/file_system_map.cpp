@@ -1,4 +1,4 @@
-#include "source/file_system_map.h"
+#include "source/file_system_map_in_process.h"
 
 #include <tsk/libtsk.h>
 
@@ -356,8 +356,8 @@ FileSystemReading ReadMap(Volume& medium, const VolumeGeometry& geometry, Sector
 
 }  // namespace
 
-FileSystemReading ReadFileSystemMap(Volume& medium, const VolumeGeometry& geometry, SectorRun checkedRange,
-                                    FileSystemBudget budget) {
+FileSystemReading ReadFileSystemMapInProcess(Volume& medium, const VolumeGeometry& geometry, SectorRun checkedRange,
+                                             FileSystemBudget budget) {
   FileSystemReading reading = ReadMap(medium, geometry, checkedRange, budget);
   if (!reading.map && budget.stopped && budget.stopped()) reading.refusal = FileSystemRefusal::Stopped;
   return reading;

@@ -49,14 +49,24 @@ enum class FileSystemRefusal {
   TooMuchWork,       // more names, runs or clusters than the step budget allows
   Stopped,           // the run was stopped while it was read
   NotInThisBuild,    // the program was built without the library that reads file systems
+  TooMuchMemory,     // the reading needed more than kMostReadingMemory
+  TooMuchProcessorTime,  // the reading ran longer than the volume's size allows
+  ReadingFailed,     // the reading died, or what it sent back could not be read
 };
+
+// What reading a file system may take beyond what the program holds.
+constexpr int64_t kMostReadingMemory = int64_t{512} << 20;
 
 const char* RefusalText(FileSystemRefusal refusal);
 
 struct FileSystemReading {
   std::optional<FileSystemMap> map;
   FileSystemRefusal refusal = FileSystemRefusal::NotFound;  // when there is no map
+  int failedSignal = 0;  // with ReadingFailed: the signal that ended the reading, 0 for none
 };
+
+// The refusal's text, with the signal a failed reading died of.
+std::string RefusalText(const FileSystemReading& reading);
 
 // The work one reading may do: every name, every run of sectors and every
 // block whose allocation is checked is one step. A FAT block is a sector, so
@@ -70,7 +80,12 @@ struct FileSystemBudget {
 // Reads the file system at the start of the medium. Everything it says is
 // checked against the geometry the boot probe found, and against itself: a
 // file system that disagrees gives no map at all. Allocation is checked over
-// sectors checkedRange only, the sectors a run will carve.
+// sectors checkedRange only, the sectors a run will carve. The library that
+// reads it may loop without end or take gigabytes on a hostile volume, so
+// where the system allows, the reading runs in a process of its own, bounded
+// in memory (kMostReadingMemory) and in processor time (after the volume's
+// size), and ends once budget.stopped says so; a reading that passes a bound
+// or dies gives no map, and says why.
 FileSystemReading ReadFileSystemMap(Volume& medium, const VolumeGeometry& geometry, SectorRun checkedRange,
                                     FileSystemBudget budget = {});
 

@@ -118,6 +118,36 @@ TEST_F(LiveFilesRescue, DamagedTablesLeaveTheCarveAsItIsWithoutTheFileSystem) {
   EXPECT_NE(report.find("\"fileSystem\":{\"notUsed\":"), std::string::npos) << report;
 }
 
+// An ext4 volume the library would read forever, or for which it would take
+// gigabytes: the reading ends at its limit, the run says why the file system
+// was not used and rescues exactly what the carve alone does.
+TEST(HostileFileSystemRescue, TheCarveGoesOnWithoutAFileSystemWhoseReadingPassedALimit) {
+  struct Case {
+    const char* what;
+    void (*edit)(const ScratchDir&, const std::string&);
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"a resize inode of 2^62 bytes", MakeResizeInodeEndless, "its metadata needed more work than its size allows"},
+      {"a file of 3.5 GiB within its inode", MakeLiveFileHungry, "its metadata needed more than 512 MiB of memory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const SplitPdfVolume volume = MakeSplitPdfExt4Volume(dir, MakeRealPdf(dir.path(), 3, 2, 30000));
+    c.edit(dir, volume.image);
+    const CliResult alone = Rescue(dir, "alone", "--no-fs --quiet");
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    const CliResult hostile = Rescue(dir, "hostile", "");
+    ASSERT_EQ(hostile.status, 0) << hostile.err;
+    EXPECT_NE(hostile.err.find(std::string("file system not used: ") + c.reason), std::string::npos) << hostile.err;
+    EXPECT_EQ(FilesIn(dir, "alone").count(PdfFileName(volume.pdfSector * 512)), 1u);
+    EXPECT_EQ(FilesIn(dir, "hostile"), FilesIn(dir, "alone"));
+    const std::string report = TextOf(dir.ReadFile("hostile.json"));
+    EXPECT_NE(report.find(std::string("\"notUsed\":\"") + c.reason + "\""), std::string::npos) << report;
+  }
+}
+
 // Files lost by a format are not the file system's business.
 TEST_F(LiveFilesRescue, AFormattedVolumeIsCarvedWithoutItsFileSystem) {
   const CliResult formatted = Rescue("formatted", "--reason formatted --no-check --quiet");

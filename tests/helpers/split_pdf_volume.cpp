@@ -106,6 +106,16 @@ SplitPdfVolume MakeSplitPdfExt4Volume(const ScratchDir& dir, const std::vector<u
   return volume;
 }
 
+void MakeResizeInodeEndless(const ScratchDir& dir, const std::string& image) {
+  dir.RunOrFail("debugfs -w -R 'set_inode_field <7> size 0x4000000000000000' " + image + " 2>/dev/null");
+}
+
+void MakeLiveFileHungry(const ScratchDir& dir, const std::string& image) {
+  constexpr const char* kInlineData = "0x10000000";
+  dir.RunOrFail(std::string("debugfs -w -R 'set_inode_field blob.xyz flags ") + kInlineData + "' " + image +
+                " 2>/dev/null && debugfs -w -R 'set_inode_field blob.xyz size 0xE0000000' " + image + " 2>/dev/null");
+}
+
 SplitPdfVolume MakeSplitPdfExfatVolume(const ScratchDir& dir, const std::vector<uint8_t>& pdf) {
   SplitPdfVolume volume{"volume.img", pdf, SeededBytes(20000, 77)};
   dir.RunOrFail("truncate -s 16M volume.img && mkfs.exfat -c 4096 volume.img >/dev/null");

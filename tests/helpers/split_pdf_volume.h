@@ -28,6 +28,16 @@ SplitPdfVolume MakeSplitPdfVolume(const ScratchDir& dir, const std::vector<uint8
 // The same on ext4, blocks of 4 KiB, files written and deleted by debugfs.
 SplitPdfVolume MakeSplitPdfExt4Volume(const ScratchDir& dir, const std::vector<uint8_t>& pdf);
 
+// Edits of an ext volume image (a file in the scratch folder) that The Sleuth
+// Kit's library reads badly; debugfs keeps the checksums good, and e2fsck -n
+// still calls the volume clean.
+// The resize inode's size made 2^62: the library walks it without end, with
+// no read of the medium between.
+void MakeResizeInodeEndless(const ScratchDir& dir, const std::string& image);
+// The live file "/blob.xyz" said to hold 3.5 GiB of data within its inode:
+// the library asks for that much memory and fills it.
+void MakeLiveFileHungry(const ScratchDir& dir, const std::string& image);
+
 // The same on exFAT, clusters of 4 KiB: the PDF's first clusters lie before
 // the live file, the rest after it.
 SplitPdfVolume MakeSplitPdfExfatVolume(const ScratchDir& dir, const std::vector<uint8_t>& pdf);

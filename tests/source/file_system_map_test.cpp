@@ -12,6 +12,7 @@
 #include "helpers/seeded_bytes.h"
 #include "helpers/split_pdf_volume.h"
 #include "platform/memory_volume.h"
+#include "source/file_system_map_in_process.h"
 #include "source/source_volume.h"
 
 namespace quenrift {
@@ -29,16 +30,27 @@ class FileSystemMapTest : public ::testing::Test {
   // Opens the image as a source, so that the boot probe gives the geometry,
   // lets change alter it, and reads the file system over the whole medium.
   FileSystemReading Read(const std::function<void(VolumeGeometry&)>& change = {}, FileSystemBudget budget = {}) {
-    SourceVolume source;
-    EXPECT_TRUE(source.OpenMedium(std::make_unique<MemoryVolume>(image), "volume").ok());
-    VolumeGeometry geometry = source.detectedGeometry;
-    if (change) change(geometry);
-    return ReadFileSystemMap(*source.medium(), geometry, {0, geometry.lastSector}, budget);
+    return ReadWith(ReadFileSystemMap, change, std::move(budget));
+  }
+  // The same, without a process of its own, which lets the reading ask
+  // budget.stopped at each of its steps.
+  FileSystemReading ReadInProcess(FileSystemBudget budget) {
+    return ReadWith(ReadFileSystemMapInProcess, {}, std::move(budget));
   }
 
   ScratchDir dir;
   SplitPdfVolume volume;
   std::vector<uint8_t> image;
+
+ private:
+  FileSystemReading ReadWith(FileSystemReading (*read)(Volume&, const VolumeGeometry&, SectorRun, FileSystemBudget),
+                             const std::function<void(VolumeGeometry&)>& change, FileSystemBudget budget) {
+    SourceVolume source;
+    EXPECT_TRUE(source.OpenMedium(std::make_unique<MemoryVolume>(image), "volume").ok());
+    VolumeGeometry geometry = source.detectedGeometry;
+    if (change) change(geometry);
+    return read(*source.medium(), geometry, {0, geometry.lastSector}, std::move(budget));
+  }
 };
 
 TEST_F(FileSystemMapTest, LiveFileAndTablesOfARealFat32VolumeAreTakenAndTheDeletedPdfIsFreeAndNamed) {
@@ -137,13 +149,93 @@ TEST_F(FileSystemMapTest, ABudgetTooSmallForTheVolumeGivesNoMap) {
 // next step or read, not when the volume is read through.
 TEST_F(FileSystemMapTest, AStopWhileItIsReadEndsTheReadingEarly) {
   int askedInAll = 0;
-  ASSERT_TRUE(Read({}, {.stopped = [&] { return ++askedInAll < 0; }}).map.has_value());
+  ASSERT_TRUE(ReadInProcess({.stopped = [&] { return ++askedInAll < 0; }}).map.has_value());
   for (const int stopAt : {1, 3, askedInAll / 2}) {
     int asked = 0;
-    const FileSystemReading reading = Read({}, {.stopped = [&] { return ++asked >= stopAt; }});
+    const FileSystemReading reading = ReadInProcess({.stopped = [&] { return ++asked >= stopAt; }});
     EXPECT_FALSE(reading.map.has_value()) << stopAt;
     EXPECT_EQ(reading.refusal, FileSystemRefusal::Stopped) << stopAt << ": " << RefusalText(reading.refusal);
     EXPECT_LT(asked, askedInAll) << stopAt;
+  }
+}
+
+void ExpectSameMap(const FileSystemMap& read, const FileSystemMap& expected) {
+  EXPECT_EQ(read.kind, expected.kind);
+  EXPECT_EQ(read.taken, expected.taken);
+  EXPECT_EQ(read.liveFiles, expected.liveFiles);
+  EXPECT_EQ(read.takenSectors, expected.takenSectors);
+  EXPECT_EQ(read.takenClusters, expected.takenClusters);
+  EXPECT_EQ(read.deletedNames, expected.deletedNames);
+}
+
+// The reading in a process of its own brings back the very map the reading
+// here makes, on each kind of file system (FAT and exFAT keep the deleted
+// PDF's name, ext4 does not).
+TEST(FileSystemMapApart, TheMapReadInItsOwnProcessIsTheOneReadHere) {
+  for (const auto make : {MakeSplitPdfVolume, MakeSplitPdfExt4Volume, MakeSplitPdfExfatVolume}) {
+    ScratchDir dir;
+    const SplitPdfVolume volume = make(dir, MakeSimplePdf(5, 30000));
+    SourceVolume source;
+    ASSERT_TRUE(source.OpenMedium(std::make_unique<MemoryVolume>(dir.ReadFile(volume.image)), "volume").ok());
+    const VolumeGeometry& geometry = source.detectedGeometry;
+    const FileSystemReading here = ReadFileSystemMapInProcess(*source.medium(), geometry, {0, geometry.lastSector});
+    ASSERT_TRUE(here.map.has_value()) << RefusalText(here.refusal);
+    SCOPED_TRACE(here.map->kind);
+    const FileSystemReading apart = ReadFileSystemMap(*source.medium(), geometry, {0, geometry.lastSector});
+    ASSERT_TRUE(apart.map.has_value()) << RefusalText(apart);
+    ExpectSameMap(*apart.map, *here.map);
+    EXPECT_GT(here.map->liveFiles, 0);
+  }
+}
+
+using VolumeEdit = void (*)(const ScratchDir&, const std::string&);
+
+// An ext4 volume made by real tools, edited so that the library reads it
+// badly, read over the whole medium.
+FileSystemReading ReadHostileExt4Volume(VolumeEdit edit, FileSystemBudget budget = {}) {
+  ScratchDir dir;
+  const SplitPdfVolume volume = MakeSplitPdfExt4Volume(dir, MakeSimplePdf(5, 30000));
+  edit(dir, volume.image);
+  SourceVolume source;
+  EXPECT_TRUE(source.OpenMedium(std::make_unique<MemoryVolume>(dir.ReadFile(volume.image)), "volume").ok());
+  const VolumeGeometry& geometry = source.detectedGeometry;
+  return ReadFileSystemMap(*source.medium(), geometry, {0, geometry.lastSector}, std::move(budget));
+}
+
+// A reading that would never end, or would take gigabytes, ends at its limit
+// and says which.
+TEST(HostileExt4Volume, TheReadingEndsAtTheLimitItPasses) {
+  struct Case {
+    const char* what;
+    VolumeEdit edit;
+    FileSystemRefusal refusal;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"a resize inode of 2^62 bytes", MakeResizeInodeEndless, FileSystemRefusal::TooMuchProcessorTime,
+       "its metadata needed more work than its size allows"},
+      {"a file of 3.5 GiB within its inode", MakeLiveFileHungry, FileSystemRefusal::TooMuchMemory,
+       "its metadata needed more than 512 MiB of memory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FileSystemReading reading = ReadHostileExt4Volume(c.edit);
+    EXPECT_FALSE(reading.map.has_value());
+    EXPECT_EQ(reading.refusal, c.refusal) << RefusalText(reading);
+    EXPECT_EQ(RefusalText(reading), c.text);
+  }
+}
+
+// Stop is asked while the reading runs apart, and the first yes ends it,
+// long before its processor time is up.
+TEST(HostileExt4Volume, AStopWhileAnEndlessReadingRunsEndsItAtOnce) {
+  for (const int stopAt : {1, 3}) {
+    int asked = 0;
+    const FileSystemReading reading =
+        ReadHostileExt4Volume(MakeResizeInodeEndless, {.stopped = [&] { return ++asked >= stopAt; }});
+    EXPECT_FALSE(reading.map.has_value());
+    EXPECT_EQ(reading.refusal, FileSystemRefusal::Stopped) << stopAt << ": " << RefusalText(reading);
+    EXPECT_LE(asked, stopAt + 1);  // the last ask is the reading's own, once no map came
   }
 }
 
