@@ -10,6 +10,7 @@
 #include "cli/command_line.h"
 #include "cli/console_observer.h"
 #include "cli/console_prompter.h"
+#include "cli/disk_parts.h"
 #include "cli/run_record.h"
 #include "engine/hit_list.h"
 #include "engine/run_flags.h"
@@ -17,13 +18,6 @@
 #include "source/source_volume.h"
 
 namespace quenrift {
-
-// Which part of a partitioned disk a range is: a partition, by the number
-// probe lists it under, or a stretch no partition holds.
-struct DiskPart {
-  std::optional<int> partition;  // nothing for a stretch
-  SectorRun sectors;
-};
 
 // How the rescue of one range ended.
 enum class RangeEnd { Done, NotStarted, Faulted };

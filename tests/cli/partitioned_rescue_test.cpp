@@ -108,6 +108,34 @@ TEST(PartitionedRescue, WholeDiskGivesWhatEachPartitionsImageGivesAndTheUnalloca
   EXPECT_EQ(DfxmlSchemaErrors(dir, "whole.dfxml"), "");
 }
 
+// Ctrl-C while the first partition's PDFs are checked ends the whole run:
+// the parts after it are not read, and what was written is reported stopped.
+TEST(PartitionedRescue, CtrlCEndsTheWholeRunNotOnlyThePartAtWork) {
+  ScratchDir dir;
+  const WholeDiskImage disk = MakeTwoPartitionDiskImage(dir);
+  // A deleted PDF of the first partition whose check takes seconds (4 GiB to
+  // inflate): Ctrl-C comes while it runs.
+  dir.WriteFile("endless.pdf", MakePdfWithStream(EndlessFlate(64), "FlateDecode"));
+  const std::string drive = "-i disk.img@@" + std::to_string(disk.partitions[0].sectors.first * 512);
+  dir.RunOrFail("mcopy " + drive + " endless.pdf ::/ && mdel " + drive + " ::/endless.pdf && mkdir out");
+
+  const int status = dir.Run("export LC_ALL=C LANG=C; " + std::string(QUENRIFT_CLI) +
+                             " rescue disk.img --out out >cli.out 2>cli.err & rescue=$!; "
+                             "until ls out | grep -q PDF || ! kill -0 $rescue 2>/dev/null; do sleep 0.05; done; "
+                             "kill -INT $rescue; wait $rescue");
+
+  EXPECT_EQ(status, 130) << TextOf(dir, "cli.err");
+  EXPECT_NE(TextOf(dir, "cli.out").find("Stopped before the end.\n"), std::string::npos) << TextOf(dir, "cli.out");
+  EXPECT_NE(TextOf(dir, "cli.err").find("quenrift-cli: partition 1\n"), std::string::npos);
+  EXPECT_EQ(TextOf(dir, "cli.err").find("partition 2"), std::string::npos) << TextOf(dir, "cli.err");
+  EXPECT_EQ(RescuedIn(dir, "out").count(disk.deletedPdfs[1]), 0u);
+  const std::string report = TextOf(dir, "out/quenrift-report.json");
+  EXPECT_NE(report.find("\"stopped\":true"), std::string::npos) << report;
+  const std::vector<std::string> lines = LinesOf(dir, "out/quenrift-report.json");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().rfind("part 1 [2048, 83967] fat32 ", 0), 0u) << lines.back();
+}
+
 struct OnlyCase {
   const char* name;
   WholeDiskImage (*make)(const ScratchDir&);
