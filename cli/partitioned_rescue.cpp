@@ -37,8 +37,9 @@ RescueOptions OptionsOfPart(const RescueOptions& options, const DiskPart& part) 
   return partOptions;
 }
 
-// An option that no part can take (a cluster size where a boot sector locks
-// it in) is said before the first part is rescued. Empty when all can.
+// An option that one of the parts cannot take (a cluster size where its boot
+// sector locks one in) is said before the first part is rescued. Empty when
+// every part can.
 std::string UsageErrorOfParts(const RescueOptions& options, SourceVolume& source, const std::vector<DiskPart>& parts,
                               ConsolePrompter& prompter) {
   for (const DiskPart& part : parts) {

@@ -213,6 +213,9 @@ TEST(PartitionOption, UsageErrorsAreRefusedBeforeAnythingIsWritten) {
       {"disk.img --partition 0", "--partition must be a partition number, not 0"},
       {"disk.img --partition one", "--partition must be a partition number, not one"},
       {"disk.img --partition 1 --partition 1", "--partition 1 is given twice"},
+      // Told before the stretch ahead of the partition is rescued.
+      {"disk.img --cluster 4K",
+       "--cluster can only be chosen with --reason formatted or repartitioned (partition 1)"},
       {"disk.img --partition", "--partition needs a value"},
       {"volume.img --partition 1", "--partition needs a source with a partition table (volume.img holds none)"},
   };
