@@ -276,7 +276,7 @@ constexpr CommandUsage kCommandUsages[] = {
      "probe tells the file system, the sector size and the cluster layout of SOURCE (on a source\n"
      "without a boot sector, the layout its file starts point to); --json says it as JSON.\n"},
     {"rescue",
-     "  quenrift-cli rescue SOURCE --out DIR [--first N] [--last N | --partition N...]\n"
+     "  quenrift-cli rescue SOURCE --out DIR [--first N] [--last N] [--partition N]...\n"
      "               [--reason deleted|formatted|repartitioned] [--fs FAT|FAT32|NTFS|OTHER]\n"
      "               [--cluster 512|1K|2K|4K|8K|16K|32K] [--report FILE] [--dfxml FILE]\n"
      "               [--no-rebuild | --no-check] [--no-salvage] [--rebuild-effort N] [--no-fs]\n"
@@ -289,7 +289,8 @@ constexpr CommandUsage kCommandUsages[] = {
      "A whole disk with a partition table is rescued partition by partition, each with its own\n"
      "file system, and each stretch no partition holds as a raw medium, in one run with one\n"
      "report that gives every file's partition; --partition N (again for more) rescues only\n"
-     "the partitions probe lists under those numbers. --first/--last scan one range instead.\n"
+     "the partitions probe lists under those numbers; --first/--last scan one range instead\n"
+     "and go with no --partition.\n"
      "With --reason deleted (the default on FAT, exFAT, NTFS, ext) the sectors its file system\n"
      "still gives to live files are kept out of the rescued PDFs; --no-fs carves as if there\n"
      "were no file system.\n"
