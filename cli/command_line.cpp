@@ -95,8 +95,26 @@ std::string ParseProbe(ArgumentReader& reader, ProbeOptions& options) {
   return options.source.empty() ? std::string("probe") + kSourceNeeded : "";
 }
 
+// The partition numbers given with --partition, into options; what was wrong, or an empty text.
+std::string ReadPartitionNumbers(const std::vector<std::string>& given, RescueOptions& options) {
+  if (!given.empty() && (options.first || options.last)) {
+    return "--partition cannot be given with --first or --last: a partition has its own sectors";
+  }
+  for (const std::string& text : given) {
+    const std::optional<SectorNumber> number = ParseSectorNumber(text);
+    if (!number || *number < 1 || *number > 1000000) return "--partition must be a partition number, not " + text;
+    const int partition = static_cast<int>(*number);
+    if (std::find(options.partitions.begin(), options.partitions.end(), partition) != options.partitions.end()) {
+      return "--partition " + text + " is given twice";
+    }
+    options.partitions.push_back(partition);
+  }
+  return "";
+}
+
 std::string ParseRescue(ArgumentReader& reader, RescueOptions& options) {
   std::optional<std::string> outDir;
+  std::vector<std::string> partitions;
   const std::string error = ReadArguments(
       reader, {"rescue",
                {{"--out", &outDir},
@@ -117,9 +135,10 @@ std::string ParseRescue(ArgumentReader& reader, RescueOptions& options) {
                {&options.source},
                "one source",
                {"--first", "--last"},
-               {{"--password", &options.passwords}}});
+               {{"--password", &options.passwords}, {"--partition", &partitions}}});
   if (!error.empty()) return error;
   if (options.source.empty()) return std::string("rescue") + kSourceNeeded;
+  if (const std::string wrong = ReadPartitionNumbers(partitions, options); !wrong.empty()) return wrong;
   if (!outDir || outDir->empty()) return "rescue needs --out DIR, the folder to save PDFs to";
   options.outDir = *outDir;
   // Without --report the report lies beside the PDFs it tells of.
@@ -257,7 +276,7 @@ constexpr CommandUsage kCommandUsages[] = {
      "probe tells the file system, the sector size and the cluster layout of SOURCE (on a source\n"
      "without a boot sector, the layout its file starts point to); --json says it as JSON.\n"},
     {"rescue",
-     "  quenrift-cli rescue SOURCE --out DIR [--first N] [--last N]\n"
+     "  quenrift-cli rescue SOURCE --out DIR [--first N] [--last N] [--partition N]...\n"
      "               [--reason deleted|formatted|repartitioned] [--fs FAT|FAT32|NTFS|OTHER]\n"
      "               [--cluster 512|1K|2K|4K|8K|16K|32K] [--report FILE] [--dfxml FILE]\n"
      "               [--no-rebuild | --no-check] [--no-salvage] [--rebuild-effort N] [--no-fs]\n"
@@ -267,6 +286,11 @@ constexpr CommandUsage kCommandUsages[] = {
      "(--no-rebuild: check only, every PDF stays as carved; --no-check: no check either;\n"
      "--rebuild-effort: the search for one damaged PDF may take N times the usual steps, 1 by\n"
      "default; steps, not time, so the same SOURCE always gives the same files).\n"
+     "A whole disk with a partition table is rescued partition by partition, each with its own\n"
+     "file system, and each stretch no partition holds as a raw medium, in one run with one\n"
+     "report that gives every file's partition; --partition N (again for more) rescues only\n"
+     "the partitions probe lists under those numbers; --first/--last scan one range instead\n"
+     "and go with no --partition.\n"
      "With --reason deleted (the default on FAT, exFAT, NTFS, ext) the sectors its file system\n"
      "still gives to live files are kept out of the rescued PDFs; --no-fs carves as if there\n"
      "were no file system.\n"
@@ -289,7 +313,8 @@ constexpr CommandUsage kCommandUsages[] = {
 };
 
 constexpr char kSourceText[] =
-    "SOURCE is a raw image of a partition or a block device such as /dev/sdb1; it is only read.\n";
+    "SOURCE is a raw image of a partition or a disk, or a block device such as /dev/sdb1; it is\n"
+    "only read.\n";
 constexpr char kExitText[] =
     "Exit status: 0 run completed, 1 run could not start, a PDF could not be written or the\n"
     "image could not be made, 2 bad usage, 130 stopped by Ctrl-C (the PDFs written so far\n"

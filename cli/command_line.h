@@ -23,6 +23,7 @@ struct RescueOptions {
   std::optional<std::string> dfxml;    // the same run as Digital Forensics XML
   std::optional<std::string> rebuildEffort;  // times the usual steps the search for one damaged PDF may take
   std::vector<std::string> passwords;        // tried on encrypted PDFs after the empty one, in order
+  std::vector<int> partitions;  // --partition: only these partitions of the table, numbered as probe lists them
   bool quiet = false;
   bool noRebuild = false;  // check the written PDFs, but leave damaged ones as carved
   bool noCheck = false;    // neither check nor rebuild: the carve alone, as fast as it goes

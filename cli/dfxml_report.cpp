@@ -109,10 +109,20 @@ void WriteState(std::string& xml, const WrittenPdf& pdf) {
   }
 }
 
+// Which part of a partitioned disk the file came from.
+void WritePart(std::string& xml, const DiskPart& part) {
+  if (part.partition) {
+    xml += "    " + Element("quenrift:partition", std::to_string(*part.partition)) + "\n";
+    return;
+  }
+  xml += "    <quenrift:stretch" + Attribute("first", std::to_string(part.sectors.first)) +
+         Attribute("last", std::to_string(part.sectors.last)) + "/>\n";
+}
+
 // The children in the order the schema's sequence requires.
-void WriteFileObject(std::string& xml, const RunRecord& record, const ReportedPdf& file) {
-  const auto& [pdf, sha256, facts] = file;
-  const DeletedName* entry = DeletedEntry(record.fileSystem, pdf.sector);
+void WriteFileObject(std::string& xml, const RunRecord& record, const RangeFile& file) {
+  const auto& [pdf, sha256, facts] = file.file;
+  const DeletedName* entry = DeletedEntry(file.range->record.fileSystem, pdf.sector);
   xml += "  <fileobject>\n";
   xml += "    " + Element("filename", pdf.name) + "\n";
   if (pdf.checked && pdf.state == PdfState::Damaged) xml += "    " + Element("error", DamageText(pdf)) + "\n";
@@ -122,13 +132,14 @@ void WriteFileObject(std::string& xml, const RunRecord& record, const ReportedPd
   if (!sha256.empty()) xml += "    <hashdigest type=\"sha256\">" + sha256 + "</hashdigest>\n";
   WriteState(xml, pdf);
   if (entry) xml += "    " + Element("quenrift:original_name", entry->name) + "\n";
+  if (file.range->part) WritePart(xml, *file.range->part);
   xml += "  </fileobject>\n";
 }
 
 }  // namespace
 
-std::string RescueDfxml(const RunRecord& record, const std::vector<ReportedPdf>& files,
-                        const ConsoleObserver& observer) {
+std::string RescueDfxml(const RunRecord& record, const std::vector<RangeRescue>& ranges,
+                        const std::vector<RangeFile>& files) {
   std::string xml = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<dfxml") +
                     Attribute("xmlns", kDfxmlNamespace) + Attribute("xmlns:dc", "http://purl.org/dc/elements/1.1/") +
                     Attribute("xmlns:quenrift", kOwnNamespace) + " version=\"1.1.1\">\n" +
@@ -136,12 +147,12 @@ std::string RescueDfxml(const RunRecord& record, const std::vector<ReportedPdf>&
   WriteCreator(xml, record);
   xml += "  <source>\n    " + Element("image_filename", record.source) + "\n  </source>\n";
   WriteVolume(xml, record);
-  for (const ReportedPdf& file : files) WriteFileObject(xml, record, file);
-  for (const UnwrittenPdf& pdf : observer.failedWrites()) {
+  for (const RangeFile& file : files) WriteFileObject(xml, record, file);
+  for (const UnwrittenPdf& pdf : FailedWritesOf(ranges)) {
     xml += "  <quenrift:unwritten" + Attribute("name", pdf.name) + Attribute("reason", pdf.reason) + "/>\n";
   }
   xml += "  <quenrift:run" + Attribute("ended", record.ended) +
-         Attribute("stopped", observer.interrupted() ? "true" : "false") + "/>\n";
+         Attribute("stopped", Interrupted(ranges) ? "true" : "false") + "/>\n";
   xml += "</dfxml>\n";
   return xml;
 }

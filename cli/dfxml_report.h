@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/console_observer.h"
+#include "cli/range_rescue.h"
 #include "cli/run_record.h"
 
 namespace quenrift {
@@ -18,7 +18,9 @@ namespace quenrift {
 // its damage, the salvaged copy, the PDFs that could not be written, the end
 // of the run) is said in the program's own namespace, where the schema lets
 // other vocabularies in.
-std::string RescueDfxml(const RunRecord& record, const std::vector<ReportedPdf>& files,
-                        const ConsoleObserver& observer);
+// On a partitioned disk each file says its partition, or the stretch no
+// partition holds that it came from.
+std::string RescueDfxml(const RunRecord& record, const std::vector<RangeRescue>& ranges,
+                        const std::vector<RangeFile>& files);
 
 }  // namespace quenrift

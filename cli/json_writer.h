@@ -6,7 +6,7 @@
 
 namespace quenrift {
 
-// Writes one JSON value by hand: objects, arrays, strings and numbers, with
+// Writes one JSON value by hand: objects, arrays, strings, numbers and null, with
 // commas placed for the caller.
 class JsonWriter {
  public:
@@ -19,6 +19,7 @@ class JsonWriter {
   JsonWriter& Number(int64_t value);
   JsonWriter& Number(double value);
   JsonWriter& Bool(bool value);
+  JsonWriter& Null();
 
   std::string Text() const { return out_.str(); }
 

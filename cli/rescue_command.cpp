@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <iostream>
 #include <optional>
 
 #include "carvers/format_table.h"
@@ -11,9 +10,9 @@
 #include "cli/cluster_layout_note.h"
 #include "cli/console_observer.h"
 #include "cli/console_prompter.h"
-#include "cli/dfxml_report.h"
 #include "cli/open_source.h"
-#include "cli/rescue_report.h"
+#include "cli/partitioned_rescue.h"
+#include "cli/range_rescue.h"
 #include "cli/run_record.h"
 #include "engine/rescue_run.h"
 #include "engine/run_target.h"
@@ -23,12 +22,10 @@
 #include "platform/posix_volume.h"
 #include "platform/utf8_path.h"
 #include "rebuild/pdf_rebuild_stage.h"
-#include "rebuild/pdf_state_line.h"
 #if QUENRIFT_SALVAGE
 #include "salvage/salvaged_copy.h"
 #endif
 #include "source/live_files.h"
-#include "source/original_names.h"
 #include "source/scan_parameters.h"
 #include "source/scan_range.h"
 #include "source/sector_number_text.h"
@@ -117,6 +114,8 @@ bool ReportPathAllowsStart(const std::string& path, const SourceVolume& source) 
   return true;
 }
 
+}  // namespace
+
 // The source is never a target, and earlier results stay unless --overwrite
 // says otherwise: files named like rescued PDFs in the target folder, and the
 // report files. False, after one line saying what is there, when the run must
@@ -161,10 +160,12 @@ bool TargetsAllowStart(const RescueOptions& options, const SourceVolume& source)
   return true;
 }
 
+namespace {
+
 // A cluster size chosen larger than the boot sector's loses files: said
 // before the run, while the user can still stop it.
-void WarnAboutChosenClusterSize(const RescueOptions& options, const SourceVolume& source, const OpenOutcome& outcome) {
-  if (!options.cluster || !outcome.recognised) return;
+void WarnAboutChosenClusterSize(const RescueOptions& options, const SourceVolume& source, bool recognised) {
+  if (!options.cluster || !recognised) return;
   const std::optional<std::string> warning =
       ClusterSizeWarning(source.activeGeometry.sectorsPerCluster, source.detectedGeometry.sectorsPerCluster,
                          source.activeGeometry.bytesPerSector, "its boot sector gives");
@@ -206,31 +207,6 @@ std::optional<FileSystemReading> ReadLiveFilesUnlessTold(const RescueOptions& op
   return reading;
 }
 
-// The report, created new; a failure is told on stderr.
-bool WriteRunReport(const std::string& path, const std::string& text, ExistingName existing) {
-  TStrMemoryStream report(std::vector<uint8_t>(text.begin(), text.end()));
-  if (const SavedFile saved = SaveStreamToFile(report, path, existing); !saved) {
-    PrintError("could not write the report", path + ": " + SystemErrorText(saved.error));
-    return false;
-  }
-  return true;
-}
-
-// The reports asked for, of the run as far as it went. False when one could
-// not be written.
-bool WriteRunReports(const RescueOptions& options, RunRecord& record, uint32_t rescued, const HitList& hits,
-                     const ConsoleObserver& observer, ExistingName existing) {
-  if (!options.report && !options.dfxml) return true;
-  FinishRunRecord(record, options, observer);
-  const std::vector<ReportedPdf> files = ReportedPdfs(record, observer);
-  bool written = true;
-  if (options.report) {
-    written = WriteRunReport(*options.report, RescueReportJson(record, rescued, hits, observer, files), existing);
-  }
-  if (options.dfxml) written = WriteRunReport(*options.dfxml, RescueDfxml(record, files, observer), existing) && written;
-  return written;
-}
-
 // Salvaged copies need qpdf, which not every build has; one without says so.
 void SalvageDamagedPdfs([[maybe_unused]] PdfRebuildStage& check, [[maybe_unused]] const RescueOptions& options) {
 #if QUENRIFT_SALVAGE
@@ -240,38 +216,23 @@ void SalvageDamagedPdfs([[maybe_unused]] PdfRebuildStage& check, [[maybe_unused]
 #endif
 }
 
-// The names the volume still gives the files written, one line each.
-void PrintOriginalNames(const std::optional<FileSystemReading>& fileSystem, const ConsoleObserver& observer) {
-  if (!fileSystem || !fileSystem->map) return;
-  std::vector<WrittenStart> written;
-  for (const WrittenPdf& pdf : observer.written()) written.push_back({pdf.name, pdf.sector});
-  for (const RenamedFile& file : OriginalNamesOf(fileSystem->map->deletedNames, written)) {
-    std::cout << file.written << ": " << file.original << std::endl;
-  }
-}
-
 }  // namespace
 
-int RunRescueCommand(const RescueOptions& options) {
-  SourceVolume source;
-  OpenOutcome outcome;
-  if (!OpenSourceOrReport(source, options.source, outcome)) return 1;
+ChosenScan ChooseRangeScan(const RescueOptions& options, SourceVolume& source, bool openedRecognised,
+                           ScanParameters& parameters) {
+  source.ForgetFileSystemFrom();
+  ChosenScan chosen{.recognised = openedRecognised};
   // A range that begins where a partition does is read as that partition's image would be.
   if (const std::optional<SectorNumber> first = options.first ? ParseSectorNumber(*options.first) : std::nullopt) {
-    if (source.ProbeFileSystemFrom(*first)) outcome.recognised = true;
+    if (source.ProbeFileSystemFrom(*first)) chosen.recognised = true;
   }
+  parameters.ShowOpenedSource(chosen.recognised);
+  chosen.usage = ApplyScanOptions(options, parameters);
+  return chosen;
+}
 
-  ConsolePrompter prompter;
-  ScanParameters parameters(source, prompter);
-  parameters.ShowOpenedSource(outcome.recognised);
-  const std::string usage = ApplyScanOptions(options, parameters);
-  if (!usage.empty()) {
-    PrintError(usage);
-    return 2;
-  }
-
-  if (!TargetsAllowStart(options, source)) return 1;
-
+RangeRescue RescueRange(const RescueOptions& options, SourceVolume& source, ScanParameters& parameters,
+                        bool recognised, RunFlags& flags, ConsolePrompter& prompter) {
   const ExistingName existing = options.overwrite ? ExistingName::Replace : ExistingName::Keep;
   const ScanRangeReading range =
       ReadScanRange(parameters.scanFirstText, parameters.scanLastText, source.activeGeometry.lastSector);
@@ -279,8 +240,8 @@ int RunRescueCommand(const RescueOptions& options) {
   InstallInterruptHandler();
   const std::optional<FileSystemReading> fileSystem =
       rangeScannable ? ReadLiveFilesUnlessTold(options, source, parameters, range.sectors) : std::nullopt;
-  RunRecord record = BeginRunRecord(options, source, outcome.recognised);
-  record.fileSystem = fileSystem;
+  RangeRescue result{.record = BeginRunRecord(options, source, recognised)};
+  result.record.fileSystem = fileSystem;
   ScanPlan plan{kFileKindPdf,
                 options.outDir,
                 range.sectors,
@@ -289,11 +250,10 @@ int RunRescueCommand(const RescueOptions& options) {
                 existing,
                 !options.cluster.has_value()};
   if (fileSystem && fileSystem->map) plan.takenSectors = fileSystem->map->taken;
-  WarnAboutChosenClusterSize(options, source, outcome);
-  RunFlags flags;
-  HitList hits;
-  ConsoleObserver observer(flags, ProgressStyleForStandardError(options.quiet), source.activeGeometry.bytesPerSector,
-                           plan.sectors.first);
+  WarnAboutChosenClusterSize(options, source, recognised);
+  result.observer = std::make_unique<ConsoleObserver>(flags, ProgressStyleForStandardError(options.quiet),
+                                                      source.activeGeometry.bytesPerSector, plan.sectors.first);
+  ConsoleObserver& observer = *result.observer;
   RebuildLimits limits;
   if (options.rebuildEffort) limits.steps *= *RebuildEffortOf(*options.rebuildEffort);
   std::optional<PdfRebuildStage> check;
@@ -301,39 +261,56 @@ int RunRescueCommand(const RescueOptions& options) {
   if (check) check->UsePasswords(options.passwords);
   if (check && !options.noSalvage) SalvageDamagedPdfs(*check, options);
   if (check && fileSystem && fileSystem->map) check->UseDeletedEntries(fileSystem->map->deletedNames);
+  result.end = RangeEnd::NotStarted;
   if (!rangeScannable) {
     RefuseScanRange(source, kFileKindPdf, options.outDir,
                     parameters.scanFirstText + " to " + parameters.scanLastText + ", last sector " +
                         std::to_string(source.activeGeometry.lastSector),
                     prompter);
-    return 1;
+    return result;
   }
   std::optional<uint32_t> rescued;
   try {
-    rescued = RunRescue(source, plan, hits, flags, observer, prompter,
+    rescued = RunRescue(source, plan, result.hits, flags, observer, prompter,
                         KnownFormats(), check ? &*check : nullptr);
   } catch (const std::exception& fault) {
     // The run ended early; what it wrote is on the target, and the report says what.
     PrintError(std::string("the run ended with a fault: ") + fault.what());
-    WriteRunReports(options, record, static_cast<uint32_t>(observer.written().size()), hits, observer, existing);
-    return 1;
+    result.rescued = static_cast<uint32_t>(observer.written().size());
+    result.end = RangeEnd::Faulted;
+    return result;
   }
-  if (!rescued) return 1;
+  if (!rescued) return result;
   TellInferredClusterLayout(options, source, observer);
+  result.rescued = *rescued;
+  result.end = RangeEnd::Done;
+  return result;
+}
 
-  std::cout << Text(kTextRescuedFile) << *rescued << std::endl;
-  if (check) std::cout << PdfStateLine(observer.stateCounts()) << std::endl;
-  PrintOriginalNames(fileSystem, observer);
-  const ReadFaults& faults = observer.readFaults();
-  if (const std::string line = UnreadableSectorsLine(faults); !line.empty()) std::cout << line << std::endl;
-  if (faults.endedAt) {
-    PrintError("the source ended at sector " + std::to_string(*faults.endedAt),
-               "it had " + std::to_string(source.activeGeometry.lastSector + 1) + " sectors when opened");
+int RunRescueCommand(const RescueOptions& options) {
+  SourceVolume source;
+  OpenOutcome outcome;
+  if (!OpenSourceOrReport(source, options.source, outcome)) return 1;
+  if (const std::optional<int> status = RescueDiskPartsWhenPartitioned(options, source, outcome.recognised)) {
+    return *status;
   }
-  if (observer.interrupted()) std::cout << Text(kTextStoppedBeforeTheEnd) << std::endl;
-  if (!WriteRunReports(options, record, *rescued, hits, observer, existing)) return 1;
-  if (observer.interrupted()) return 130;
-  return observer.failedWrites().empty() ? 0 : 1;
+
+  ConsolePrompter prompter;
+  ScanParameters parameters(source, prompter);
+  const ChosenScan chosen = ChooseRangeScan(options, source, outcome.recognised, parameters);
+  if (!chosen.usage.empty()) {
+    PrintError(chosen.usage);
+    return 2;
+  }
+
+  if (!TargetsAllowStart(options, source)) return 1;
+
+  RunFlags flags;
+  std::vector<RangeRescue> ranges;
+  ranges.push_back(RescueRange(options, source, parameters, chosen.recognised, flags, prompter));
+  if (ranges.front().end == RangeEnd::NotStarted) return 1;
+  RunRecord run = ranges.front().record;
+  return EndRescue(options, run, ranges);
 }
 
 }  // namespace quenrift

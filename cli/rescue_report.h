@@ -3,9 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/console_observer.h"
+#include "cli/range_rescue.h"
 #include "cli/run_record.h"
-#include "engine/hit_list.h"
 
 namespace quenrift {
 
@@ -18,7 +17,9 @@ namespace quenrift {
 // With a file system read, which one and what it kept out of the carve, or
 // why it was not used; a PDF that begins where a deleted file it still names
 // began gets that name.
-std::string RescueReportJson(const RunRecord& record, uint32_t rescued, const HitList& hits,
-                             const ConsoleObserver& observer, const std::vector<ReportedPdf>& files);
+// A run over the parts of a partitioned disk says each part's geometry and
+// file system under "parts", and each file's part beside it.
+std::string RescueReportJson(const RunRecord& run, const std::vector<RangeRescue>& ranges,
+                             const std::vector<RangeFile>& files);
 
 }  // namespace quenrift

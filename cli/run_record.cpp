@@ -28,6 +28,11 @@ RunRecord BeginRunRecord(const RescueOptions& options, const SourceVolume& sourc
   add("fs", options.fs);
   add("cluster", options.cluster);
   add("rebuildEffort", options.rebuildEffort);
+  if (!options.partitions.empty()) {
+    std::string numbers;
+    for (const int number : options.partitions) numbers += (numbers.empty() ? "" : ",") + std::to_string(number);
+    record.options.emplace_back("partition", numbers);
+  }
   for (const auto& [name, set] : {std::pair<const char*, bool>{"noRebuild", options.noRebuild},
                                   {"noCheck", options.noCheck},
                                   {"noFs", options.noFs},

@@ -33,6 +33,13 @@ void ReadFaults::Add(SectorNumber sector) {
   ++count_;
 }
 
+void ReadFaults::AddAll(const ReadFaults& other) {
+  for (const auto& [first, last] : other.ranges_) {
+    for (SectorNumber sector = first; sector <= last; ++sector) Add(sector);
+  }
+  if (!endedAt) endedAt = other.endedAt;
+}
+
 bool ReadFaults::Holds(SectorNumber sector) const {
   const auto next = ranges_.upper_bound(sector);
   return next != ranges_.begin() && std::prev(next)->second >= sector;

@@ -19,6 +19,8 @@ class ReadFaults {
   static constexpr size_t kReportedRanges = 8;
 
   void Add(SectorNumber sector);
+  // Takes in the faults another run met on other sectors of the same source.
+  void AddAll(const ReadFaults& other);
   bool Holds(SectorNumber sector) const;
   // The unreadable stretches inside runs, in the order of runs: where a file
   // assembled from them holds zeros instead of its bytes.

@@ -131,6 +131,7 @@ OpenOutcome SourceVolume::Adopt(std::unique_ptr<Volume> volume, const std::strin
   geometry.lastSector = sectors - 1;
   detectedGeometry = geometry;
   activeGeometry = geometry;
+  openedGeometry_ = geometry;
   volume_ = std::move(volume);
   sourceName_ = name;
   sourceDevice_ = device;
@@ -149,6 +150,14 @@ bool SourceVolume::ProbeFileSystemFrom(SectorNumber first) {
   activeGeometry = geometry;
   fileSystemStart_ = first;
   return true;
+}
+
+void SourceVolume::ForgetFileSystemFrom() {
+  detectedGeometry = openedGeometry_;
+  activeGeometry = openedGeometry_;
+  fileSystemStart_ = 0;
+  // A partition's file system may count in sectors of another size.
+  InvalidateWindow();
 }
 
 bool SourceVolume::WindowHolds(int64_t offset) const {

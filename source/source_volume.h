@@ -56,6 +56,10 @@ class SourceVolume {
   // the geometries, and its files are read from there. Returns whether one
   // was found; the geometries are left alone when none was.
   bool ProbeFileSystemFrom(SectorNumber first);
+  // Undoes ProbeFileSystemFrom: the geometries found at the open, the file
+  // system (when there is one) read from sector 0. A run that rescues the
+  // partitions of a disk one after another starts each from here.
+  void ForgetFileSystemFrom();
   // The sector the file system read for live files begins at: 0 unless a
   // probe of another sector found one.
   SectorNumber fileSystemStart() const { return fileSystemStart_; }
@@ -128,6 +132,7 @@ class SourceVolume {
   std::vector<FileIdentity> imageFiles_;
   std::optional<SectorNumber> endedAt_;
   SectorNumber fileSystemStart_ = 0;
+  VolumeGeometry openedGeometry_;
   ReadFaults readFaults_;
   std::vector<uint8_t> window_;
   int64_t windowStart_ = 0;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <map>
@@ -87,30 +86,6 @@ TEST(RescueRepeatable, SameFilesAndReportWhenTheMachineIsBusy) {
   EXPECT_NE(quiet.out.find("Rescued file 4"), std::string::npos) << quiet.out;
   EXPECT_EQ(FolderFiles(dir, "busy"), FolderFiles(dir, "quiet"));
   EXPECT_EQ(ReportWithoutTimes(dir, "busy.json"), ReportWithoutTimes(dir, "quiet.json"));
-}
-
-// A zlib stream that inflates to blocks × 64 MiB of zeros and never ends:
-// checking it takes far longer than any test may.
-std::vector<uint8_t> EndlessFlate(int blocks) {
-  z_stream stream{};
-  EXPECT_EQ(deflateInit(&stream, Z_BEST_COMPRESSION), Z_OK);
-  const std::vector<uint8_t> zeros(size_t{64} << 20, 0);
-  std::vector<uint8_t> out(zeros.size() / 512);
-  auto flush = [&] {
-    stream.next_in = const_cast<Bytef*>(zeros.data());
-    stream.avail_in = static_cast<uInt>(zeros.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&stream, Z_FULL_FLUSH), Z_OK);
-    return std::vector<uint8_t>(out.begin(), out.end() - stream.avail_out);
-  };
-  // After a full flush a block refers to nothing before it, so the second
-  // one can be repeated as often as wanted.
-  std::vector<uint8_t> data = flush();
-  const std::vector<uint8_t> block = flush();
-  deflateEnd(&stream);
-  for (int i = 1; i < blocks; ++i) data.insert(data.end(), block.begin(), block.end());
-  return data;
 }
 
 // Ctrl-C while a stream that would inflate for minutes is being checked:

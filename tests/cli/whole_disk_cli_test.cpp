@@ -104,7 +104,6 @@ TEST(PartitionedDisk, RangeFromAPartitionsFirstSectorReadsItsFileSystem) {
   const CliResult partition = RunCli(dir, "rescue disk.img --first 2048 --out partition --no-check --report r.json");
 
   ASSERT_EQ(whole.status, 0) << whole.err;
-  EXPECT_EQ(RescuedIn(dir, "whole").size(), 2u) << "the deleted PDF and the live one";
   ASSERT_EQ(partition.status, 0) << partition.err;
   EXPECT_NE(partition.err.find("file system fat32: "), std::string::npos) << partition.err;
   const auto rescued = RescuedIn(dir, "partition");
@@ -113,6 +112,8 @@ TEST(PartitionedDisk, RangeFromAPartitionsFirstSectorReadsItsFileSystem) {
   EXPECT_NE(partition.out.find(rescued.begin()->first + ": /_eleted.pdf\n"), std::string::npos) << partition.out;
   const std::vector<uint8_t> report = dir.ReadFile("r.json");
   EXPECT_NE(std::string(report.begin(), report.end()).find("\"geometryFrom\":\"boot sector\""), std::string::npos);
+  // The whole disk is rescued partition by partition: the same file, nothing else.
+  EXPECT_EQ(RescuedIn(dir, "whole"), rescued);
 }
 
 struct ContainerCase {
@@ -154,8 +155,8 @@ TEST_P(ContainerImage, RescueGivesTheSameFilesAsTheRawImage) {
   ASSERT_EQ(raw.status, 0) << raw.err;
   ASSERT_EQ(layered.status, 0) << layered.err;
   const auto rescued = RescuedIn(dir, "raw");
-  // Both deleted PDFs and both live ones: the whole disk is carved as one medium.
-  EXPECT_EQ(rescued.size(), 4u);
+  // Both deleted PDFs, each read with its partition's file system, which keeps the live ones out.
+  EXPECT_EQ(rescued.size(), 2u);
   EXPECT_EQ(RescuedIn(dir, "layered"), rescued);
   EXPECT_EQ(layered.out, raw.out);
   EXPECT_NE(probe.out.find("Sectors:             24576 (last sector 24575)\n"), std::string::npos) << probe.out;

@@ -1,5 +1,8 @@
 #include "helpers/pdf_maker.h"
 
+#include <gtest/gtest.h>
+#include <zlib.h>
+
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -102,6 +105,28 @@ std::vector<uint8_t> MakeSimplePdf(uint32_t seed, int streamBytes) {
   std::vector<uint8_t> data(static_cast<size_t>(streamBytes));
   for (uint8_t& byte : data) byte = static_cast<uint8_t>(random() & 0xFF);
   return MakePdfWithStream(data, "");
+}
+
+std::vector<uint8_t> EndlessFlate(int blocks) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit(&stream, Z_BEST_COMPRESSION), Z_OK);
+  const std::vector<uint8_t> zeros(size_t{64} << 20, 0);
+  std::vector<uint8_t> out(zeros.size() / 512);
+  auto flush = [&] {
+    stream.next_in = const_cast<Bytef*>(zeros.data());
+    stream.avail_in = static_cast<uInt>(zeros.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FULL_FLUSH), Z_OK);
+    return std::vector<uint8_t>(out.begin(), out.end() - stream.avail_out);
+  };
+  // After a full flush a block refers to nothing before it, so the second
+  // one can be repeated as often as wanted.
+  std::vector<uint8_t> data = flush();
+  const std::vector<uint8_t> block = flush();
+  deflateEnd(&stream);
+  for (int i = 1; i < blocks; ++i) data.insert(data.end(), block.begin(), block.end());
+  return data;
 }
 
 }  // namespace quenrift

@@ -35,4 +35,8 @@ std::vector<uint8_t> MakeSimplePdf(uint32_t seed, int streamBytes);
 // "[/ASCII85Decode /FlateDecode]", or none when empty).
 std::vector<uint8_t> MakePdfWithStream(const std::vector<uint8_t>& data, const std::string& filter);
 
+// A zlib stream that inflates to blocks × 64 MiB of zeros and never ends:
+// checking it takes far longer than any test may.
+std::vector<uint8_t> EndlessFlate(int blocks);
+
 }  // namespace quenrift

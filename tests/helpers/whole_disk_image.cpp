@@ -48,6 +48,13 @@ WholeDiskImage MakeFat32DiskImage(const ScratchDir& dir) {
                    .unallocated = {{0, 2047}, {83968, 98303}}});
 }
 
+WholeDiskImage MakeTwoPartitionDiskImage(const ScratchDir& dir) {
+  return MakeDisk(dir, 64, "label: dos\\nstart=2048, size=81920, type=c\\nstart=86016, size=8192, type=6\\n",
+                  {.partitions = {{{2048, 83967}, "Win95 FAT32 (0x0c)", "FAT32", "32"},
+                                  {{86016, 94207}, "DOS FAT16 (0x06)", "FAT", "16"}},
+                   .unallocated = {{0, 2047}, {83968, 86015}, {94208, 131071}}});
+}
+
 WholeDiskImage MakeGptDiskImage(const ScratchDir& dir) {
   return MakeDisk(dir, 8,
                   "label: gpt\\nstart=2048, size=8192, type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7, name=papers\\n",

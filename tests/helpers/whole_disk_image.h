@@ -32,6 +32,10 @@ WholeDiskImage MakeMbrDiskImage(const ScratchDir& dir);
 // (40 MiB) for FAT32.
 WholeDiskImage MakeFat32DiskImage(const ScratchDir& dir);
 
+// 64 MiB, an MBR: a FAT32 partition at sector 2048, 1 MiB left unallocated
+// after it, a FAT16 partition, and the rest of the disk unallocated.
+WholeDiskImage MakeTwoPartitionDiskImage(const ScratchDir& dir);
+
 // 8 MiB, a GPT holding one FAT16 partition.
 WholeDiskImage MakeGptDiskImage(const ScratchDir& dir);
 

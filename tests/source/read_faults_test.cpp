@@ -42,6 +42,22 @@ TEST(ReadFaults, EachSectorCountsOnceAndNeighboursFormStretches) {
 
 // What a file assembled from runs holds of them: the runs in file order, cut
 // to the unreadable sectors inside them.
+// The faults of the parts of one run, taken together: stretches that meet at
+// a part's edge become one, and the first end of the source met is kept.
+TEST(ReadFaults, AddAllJoinsTheFaultsOfAnotherRunOfTheSameSource) {
+  ReadFaults faults = FaultsAt({3, 4, 100});
+  ReadFaults later = FaultsAt({5, 6, 200});
+  later.endedAt = 300;
+  faults.AddAll(later);
+  ReadFaults last;
+  last.endedAt = 250;
+  faults.AddAll(last);
+
+  EXPECT_EQ(faults.count(), 6);
+  EXPECT_EQ(faults.FirstRanges(), (std::vector<SectorRun>{{3, 6}, {100, 100}, {200, 200}}));
+  EXPECT_EQ(faults.endedAt, std::optional<SectorNumber>(300));
+}
+
 TEST(ReadFaults, WithinGivesTheUnreadableSectorsOfRunsInFileOrder) {
   const ReadFaults faults = FaultsAt({5, 6, 7, 20, 30, 31});
   EXPECT_TRUE(faults.Holds(6));

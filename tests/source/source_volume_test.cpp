@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "helpers/boot_sector.h"
@@ -79,6 +80,29 @@ TEST(SourceVolume, RecognisedMediumTakesTheProbedGeometry) {
   EXPECT_EQ(source.detectedGeometry, expected);
   EXPECT_EQ(source.activeGeometry, expected);
   EXPECT_EQ(source.sourceName(), "medium");
+}
+
+// A disk rescued partition by partition reads each partition's file system
+// from its first sector, then the stretch after it as the disk it opened as.
+TEST(SourceVolume, FileSystemProbedFromAPartitionIsForgottenForTheWholeMedium) {
+  std::vector<uint8_t> disk(2 << 20, 0);
+  const std::vector<uint8_t> partition = MediumWithBootSector(ExampleFat16(), 1 << 20);
+  std::copy(partition.begin(), partition.end(), disk.begin() + 64 * 512);
+  SourceVolume source;
+  ASSERT_TRUE(source.OpenMedium(Medium(disk), "disk").ok());
+  const VolumeGeometry opened = source.activeGeometry;
+
+  ASSERT_TRUE(source.ProbeFileSystemFrom(64));
+  EXPECT_EQ(source.activeGeometry.fsKind, kFsFat);
+  EXPECT_EQ(source.activeGeometry.sectorsPerCluster, 64u);
+  EXPECT_EQ(source.fileSystemStart(), 64);
+  source.activeGeometry.sectorsPerCluster = 8;  // a cluster size chosen for the partition
+  source.ForgetFileSystemFrom();
+
+  EXPECT_EQ(source.activeGeometry, opened);
+  EXPECT_EQ(source.detectedGeometry, opened);
+  EXPECT_EQ(source.activeGeometry.fsKind, kFsOther);
+  EXPECT_EQ(source.fileSystemStart(), 0);
 }
 
 TEST(SourceVolume, BootSectorWithZeroFieldsOpensWithTheDefaults) {
