@@ -12,8 +12,11 @@
 #include "cli/console_observer.h"
 #include "cli/console_prompter.h"
 #include "cli/dfxml_report.h"
+#include "cli/journal_keeper.h"
 #include "cli/open_source.h"
 #include "cli/rescue_report.h"
+#include "cli/resume_point.h"
+#include "cli/run_identity.h"
 #include "cli/run_record.h"
 #include "engine/rescue_run.h"
 #include "engine/run_target.h"
@@ -145,7 +148,12 @@ bool TargetsAllowStart(const RescueOptions& options, const SourceVolume& source)
   for (const std::string& path : reports) {
     if (!ReportPathAllowsStart(path, source)) return false;
   }
-  if (options.overwrite) return true;
+  if (options.overwrite || options.resume) return true;
+  if (IdentityOfName(PathInFolder(options.outDir, kJournalName))) {
+    PrintError("the target folder holds the journal of a stopped run; --resume goes on with it, --overwrite starts over",
+               options.outDir);
+    return false;
+  }
   if (const int64_t earlier = CountRescuedPdfs(options.outDir); earlier > 0) {
     PrintError("the target folder already holds " + std::to_string(earlier) +
                    (earlier == 1 ? " file" : " files") + " named like rescued PDFs; --overwrite replaces them",
@@ -250,6 +258,52 @@ void PrintOriginalNames(const std::optional<FileSystemReading>& fileSystem, cons
   }
 }
 
+// A run killed while it wrote a file to be renamed over one of its own (the
+// journal, a rebuilt PDF) leaves that new file behind: ".NAME.N.new".
+void RemoveLeftNewFiles(const std::string& folder) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(PathOfUtf8(folder), error)) {
+    const std::string name = Utf8OfPath(entry.path().filename());
+    if (name.size() < 6 || !name.starts_with('.') || !name.ends_with(".new")) continue;
+    const std::string inner = name.substr(1, name.size() - 5);  // "NAME.N"
+    const std::string replaced = inner.substr(0, inner.rfind('.'));
+    if (replaced == kJournalName || IsRescuedPdfName(replaced)) RemoveName(Utf8OfPath(entry.path()));
+  }
+}
+
+// The journal this run keeps: the stopped run's, taken up with --resume
+// (the plan then goes on from its survey and keeps its files), or a new
+// one. Nothing, after one line saying why, when --resume finds nothing it can
+// take up.
+std::optional<JournalKeeper> StartJournal(const RescueOptions& options, SourceVolume& source, ScanPlan& plan,
+                                          const std::optional<SuddenEndPoint>& suddenEnd) {
+  RunJournal thisRun{options.source, source.activeGeometry.SourceBytes(), SourceEdgesDigest(source),
+                     OutputOptionsKey(options)};
+  if (!options.resume) {
+    // --overwrite starts over: the journal of the run before goes.
+    RemoveName(PathInFolder(options.outDir, kJournalName));
+    RemoveLeftNewFiles(options.outDir);
+    return std::optional<JournalKeeper>(std::in_place, options.outDir, thisRun, std::nullopt, 0, plan.sectors.first,
+                                        suddenEnd);
+  }
+  RemoveLeftNewFiles(options.outDir);
+  std::string why;
+  std::optional<ResumePoint> resume = ReadResumePoint(options.outDir, thisRun, plan.sectors, why);
+  if (!resume) {
+    PrintError(why, options.outDir);
+    return std::nullopt;
+  }
+  plan.resumeFrom = resume->survey;
+  plan.filesKept = resume->filesKept;
+  PrintError("resuming: the survey goes on from sector " +
+             std::to_string(resume->journal.SurveyedTo().value_or(plan.sectors.first)) + ", " +
+             std::to_string(resume->filesKept.size()) + " PDFs written before are kept");
+  resume->journal.sourcePath = options.source;
+  const size_t hitsKept = resume->survey ? resume->survey->hits.size() : 0;
+  return std::optional<JournalKeeper>(std::in_place, options.outDir, std::move(resume->journal), resume->journalFile,
+                                      hitsKept, plan.sectors.first, suddenEnd);
+}
+
 }  // namespace
 
 int RunRescueCommand(const RescueOptions& options) {
@@ -265,14 +319,17 @@ int RunRescueCommand(const RescueOptions& options) {
   ScanParameters parameters(source, prompter);
   parameters.ShowOpenedSource(outcome.recognised);
   const std::string usage = ApplyScanOptions(options, parameters);
-  if (!usage.empty()) {
-    PrintError(usage);
+  const std::optional<SuddenEndPoint> suddenEnd =
+      options.suddenEnd ? SuddenEndPointOf(*options.suddenEnd) : std::nullopt;
+  if (!usage.empty() || (options.suddenEnd && !suddenEnd)) {
+    PrintError(usage.empty() ? "--test-sudden-end must be segment:N, pdf:N, journal:N or stop-after-segment:N" : usage);
     return 2;
   }
 
   if (!TargetsAllowStart(options, source)) return 1;
 
-  const ExistingName existing = options.overwrite ? ExistingName::Replace : ExistingName::Keep;
+  // A resumed run replaces what the stopped one wrote and cannot keep.
+  const ExistingName existing = options.overwrite || options.resume ? ExistingName::Replace : ExistingName::Keep;
   const ScanRangeReading range =
       ReadScanRange(parameters.scanFirstText, parameters.scanLastText, source.activeGeometry.lastSector);
   const bool rangeScannable = range.fault == ScanRangeFault::None;
@@ -308,6 +365,10 @@ int RunRescueCommand(const RescueOptions& options) {
                     prompter);
     return 1;
   }
+  std::optional<JournalKeeper> journal = StartJournal(options, source, plan, suddenEnd);
+  if (!journal) return 1;
+  journal->Start();
+  observer.AlsoTell(*journal);
   std::optional<uint32_t> rescued;
   try {
     rescued = RunRescue(source, plan, hits, flags, observer, prompter,
@@ -318,7 +379,11 @@ int RunRescueCommand(const RescueOptions& options) {
     WriteRunReports(options, record, static_cast<uint32_t>(observer.written().size()), hits, observer, existing);
     return 1;
   }
-  if (!rescued) return 1;
+  if (!rescued) {
+    // The run never began: there is nothing to resume.
+    journal->Finish();
+    return 1;
+  }
   TellInferredClusterLayout(options, source, observer);
 
   std::cout << Text(kTextRescuedFile) << *rescued << std::endl;
@@ -331,8 +396,13 @@ int RunRescueCommand(const RescueOptions& options) {
                "it had " + std::to_string(source.activeGeometry.lastSector + 1) + " sectors when opened");
   }
   if (observer.interrupted()) std::cout << Text(kTextStoppedBeforeTheEnd) << std::endl;
+  if (observer.surveyStoppedAt()) {
+    PrintError("the survey stopped at sector " + std::to_string(*observer.surveyStoppedAt()) +
+               "; --resume with the same options goes on from there");
+  }
   if (!WriteRunReports(options, record, *rescued, hits, observer, existing)) return 1;
   if (observer.interrupted()) return 130;
+  journal->Finish();
   return observer.failedWrites().empty() ? 0 : 1;
 }
 

@@ -157,6 +157,8 @@ std::string RescueReportJson(const RunRecord& record, uint32_t rescued, const Hi
   json.Key("unreadableSectors").Number(faults.count());
   WriteSectorRuns(json, "unreadableRanges", faults.FirstRanges());
   if (faults.endedAt) json.Key("sourceEndedAtSector").Number(*faults.endedAt);
+  // Where --resume goes on from.
+  if (observer.surveyStoppedAt()) json.Key("surveyStoppedAtSector").Number(*observer.surveyStoppedAt());
   json.Key("surveySeconds").Number(observer.surveySeconds());
   json.Key("carveSeconds").Number(observer.carveSeconds());
   json.Key("checkSeconds").Number(observer.checkSeconds());
