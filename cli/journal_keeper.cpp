@@ -1,6 +1,5 @@
 #include "cli/journal_keeper.h"
 
-#include <span>
 #include <utility>
 
 #include "cli/console_prompter.h"
@@ -104,7 +103,7 @@ bool JournalKeeper::WriteSegment(const std::string& text, JournalSegment& segmen
   const SavedFile saved = ReplaceOwnFileDurably(bytes, path, std::nullopt);
   if (!saved) return false;
   segment.bytes = static_cast<int64_t>(text.size());
-  segment.sha256 = Sha256Hex(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  segment.sha256 = Sha256HexOfText(text);
   return true;
 }
 
@@ -158,10 +157,12 @@ void JournalKeeper::RunEnds(uint32_t /*rescuedCount*/) {
 }
 
 void JournalKeeper::Finish() {
+  // The journal first: a kill in between leaves parts that no journal names,
+  // never a journal that names parts no longer there.
+  if (journalFile_) RemoveOwnFile(PathInFolder(folder_, kJournalName), *journalFile_);
   for (size_t index = 0; index < journal_.segments.size(); ++index) {
     RemoveName(PathInFolder(folder_, SurveySegmentName(index)));
   }
-  if (journalFile_) RemoveOwnFile(PathInFolder(folder_, kJournalName), *journalFile_);
 }
 
 }  // namespace quenrift

@@ -15,8 +15,8 @@
 #include "cli/journal_keeper.h"
 #include "cli/open_source.h"
 #include "cli/rescue_report.h"
+#include "cli/journal_start.h"
 #include "cli/resume_point.h"
-#include "cli/run_identity.h"
 #include "cli/run_record.h"
 #include "engine/rescue_run.h"
 #include "engine/run_target.h"
@@ -256,52 +256,6 @@ void PrintOriginalNames(const std::optional<FileSystemReading>& fileSystem, cons
   for (const RenamedFile& file : OriginalNamesOf(fileSystem->map->deletedNames, written)) {
     std::cout << file.written << ": " << file.original << std::endl;
   }
-}
-
-// A run killed while it wrote a file to be renamed over one of its own (the
-// journal, a rebuilt PDF) leaves that new file behind: ".NAME.N.new".
-void RemoveLeftNewFiles(const std::string& folder) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(PathOfUtf8(folder), error)) {
-    const std::string name = Utf8OfPath(entry.path().filename());
-    if (name.size() < 6 || !name.starts_with('.') || !name.ends_with(".new")) continue;
-    const std::string inner = name.substr(1, name.size() - 5);  // "NAME.N"
-    const std::string replaced = inner.substr(0, inner.rfind('.'));
-    if (replaced == kJournalName || IsRescuedPdfName(replaced)) RemoveName(Utf8OfPath(entry.path()));
-  }
-}
-
-// The journal this run keeps: the stopped run's, taken up with --resume
-// (the plan then goes on from its survey and keeps its files), or a new
-// one. Nothing, after one line saying why, when --resume finds nothing it can
-// take up.
-std::optional<JournalKeeper> StartJournal(const RescueOptions& options, SourceVolume& source, ScanPlan& plan,
-                                          const std::optional<SuddenEndPoint>& suddenEnd) {
-  RunJournal thisRun{options.source, source.activeGeometry.SourceBytes(), SourceEdgesDigest(source),
-                     OutputOptionsKey(options)};
-  if (!options.resume) {
-    // --overwrite starts over: the journal of the run before goes.
-    RemoveName(PathInFolder(options.outDir, kJournalName));
-    RemoveLeftNewFiles(options.outDir);
-    return std::optional<JournalKeeper>(std::in_place, options.outDir, thisRun, std::nullopt, 0, plan.sectors.first,
-                                        suddenEnd);
-  }
-  RemoveLeftNewFiles(options.outDir);
-  std::string why;
-  std::optional<ResumePoint> resume = ReadResumePoint(options.outDir, thisRun, plan.sectors, why);
-  if (!resume) {
-    PrintError(why, options.outDir);
-    return std::nullopt;
-  }
-  plan.resumeFrom = resume->survey;
-  plan.filesKept = resume->filesKept;
-  PrintError("resuming: the survey goes on from sector " +
-             std::to_string(resume->journal.SurveyedTo().value_or(plan.sectors.first)) + ", " +
-             std::to_string(resume->filesKept.size()) + " PDFs written before are kept");
-  resume->journal.sourcePath = options.source;
-  const size_t hitsKept = resume->survey ? resume->survey->hits.size() : 0;
-  return std::optional<JournalKeeper>(std::in_place, options.outDir, std::move(resume->journal), resume->journalFile,
-                                      hitsKept, plan.sectors.first, suddenEnd);
 }
 
 }  // namespace

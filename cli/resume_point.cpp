@@ -1,9 +1,9 @@
 #include "cli/resume_point.h"
 
-#include <span>
 
 #include "cli/bounded_file.h"
 #include "cli/survey_segment.h"
+#include "source/read_faults.h"
 #include "support/sha256.h"
 
 namespace quenrift {
@@ -12,10 +12,6 @@ namespace {
 // A survey segment file's largest size: 2^21 hits, lines of at most 33 bytes,
 // and as many lines for unreadable stretches.
 constexpr int64_t kLargestSegment = int64_t{256} << 20;
-
-std::string DigestOf(const std::string& text) {
-  return Sha256Hex(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-}
 
 // Every segment's hits in order, the last one's unreadable stretches; nothing
 // with why when a file is missing or does not match the journal.
@@ -32,7 +28,7 @@ std::optional<SurveyCheckpoint> ReadSegments(const std::string& folder, const Ru
     const std::string name = SurveySegmentName(index);
     const std::optional<std::string> text =
         expected.bytes <= kLargestSegment ? ReadFileUpTo(PathInFolder(folder, name), expected.bytes) : std::nullopt;
-    if (!text || DigestOf(*text) != expected.sha256) {
+    if (!text || Sha256HexOfText(*text) != expected.sha256) {
       why = name + " is missing or does not hold what the journal says";
       return std::nullopt;
     }
@@ -40,6 +36,10 @@ std::optional<SurveyCheckpoint> ReadSegments(const std::string& folder, const Ru
     if (!segment) return std::nullopt;
     checkpoint.hits.insert(checkpoint.hits.end(), segment->hits.begin(), segment->hits.end());
     checkpoint.unreadable = std::move(segment->unreadable);
+  }
+  if (!ReadFaults::OfStretches(checkpoint.unreadable)) {
+    why = "its unreadable stretches overlap or are out of order";
+    return std::nullopt;
   }
   checkpoint.next = journal.segments.back().next;
   return checkpoint;
@@ -50,7 +50,7 @@ std::map<std::string, std::string> FilesKept(const std::string& folder, const Ru
   std::map<std::string, std::string> kept;
   for (const auto& [name, pdf] : journal.pdfs) {
     const std::optional<std::string> bytes = ReadFileUpTo(PathInFolder(folder, name), pdf.bytes);
-    if (bytes && static_cast<int64_t>(bytes->size()) == pdf.bytes && DigestOf(*bytes) == pdf.sha256) {
+    if (bytes && static_cast<int64_t>(bytes->size()) == pdf.bytes && Sha256HexOfText(*bytes) == pdf.sha256) {
       kept.emplace(name, pdf.sha256);
     }
   }

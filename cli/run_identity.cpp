@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "cli/run_record.h"
 #include "support/sha256.h"
 
 namespace quenrift {
@@ -37,22 +38,13 @@ std::string SourceEdgesDigest(SourceVolume& source) {
 
 std::string OutputOptionsKey(const RescueOptions& options) {
   std::string text;
-  const auto add = [&](const char* name, const std::optional<std::string>& value) {
-    text += std::string(name) + (value ? "=" + *value : "") + "\n";
-  };
-  add("first", options.first);
-  add("last", options.last);
-  add("reason", options.reason);
-  add("fs", options.fs);
-  add("cluster", options.cluster);
-  add("rebuildEffort", options.rebuildEffort);
-  for (const std::string& password : options.passwords) {
-    add("password", Sha256Hex(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(password.data()),
-                                                       password.size())));
+  for (const auto& [name, value] : OptionsAsGiven(options)) {
+    // Whether earlier files were replaced changes none of this run's.
+    if (name != "overwrite") text += name + "=" + value + "\n";
   }
-  text += std::string("flags ") + (options.noRebuild ? "r" : "-") + (options.noCheck ? "c" : "-") +
-          (options.noFs ? "f" : "-") + (options.noSalvage ? "s" : "-") + "\n";
-  return Sha256Hex(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  if (options.noSalvage) text += "noSalvage\n";
+  for (const std::string& password : options.passwords) text += "password=" + Sha256HexOfText(password) + "\n";
+  return Sha256HexOfText(text);
 }
 
 }  // namespace quenrift

@@ -8,19 +8,10 @@
 
 namespace quenrift {
 
-RunRecord BeginRunRecord(const RescueOptions& options, const SourceVolume& source, bool bootSectorRecognised) {
-  RunRecord record;
-  record.source = options.source;
-  record.outDir = options.outDir;
-  record.commandLine = options.commandLine;
-  record.started = UtcNow();
-  const VolumeGeometry& geometry = source.activeGeometry;
-  record.sourceSectors = geometry.lastSector + 1;
-  record.bytesPerSector = geometry.bytesPerSector;
-  record.sectorsPerCluster = geometry.sectorsPerCluster;
-  record.geometryFrom = options.cluster || options.fs ? "chosen" : bootSectorRecognised ? "boot sector" : "default";
+std::vector<std::pair<std::string, std::string>> OptionsAsGiven(const RescueOptions& options) {
+  std::vector<std::pair<std::string, std::string>> given;
   const auto add = [&](const char* name, const std::optional<std::string>& value) {
-    if (value) record.options.emplace_back(name, *value);
+    if (value) given.emplace_back(name, *value);
   };
   add("first", options.first);
   add("last", options.last);
@@ -32,8 +23,23 @@ RunRecord BeginRunRecord(const RescueOptions& options, const SourceVolume& sourc
                                   {"noCheck", options.noCheck},
                                   {"noFs", options.noFs},
                                   {"overwrite", options.overwrite}}) {
-    if (set) record.options.emplace_back(name, "yes");
+    if (set) given.emplace_back(name, "yes");
   }
+  return given;
+}
+
+RunRecord BeginRunRecord(const RescueOptions& options, const SourceVolume& source, bool bootSectorRecognised) {
+  RunRecord record;
+  record.source = options.source;
+  record.outDir = options.outDir;
+  record.commandLine = options.commandLine;
+  record.started = UtcNow();
+  const VolumeGeometry& geometry = source.activeGeometry;
+  record.sourceSectors = geometry.lastSector + 1;
+  record.bytesPerSector = geometry.bytesPerSector;
+  record.sectorsPerCluster = geometry.sectorsPerCluster;
+  record.geometryFrom = options.cluster || options.fs ? "chosen" : bootSectorRecognised ? "boot sector" : "default";
+  record.options = OptionsAsGiven(options);
   return record;
 }
 

@@ -56,4 +56,8 @@ std::string SurveySegmentName(size_t index) {
   return name;
 }
 
+bool IsSurveySegmentName(const std::string& name) {
+  return name.starts_with("quenrift-survey-") && name.ends_with(".txt");
+}
+
 }  // namespace quenrift

@@ -28,5 +28,6 @@ std::optional<SurveySegment> ParseSurveySegment(std::string_view text, const Jou
 
 // "quenrift-survey-000003.txt": the name of the segment numbered index.
 std::string SurveySegmentName(size_t index);
+bool IsSurveySegmentName(const std::string& name);
 
 }  // namespace quenrift
