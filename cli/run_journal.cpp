@@ -50,8 +50,10 @@ bool ParseBody(JournalLines& lines, RunJournal& journal, std::string& why) {
   while (const std::optional<std::vector<std::string_view>> words = lines.Next(7)) {
     const std::string_view keyword = (*words)[0];
     if (keyword == "end" && words->size() == 1) {
-      if (!sourceSeen || !optionsSeen) why = "it names no source or no options";
-      return lines.Done() && sourceSeen && optionsSeen;
+      why = !sourceSeen || !optionsSeen ? "it names no source or no options"
+            : !lines.Done()             ? "text follows its end"
+                                        : "";
+      return why.empty();
     }
     if (keyword == "source" && words->size() >= 4 && !sourceSeen) {
       const std::optional<int64_t> bytes = PlainNumber((*words)[1]);
