@@ -1,8 +1,10 @@
 #include "carvers/pdf.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "carvers/pdf_trailer.h"
+#include "carvers/rescued_pdf_names.h"
 #include "carvers/signature_bytes.h"
 #include "engine/carve_candidate.h"
 #include "engine/type_codes.h"
@@ -10,6 +12,7 @@
 #include "source/source_device.h"
 #include "support/file_streams.h"
 #include "support/memory_stream.h"
+#include "support/sha256.h"
 
 namespace quenrift {
 namespace {
@@ -34,6 +37,18 @@ class CandidateBytes final : public LoadingBytes {
  private:
   CarveCandidate& candidate_;
 };
+
+// The file a stopped run wrote under name, when it holds what this run
+// would write there byte for byte: it stays, as writing it again would only
+// wear the target. Nothing when it must be written.
+std::optional<SavedFile> KeptFile(const CarvingRun& run, const std::string& name, const std::string& path,
+                                  const TStrMemoryStream& document) {
+  const auto kept = run.filesKept.find(name);
+  if (kept == run.filesKept.end() || kept->second != Sha256Hex(document.Bytes())) return std::nullopt;
+  const std::optional<FileIdentity> named = IdentityOfName(path);
+  if (!named || !named->isRegularFile) return std::nullopt;
+  return SavedFile{0, *named};
+}
 
 }  // namespace
 
@@ -75,7 +90,8 @@ bool WriteRescuedPdf(CarvingRun& run, int64_t startOffset, TStrMemoryStream& doc
   // Even when earlier results may be replaced, a name of the source itself
   // is not taken away from the file the run reads.
   const ExistingName existing = IsTheSource(path, run.source) ? ExistingName::Keep : run.existingFiles;
-  const SavedFile saved = SaveStreamToFile(document, path, existing);
+  const std::optional<SavedFile> kept = KeptFile(run, PdfFileName(startOffset), path, document);
+  const SavedFile saved = kept ? *kept : SaveStreamToFile(document, path, existing);
   if (!saved) {
     run.observer.PdfWriteFailed(path, SystemErrorText(saved.error));
     return false;

@@ -125,13 +125,15 @@ std::string ParseRescue(ArgumentReader& reader, RescueOptions& options) {
                 {"--cluster", &options.cluster},
                 {"--report", &options.report},
                 {"--dfxml", &options.dfxml},
-                {"--rebuild-effort", &options.rebuildEffort}},
+                {"--rebuild-effort", &options.rebuildEffort},
+                {"--test-sudden-end", &options.suddenEnd}},
                {{"--quiet", &options.quiet},
                 {"--no-rebuild", &options.noRebuild},
                 {"--no-check", &options.noCheck},
                 {"--no-fs", &options.noFs},
                 {"--no-salvage", &options.noSalvage},
-                {"--overwrite", &options.overwrite}},
+                {"--overwrite", &options.overwrite},
+                {"--resume", &options.resume}},
                {&options.source},
                "one source",
                {"--first", "--last"},
@@ -154,6 +156,7 @@ std::string ParseRescue(ArgumentReader& reader, RescueOptions& options) {
   if (options.noCheck && !options.passwords.empty()) return "--password has no use with --no-check, which reads no PDF";
   if (options.noCheck && options.noRebuild) return "--no-rebuild has no use with --no-check, which skips the rebuild too";
   if (options.noCheck && options.noSalvage) return "--no-salvage has no use with --no-check, which finds nothing damaged";
+  if (options.resume && options.overwrite) return "--resume keeps what the stopped run wrote; --overwrite starts over";
   return "";
 }
 
@@ -280,7 +283,7 @@ constexpr CommandUsage kCommandUsages[] = {
      "               [--reason deleted|formatted|repartitioned] [--fs FAT|FAT32|NTFS|OTHER]\n"
      "               [--cluster 512|1K|2K|4K|8K|16K|32K] [--report FILE] [--dfxml FILE]\n"
      "               [--no-rebuild | --no-check] [--no-salvage] [--rebuild-effort N] [--no-fs]\n"
-     "               [--password TEXT]... [--overwrite] [--quiet]\n",
+     "               [--password TEXT]... [--overwrite | --resume] [--quiet]\n",
      "rescue writes every PDF it brings back into DIR as TEST_xxxxxxx.PDF, checks each against\n"
      "its own cross-reference data and rebuilds a damaged one from its pieces on SOURCE\n"
      "(--no-rebuild: check only, every PDF stays as carved; --no-check: no check either;\n"
@@ -303,7 +306,10 @@ constexpr CommandUsage kCommandUsages[] = {
      "names; --dfxml also writes it as Digital Forensics XML (each file's state, sector runs\n"
      "and SHA-256); both are created new.\n"
      "rescue refuses to start while DIR holds rescued or salvaged PDFs or a report file exists;\n"
-     "--overwrite removes each such name and writes a new file (a file never gets written into).\n"},
+     "--overwrite removes each such name and writes a new file (a file never gets written into).\n"
+     "While it runs, DIR holds its journal (quenrift-journal.txt and quenrift-survey-*.txt); a\n"
+     "run killed or stopped goes on with --resume and the same SOURCE and options: the survey\n"
+     "from where it came to, the PDFs whose files hold what it would write kept as they are.\n"},
     {"view", "  quenrift-cli view SOURCE SECTOR\n",
      "view prints one sector as a hexadecimal and character dump.\n"},
     {"backup", "  quenrift-cli backup SOURCE IMAGE [--first N] [--last N]\n",

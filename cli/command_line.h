@@ -30,6 +30,10 @@ struct RescueOptions {
   bool noFs = false;       // carve without what the file system says of live files
   bool noSalvage = false;  // no salvaged copies beside the PDFs that stay damaged
   bool overwrite = false;  // replace earlier results (rescued PDFs, the report) by new files
+  bool resume = false;     // go on with the stopped run whose journal the target folder holds
+  // For tests only, left out of the usage: the run ends itself as a kill would,
+  // at a point counted in work ("segment:N", "pdf:N", "journal:N").
+  std::optional<std::string> suddenEnd;
   std::string commandLine;  // the whole command, as a shell would take it, for the reports
 };
 

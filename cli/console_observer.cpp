@@ -88,9 +88,16 @@ void ConsoleObserver::EndCarving() {
   EndPhase(PhaseDoneText("carve", carveSeconds_, "rescued " + std::to_string(rescued_)));
 }
 
+void ConsoleObserver::SurveyReached(SurveyPoint point, SectorNumber next, const HitList& hits,
+                                    const ReadFaults& faults) {
+  if (point == SurveyPoint::Stopped) surveyStoppedAt_ = next;
+  if (listener_ != nullptr) listener_->SurveyReached(point, next, hits, faults);
+}
+
 void ConsoleObserver::PdfWritten(const std::string& path, SectorNumber firstSector, int64_t bytes,
                                  const std::vector<SectorRun>& runs) {
   written_.push_back({BaseName(path), firstSector, bytes, runs, false, PdfState::Damaged, {}, {}, {}, {}});
+  if (listener_ != nullptr) listener_->PdfWritten(path, firstSector, bytes, runs);
 }
 
 void ConsoleObserver::PdfWriteFailed(const std::string& path, const std::string& reason) {
@@ -159,6 +166,7 @@ void ConsoleObserver::PdfChecked(const CheckedPdf& pdf) {
     written.unreadable = pdf.unreadable;
     if (written.salvaged) written.salvaged->path = BaseName(written.salvaged->path);
   }
+  if (listener_ != nullptr) listener_->PdfChecked(pdf);
 }
 
 void ConsoleObserver::CheckEnds(const PdfStateCounts& counts) {
@@ -167,12 +175,14 @@ void ConsoleObserver::CheckEnds(const PdfStateCounts& counts) {
   // The rebuild left its own line when it ended.
   if (!rebuildRan_) EndPhase(PhaseDoneText("check", checkSeconds_, "PDFs " + std::to_string(written_.size())));
   progress_.End();
+  if (listener_ != nullptr) listener_->CheckEnds(counts);
 }
 
 void ConsoleObserver::RunEnds(uint32_t rescuedCount) {
   rescued_ = rescuedCount;
   if (!checkRan_) EndCarving();
   progress_.End();
+  if (listener_ != nullptr) listener_->RunEnds(rescuedCount);
 }
 
 void ConsoleObserver::Pump() {

@@ -46,6 +46,7 @@ class ConsoleObserver final : public RunObserver {
   void SurveyBegins(const std::string& sourceName) override;
   void SurveyProgress(SectorNumber current, const std::string& percent, uint32_t found) override;
   void SurveyEnds() override;
+  void SurveyReached(SurveyPoint point, SectorNumber next, const HitList& hits, const ReadFaults& faults) override;
   void ClusterLayoutInferred(const InferredClusters& layout, bool applied) override;
   void CarvingBegins(const std::string& sourceName) override;
   void CarvingProgress(uint32_t rescued, int percent, SectorNumber sector) override;
@@ -64,7 +65,13 @@ class ConsoleObserver final : public RunObserver {
   void RunEnds(uint32_t rescuedCount) override;
   void Pump() override;
 
+  // What the run writes and where its survey comes to are told to listener
+  // as well (the journal of the run).
+  void AlsoTell(RunObserver& listener) { listener_ = &listener; }
+
   const std::vector<WrittenPdf>& written() const { return written_; }
+  // The first sector the survey did not classify, when the run was stopped during it.
+  std::optional<SectorNumber> surveyStoppedAt() const { return surveyStoppedAt_; }
   const std::vector<UnwrittenPdf>& failedWrites() const { return failedWrites_; }
   double surveySeconds() const { return surveySeconds_; }
   double carveSeconds() const { return carveSeconds_; }
@@ -113,6 +120,8 @@ class ConsoleObserver final : public RunObserver {
   std::vector<WrittenPdf> written_;
   std::vector<UnwrittenPdf> failedWrites_;
   ReadFaults readFaults_;
+  std::optional<SectorNumber> surveyStoppedAt_;
+  RunObserver* listener_ = nullptr;
 };
 
 }  // namespace quenrift

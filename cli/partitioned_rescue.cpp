@@ -68,6 +68,10 @@ std::optional<int> RescueDiskPartsWhenPartitioned(const RescueOptions& options, 
     PrintError(unlisted);
     return 2;
   }
+  if (options.resume) {
+    PrintError("--resume goes on with a run of one range", "a disk's parts are rescued afresh; give --first and --last");
+    return 2;
+  }
   const std::vector<DiskPart> parts = DiskPartsToRescue(*table, options.partitions);
   ConsolePrompter prompter;
   if (const std::string usage = UsageErrorOfParts(options, source, parts, prompter); !usage.empty()) {
@@ -86,7 +90,7 @@ std::optional<int> RescueDiskPartsWhenPartitioned(const RescueOptions& options, 
     ScanParameters parameters(source, prompter);
     const ChosenScan chosen = ChooseRangeScan(partOptions, source, false, parameters);
     if (!options.quiet) PrintError(PartName(part));
-    RangeRescue range = RescueRange(partOptions, source, parameters, chosen.recognised, flags, prompter);
+    RangeRescue range = RescueRange(partOptions, source, parameters, chosen.recognised, flags, prompter, {});
     range.part = part;
     allStarted = range.end != RangeEnd::NotStarted;
     if (!allStarted) break;

@@ -11,6 +11,7 @@
 #include "cli/console_observer.h"
 #include "cli/console_prompter.h"
 #include "cli/disk_parts.h"
+#include "cli/journal_keeper.h"
 #include "cli/run_record.h"
 #include "engine/hit_list.h"
 #include "engine/run_flags.h"
@@ -32,6 +33,15 @@ struct RangeRescue {
   std::unique_ptr<ConsoleObserver> observer{};
   uint32_t rescued = 0;
   RangeEnd end = RangeEnd::Done;
+  // What --resume would go on from; the journal goes once the reports are written.
+  std::unique_ptr<JournalKeeper> journal{};
+};
+
+// Whether the range keeps a journal in the target folder (a run of one
+// range does; a disk's parts are rescued afresh), and the test's sudden end.
+struct RangeJournal {
+  bool keep = false;
+  std::optional<SuddenEndPoint> suddenEnd{};
 };
 
 // A PDF of the run with the range that wrote it.
@@ -55,7 +65,7 @@ bool TargetsAllowStart(const RescueOptions& options, const SourceVolume& source)
 // Rescues the range of the chosen scan, as far as it goes. flags outlive
 // what it returns: its observer answers Ctrl-C through them.
 RangeRescue RescueRange(const RescueOptions& options, SourceVolume& source, ScanParameters& parameters,
-                        bool recognised, RunFlags& flags, ConsolePrompter& prompter);
+                        bool recognised, RunFlags& flags, ConsolePrompter& prompter, const RangeJournal& journaling);
 
 // The lines that end a run, then its reports; the exit status. run is the
 // record of the whole run, ranges what each range gave, in medium order.

@@ -10,9 +10,12 @@
 #include "cli/cluster_layout_note.h"
 #include "cli/console_observer.h"
 #include "cli/console_prompter.h"
+#include "cli/journal_keeper.h"
+#include "cli/journal_start.h"
 #include "cli/open_source.h"
 #include "cli/partitioned_rescue.h"
 #include "cli/range_rescue.h"
+#include "cli/resume_point.h"
 #include "cli/run_record.h"
 #include "engine/rescue_run.h"
 #include "engine/run_target.h"
@@ -144,7 +147,12 @@ bool TargetsAllowStart(const RescueOptions& options, const SourceVolume& source)
   for (const std::string& path : reports) {
     if (!ReportPathAllowsStart(path, source)) return false;
   }
-  if (options.overwrite) return true;
+  if (options.overwrite || options.resume) return true;
+  if (IdentityOfName(PathInFolder(options.outDir, kJournalName))) {
+    PrintError("the target folder holds the journal of a stopped run; --resume goes on with it, --overwrite starts over",
+               options.outDir);
+    return false;
+  }
   if (const int64_t earlier = CountRescuedPdfs(options.outDir); earlier > 0) {
     PrintError("the target folder already holds " + std::to_string(earlier) +
                    (earlier == 1 ? " file" : " files") + " named like rescued PDFs; --overwrite replaces them",
@@ -232,8 +240,9 @@ ChosenScan ChooseRangeScan(const RescueOptions& options, SourceVolume& source, b
 }
 
 RangeRescue RescueRange(const RescueOptions& options, SourceVolume& source, ScanParameters& parameters,
-                        bool recognised, RunFlags& flags, ConsolePrompter& prompter) {
-  const ExistingName existing = options.overwrite ? ExistingName::Replace : ExistingName::Keep;
+                        bool recognised, RunFlags& flags, ConsolePrompter& prompter, const RangeJournal& journaling) {
+  // A resumed run replaces what the stopped one wrote and cannot keep.
+  const ExistingName existing = options.overwrite || options.resume ? ExistingName::Replace : ExistingName::Keep;
   const ScanRangeReading range =
       ReadScanRange(parameters.scanFirstText, parameters.scanLastText, source.activeGeometry.lastSector);
   const bool rangeScannable = range.fault == ScanRangeFault::None;
@@ -269,6 +278,13 @@ RangeRescue RescueRange(const RescueOptions& options, SourceVolume& source, Scan
                     prompter);
     return result;
   }
+  if (journaling.keep) {
+    std::optional<JournalKeeper> journal = StartJournal(options, source, plan, journaling.suddenEnd);
+    if (!journal) return result;
+    result.journal = std::make_unique<JournalKeeper>(std::move(*journal));
+    result.journal->Start();
+    observer.AlsoTell(*result.journal);
+  }
   std::optional<uint32_t> rescued;
   try {
     rescued = RunRescue(source, plan, result.hits, flags, observer, prompter,
@@ -280,7 +296,11 @@ RangeRescue RescueRange(const RescueOptions& options, SourceVolume& source, Scan
     result.end = RangeEnd::Faulted;
     return result;
   }
-  if (!rescued) return result;
+  if (!rescued) {
+    // The run never began: there is nothing to resume.
+    if (result.journal) result.journal->Finish();
+    return result;
+  }
   TellInferredClusterLayout(options, source, observer);
   result.rescued = *rescued;
   result.end = RangeEnd::Done;
@@ -298,8 +318,11 @@ int RunRescueCommand(const RescueOptions& options) {
   ConsolePrompter prompter;
   ScanParameters parameters(source, prompter);
   const ChosenScan chosen = ChooseRangeScan(options, source, outcome.recognised, parameters);
-  if (!chosen.usage.empty()) {
-    PrintError(chosen.usage);
+  const std::optional<SuddenEndPoint> suddenEnd =
+      options.suddenEnd ? SuddenEndPointOf(*options.suddenEnd) : std::nullopt;
+  if (!chosen.usage.empty() || (options.suddenEnd && !suddenEnd)) {
+    PrintError(chosen.usage.empty() ? "--test-sudden-end must be segment:N, pdf:N, journal:N or stop-after-segment:N"
+                                    : chosen.usage);
     return 2;
   }
 
@@ -307,7 +330,7 @@ int RunRescueCommand(const RescueOptions& options) {
 
   RunFlags flags;
   std::vector<RangeRescue> ranges;
-  ranges.push_back(RescueRange(options, source, parameters, chosen.recognised, flags, prompter));
+  ranges.push_back(RescueRange(options, source, parameters, chosen.recognised, flags, prompter, {true, suddenEnd}));
   if (ranges.front().end == RangeEnd::NotStarted) return 1;
   RunRecord run = ranges.front().record;
   return EndRescue(options, run, ranges);

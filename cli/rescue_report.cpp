@@ -207,6 +207,13 @@ std::string RescueReportJson(const RunRecord& run, const std::vector<RangeRescue
   json.Key("unreadableSectors").Number(faults.count());
   WriteSectorRuns(json, "unreadableRanges", faults.FirstRanges());
   if (faults.endedAt) json.Key("sourceEndedAtSector").Number(*faults.endedAt);
+  // Where --resume goes on from.
+  for (const RangeRescue& range : ranges) {
+    if (range.observer->surveyStoppedAt()) {
+      json.Key("surveyStoppedAtSector").Number(*range.observer->surveyStoppedAt());
+      break;
+    }
+  }
   WritePhaseSeconds(json, ranges);
   json.EndObject();
   return json.Text() + "\n";

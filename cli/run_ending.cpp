@@ -34,7 +34,8 @@ bool WriteRunReports(const RescueOptions& options, RunRecord& run, std::vector<R
   // A run of one range is told by that range's own record, as the file starts left it.
   if (!ranges.front().part) run = ranges.front().record;
   const std::vector<RangeFile> files = ReportedFiles(ranges);
-  const ExistingName existing = options.overwrite ? ExistingName::Replace : ExistingName::Keep;
+  // A resumed run replaces the report its stopped run wrote.
+  const ExistingName existing = options.overwrite || options.resume ? ExistingName::Replace : ExistingName::Keep;
   bool written = true;
   if (options.report) written = WriteRunReport(*options.report, RescueReportJson(run, ranges, files), existing);
   if (options.dfxml) written = WriteRunReport(*options.dfxml, RescueDfxml(run, ranges, files), existing) && written;
@@ -72,8 +73,18 @@ int EndRescue(const RescueOptions& options, RunRecord& run, std::vector<RangeRes
   const bool faulted = std::any_of(ranges.begin(), ranges.end(),
                                    [](const RangeRescue& range) { return range.end == RangeEnd::Faulted; });
   if (!faulted) PrintRunEnd(options, run, ranges);
+  for (const RangeRescue& range : ranges) {
+    if (range.journal && range.observer->surveyStoppedAt()) {
+      PrintError("the survey stopped at sector " + std::to_string(*range.observer->surveyStoppedAt()) +
+                 "; --resume with the same options goes on from there");
+    }
+  }
   if (!WriteRunReports(options, run, ranges) || faulted) return 1;
   if (Interrupted(ranges)) return 130;
+  // Nothing is left to resume once the reports are written.
+  for (RangeRescue& range : ranges) {
+    if (range.journal) range.journal->Finish();
+  }
   return FailedWritesOf(ranges).empty() ? 0 : 1;
 }
 

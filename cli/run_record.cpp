@@ -8,6 +8,31 @@
 
 namespace quenrift {
 
+std::vector<std::pair<std::string, std::string>> OptionsAsGiven(const RescueOptions& options) {
+  std::vector<std::pair<std::string, std::string>> given;
+  const auto add = [&](const char* name, const std::optional<std::string>& value) {
+    if (value) given.emplace_back(name, *value);
+  };
+  add("first", options.first);
+  add("last", options.last);
+  add("reason", options.reason);
+  add("fs", options.fs);
+  add("cluster", options.cluster);
+  add("rebuildEffort", options.rebuildEffort);
+  if (!options.partitions.empty()) {
+    std::string numbers;
+    for (const int number : options.partitions) numbers += (numbers.empty() ? "" : ",") + std::to_string(number);
+    given.emplace_back("partition", numbers);
+  }
+  for (const auto& [name, set] : {std::pair<const char*, bool>{"noRebuild", options.noRebuild},
+                                  {"noCheck", options.noCheck},
+                                  {"noFs", options.noFs},
+                                  {"overwrite", options.overwrite}}) {
+    if (set) given.emplace_back(name, "yes");
+  }
+  return given;
+}
+
 RunRecord BeginRunRecord(const RescueOptions& options, const SourceVolume& source, bool bootSectorRecognised) {
   RunRecord record;
   record.source = options.source;
@@ -19,26 +44,7 @@ RunRecord BeginRunRecord(const RescueOptions& options, const SourceVolume& sourc
   record.bytesPerSector = geometry.bytesPerSector;
   record.sectorsPerCluster = geometry.sectorsPerCluster;
   record.geometryFrom = options.cluster || options.fs ? "chosen" : bootSectorRecognised ? "boot sector" : "default";
-  const auto add = [&](const char* name, const std::optional<std::string>& value) {
-    if (value) record.options.emplace_back(name, *value);
-  };
-  add("first", options.first);
-  add("last", options.last);
-  add("reason", options.reason);
-  add("fs", options.fs);
-  add("cluster", options.cluster);
-  add("rebuildEffort", options.rebuildEffort);
-  if (!options.partitions.empty()) {
-    std::string numbers;
-    for (const int number : options.partitions) numbers += (numbers.empty() ? "" : ",") + std::to_string(number);
-    record.options.emplace_back("partition", numbers);
-  }
-  for (const auto& [name, set] : {std::pair<const char*, bool>{"noRebuild", options.noRebuild},
-                                  {"noCheck", options.noCheck},
-                                  {"noFs", options.noFs},
-                                  {"overwrite", options.overwrite}}) {
-    if (set) record.options.emplace_back(name, "yes");
-  }
+  record.options = OptionsAsGiven(options);
   return record;
 }
 

@@ -30,6 +30,9 @@ struct RunRecord {
   std::optional<FileSystemReading> fileSystem;
 };
 
+// The options given, by their names in the report, in a fixed order.
+std::vector<std::pair<std::string, std::string>> OptionsAsGiven(const RescueOptions& options);
+
 // The record of a run about to start; ended and what the survey learnt of the
 // cluster layout are filled in by Finish.
 RunRecord BeginRunRecord(const RescueOptions& options, const SourceVolume& source, bool bootSectorRecognised);

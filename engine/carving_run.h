@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ struct CarvingRun {
   // First sectors of PDFs whose end the carve found nowhere after them.
   std::vector<SectorNumber> pdfStartsWithoutEnd{};
   ExistingName existingFiles = ExistingName::Keep;  // a file of the same name from before the run
+  // Files a stopped run wrote (name -> SHA-256 of their bytes) that stay
+  // when this run would write them byte for byte.
+  std::map<std::string, std::string> filesKept{};
   // What failed searches taught, so that the next ones do not repeat them.
   DeadEndMemo deadEnds{};
   FreeTailBound freeTail{};

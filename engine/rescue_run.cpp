@@ -22,6 +22,7 @@ std::optional<uint32_t> RunRescue(SourceVolume& source, const ScanPlan& plan, Hi
   if (!survey) return std::nullopt;
   CarvingRun run{source, *survey->claims, survey->clusterAlignment, observer, survey->targetFolder, 0};
   run.existingFiles = plan.existingFiles;
+  run.filesKept = plan.filesKept;
   ClaimTakenSectors(run, plan.takenSectors);
   return RunCarvingPass(run, hits, flags, formats, stage);
 }

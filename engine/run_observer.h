@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "engine/cluster_inference.h"
+#include "engine/hit_list.h"
 #include "engine/pdf_damage.h"
 #include "engine/pdf_encryption.h"
 #include "engine/pdf_signature_state.h"
+#include "engine/survey_checkpoint.h"
 #include "source/sector_run.h"
 #include "source/volume_geometry.h"
 
@@ -93,6 +95,10 @@ class RunObserver {
   virtual void SurveyBegins(const std::string& /*sourceName*/) {}
   virtual void SurveyProgress(SectorNumber /*current*/, const std::string& /*percent*/, uint32_t /*found*/) {}
   virtual void SurveyEnds() {}
+  // The survey's state at fixed points of its work, and where it ended:
+  // next is the first sector not yet classified, every hit lies before it.
+  virtual void SurveyReached(SurveyPoint /*point*/, SectorNumber /*next*/, const HitList& /*hits*/,
+                             const ReadFaults& /*faults*/) {}
   // The cluster layout the file starts point to on a medium of unknown file
   // system; applied when the run took it rather than the one set.
   virtual void ClusterLayoutInferred(const InferredClusters& /*layout*/, bool /*applied*/) {}

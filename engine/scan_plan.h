@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/survey_checkpoint.h"
 #include "source/sector_run.h"
 #include "support/file_streams.h"
 
@@ -29,6 +32,13 @@ struct ScanPlan {
   // file system still on the medium says: claimed before the carving pass,
   // as if a carver had kept them, so no lost file is carved across them.
   std::vector<SectorRun> takenSectors{};
+  // Where a stopped run of the same source and options had come to: the
+  // survey goes on from there.
+  std::optional<SurveyCheckpoint> resumeFrom{};
+  // Files a stopped run wrote, by name, with the SHA-256 of their bytes: a
+  // PDF this run would write with the same bytes under the same name keeps
+  // that file instead of writing it again.
+  std::map<std::string, std::string> filesKept{};
 };
 
 }  // namespace quenrift

@@ -75,7 +75,13 @@ void SurveySectors(SourceVolume& source, SectorNumber first, SectorNumber last, 
   SectorNumber current = first;
   while (starts && !starts->IsClusterStart(current)) ++current;
   const SectorNumber step = starts ? starts->SectorsPerCluster() : 1;
+  const int64_t interval = SurveyCheckpointInterval(total);
+  SectorNumber nextPoint = current + interval;
   for (; !flags.cancelRequested && current <= last; current += step) {
+    if (current >= nextPoint) {
+      observer.SurveyReached(SurveyPoint::OnTheWay, current, hits, source.readFaults());
+      nextPoint = current + interval;
+    }
     const uint8_t* bytes = ReadSurveyedSector(source, current, sector.data());
     if (bytes == nullptr) continue;
     const TypeCode code = classifier.Classify(bytes);
@@ -89,6 +95,8 @@ void SurveySectors(SourceVolume& source, SectorNumber first, SectorNumber last, 
     observer.SurveyProgress(current, Percent(current - first, total), found);
     observer.Pump();
   }
+  observer.SurveyReached(current <= last ? SurveyPoint::Stopped : SurveyPoint::Done, std::min(current, last + 1), hits,
+                         source.readFaults());
 }
 
 namespace {
@@ -128,7 +136,14 @@ std::optional<SurveyResult> RunSurvey(SourceVolume& source, const ScanPlan& plan
   observer.SurveyBegins(source.sourceName());
   hits.clear();
   source.ForgetReadFaults();
-  SurveySectors(source, plan.sectors.first, plan.sectors.last, hits, flags, observer, formats);
+  SectorNumber first = plan.sectors.first;
+  if (plan.resumeFrom) {
+    // Checked by the caller: the checkpoint lies in the range, its faults are sound.
+    hits = plan.resumeFrom->hits;
+    source.RememberReadFaults(ReadFaults::OfStretches(plan.resumeFrom->unreadable).value_or(ReadFaults{}));
+    first = plan.resumeFrom->next;
+  }
+  SurveySectors(source, first, plan.sectors.last, hits, flags, observer, formats);
   // The walk dialog closes only with the flag set.
   flags.cancelRequested = true;
   observer.SurveyEnds();

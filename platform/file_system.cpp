@@ -65,6 +65,14 @@ int RenameFile(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+int SyncFileToDisk(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+
+int SyncFolderToDisk(const std::string& folder) {
+  const OpenedFile opened = OpenWithFlags(folder, O_RDONLY | O_DIRECTORY);
+  if (!opened.fd) return opened.error;
+  return SyncFileToDisk(opened.fd.get());
+}
+
 namespace {
 
 std::string KernelFileSystemName(const std::string& folder) {

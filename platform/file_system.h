@@ -56,4 +56,12 @@ int RemoveName(const std::string& path);
 // Returns 0, or the errno of the failure.
 int RenameFile(const std::string& from, const std::string& to);
 
+// Waits until what was written to the open file is on the disk. Returns 0, or
+// the errno of the failure.
+int SyncFileToDisk(int fd);
+
+// Waits until the names in folder (a file created or renamed there) are on
+// the disk. Returns 0, or the errno of the failure.
+int SyncFolderToDisk(const std::string& folder);
+
 }  // namespace quenrift

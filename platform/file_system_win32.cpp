@@ -89,6 +89,11 @@ int RenameFile(const std::string& from, const std::string& to) {
                                                                                                 : ErrnoOfLastError();
 }
 
+int SyncFileToDisk(int fd) { return _commit(fd) == 0 ? 0 : errno; }
+
+// A name created or renamed on NTFS is in its journal once the call returns.
+int SyncFolderToDisk(const std::string&) { return 0; }
+
 // Windows has no kernel file systems among its drives.
 std::string CreateFailureText(const std::string&, int error) { return SystemErrorText(error); }
 

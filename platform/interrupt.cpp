@@ -16,6 +16,8 @@ void InstallInterruptHandler() {
   std::signal(SIGTERM, OnInterrupt);
 }
 
+void RequestInterrupt() { interrupted = 1; }
+
 bool InterruptRequested() { return interrupted != 0; }
 
 }  // namespace quenrift

@@ -6,5 +6,7 @@ namespace quenrift {
 // between steps, so a run stops like the Stop button and keeps what it wrote.
 void InstallInterruptHandler();
 bool InterruptRequested();
+// Stops the run as Ctrl-C does.
+void RequestInterrupt();
 
 }  // namespace quenrift

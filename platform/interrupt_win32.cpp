@@ -22,6 +22,8 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 void InstallInterruptHandler() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
 
+void RequestInterrupt() { interrupted = true; }
+
 bool InterruptRequested() { return interrupted; }
 
 }  // namespace quenrift

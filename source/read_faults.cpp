@@ -60,12 +60,24 @@ std::vector<SectorRun> ReadFaults::Within(const std::vector<SectorRun>& runs) co
   return inside;
 }
 
-std::vector<SectorRun> ReadFaults::FirstRanges() const {
+std::vector<SectorRun> ReadFaults::FirstRanges(size_t most) const {
   std::vector<SectorRun> first;
-  for (auto range = ranges_.begin(); range != ranges_.end() && first.size() < kReportedRanges; ++range) {
+  for (auto range = ranges_.begin(); range != ranges_.end() && first.size() < most; ++range) {
     first.push_back({range->first, range->second});
   }
   return first;
+}
+
+std::optional<ReadFaults> ReadFaults::OfStretches(const std::vector<SectorRun>& stretches) {
+  ReadFaults faults;
+  for (const SectorRun& stretch : stretches) {
+    // Touching stretches would have been one.
+    const bool apart = faults.ranges_.empty() || faults.ranges_.rbegin()->second + 1 < stretch.first;
+    if (stretch.first < 0 || stretch.last < stretch.first || !apart) return std::nullopt;
+    faults.ranges_.emplace_hint(faults.ranges_.end(), stretch.first, stretch.last);
+    faults.count_ += stretch.last - stretch.first + 1;
+  }
+  return faults;
 }
 
 std::string StretchesText(const std::vector<SectorRun>& stretches) {

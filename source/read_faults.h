@@ -28,8 +28,12 @@ class ReadFaults {
 
   int64_t count() const { return count_; }
   size_t rangeCount() const { return ranges_.size(); }
-  // The first kReportedRanges stretches, in sector order.
-  std::vector<SectorRun> FirstRanges() const;
+  // The first most stretches, in sector order.
+  std::vector<SectorRun> FirstRanges(size_t most = kReportedRanges) const;
+
+  // The faults whose stretches FirstRanges gave, to go on counting from; nothing
+  // when stretches are not in sector order, apart and each first to last.
+  static std::optional<ReadFaults> OfStretches(const std::vector<SectorRun>& stretches);
 
   // Where the medium ended when it turned out shorter than at the open.
   std::optional<SectorNumber> endedAt;

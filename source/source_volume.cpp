@@ -54,6 +54,11 @@ void SourceVolume::ForgetReadFaults() {
   InvalidateWindow();
 }
 
+void SourceVolume::RememberReadFaults(const ReadFaults& faults) {
+  readFaults_ = faults;
+  InvalidateWindow();
+}
+
 OpenOutcome SourceVolume::OpenPartition(const std::string& devicePath, const std::string& name) {
   Close();
   OpenedVolume opened = OpenVolumeReadOnly(devicePath);

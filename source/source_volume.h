@@ -97,6 +97,8 @@ class SourceVolume {
   // A run counts the faults it meets itself: forgets those met before, and
   // the zeros the window holds for them.
   void ForgetReadFaults();
+  // Goes on from the faults an earlier, stopped part of the same run met.
+  void RememberReadFaults(const ReadFaults& faults);
   // The first sector the medium no longer held when a read asked for it, when
   // it turned out shorter than it was at the open (a disk that shrank or was
   // cut); nothing while every read found the medium whole.

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -71,7 +73,14 @@ SavedFile SaveStreamToFile(TStream& source, const std::string& path, ExistingNam
   return saved;
 }
 
-SavedFile ReplaceOwnFile(TStream& source, const std::string& path, const FileIdentity& expected) {
+namespace {
+
+// Writes source to a new file beside path and renames it over path, while
+// path still names expected (or, with none expected, names nothing). With
+// durable, the new file is on the disk before it takes the name, and the
+// name after; beforeRename runs between the write and the rename.
+SavedFile ReplaceThroughNewFile(TStream& source, const std::string& path, const std::optional<FileIdentity>& expected,
+                                bool durable, const std::function<void()>& beforeRename) {
   const int64_t remembered = source.GetPosition64();
   const std::filesystem::path target = PathOfUtf8(path);
   const std::string folder = target.has_parent_path() ? Utf8OfPath(target.parent_path()) : ".";
@@ -82,20 +91,39 @@ SavedFile ReplaceOwnFile(TStream& source, const std::string& path, const FileIde
   if (opened.fd) {
     TNewFileStream file(std::move(opened));
     saved = FillNewFile(source, file, replacement);
+    if (saved && durable) saved.error = file.SyncToDisk();
   }
   source.SetPosition64(remembered);
-  if (!saved) return saved;
+  if (!saved) {
+    RemoveOwnFile(replacement, saved.identity);
+    return saved;
+  }
+  if (beforeRename) beforeRename();
   // Only the file this run wrote is replaced; anything put there since stays.
   const std::optional<FileIdentity> named = IdentityOfName(path);
-  if (!named) {
+  if (!expected) {
+    saved.error = named ? EEXIST : RenameFile(replacement, path);
+  } else if (!named) {
     saved.error = ENOENT;
-  } else if (!named->isRegularFile || !named->SameFileAs(expected)) {
+  } else if (!named->isRegularFile || !named->SameFileAs(*expected)) {
     saved.error = EEXIST;
   } else {
     saved.error = RenameFile(replacement, path);
   }
+  if (saved && durable) saved.error = SyncFolderToDisk(folder);
   if (!saved) RemoveOwnFile(replacement, saved.identity);
   return saved;
+}
+
+}  // namespace
+
+SavedFile ReplaceOwnFile(TStream& source, const std::string& path, const FileIdentity& expected) {
+  return ReplaceThroughNewFile(source, path, expected, false, {});
+}
+
+SavedFile ReplaceOwnFileDurably(TStream& source, const std::string& path, const std::optional<FileIdentity>& expected,
+                                const std::function<void()>& beforeRename) {
+  return ReplaceThroughNewFile(source, path, expected, true, beforeRename);
 }
 
 bool LoadFileToStream(TStrMemoryStream& destination, const std::string& path) {

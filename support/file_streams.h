@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/file_identity.h"
@@ -44,6 +46,14 @@ SavedFile SaveStreamToFile(TStream& source, const std::string& path, ExistingNam
 // and only while path still names that very file. Otherwise, or when writing
 // fails, path is left alone and nothing new stays behind.
 SavedFile ReplaceOwnFile(TStream& source, const std::string& path, const FileIdentity& expected);
+
+// As ReplaceOwnFile, for a file that must survive a power cut or a kill at any
+// moment whole, old or new: the new file is on the disk before it takes the
+// name, and the name's change after. With nothing expected, path must name
+// nothing yet. beforeRename runs once the new file is written, before it
+// takes the name.
+SavedFile ReplaceOwnFileDurably(TStream& source, const std::string& path, const std::optional<FileIdentity>& expected,
+                                const std::function<void()>& beforeRename = {});
 
 // Removes the file at path that the caller created (created), unless the name
 // has come to another file since. True when it was removed.

@@ -41,4 +41,6 @@ std::optional<FileIdentity> TNewFileStream::Identity() const {
   return IdentityOfOpenFile(Handle());
 }
 
+int TNewFileStream::SyncToDisk() const { return SyncFileToDisk(Handle()); }
+
 }  // namespace quenrift

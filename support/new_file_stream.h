@@ -31,6 +31,8 @@ class TNewFileStream : public TNTHandleStream {
   // Which file is open, so that it can be told apart later from whatever
   // else may come to bear its name.
   std::optional<FileIdentity> Identity() const;
+  // Waits until what was written is on the disk; 0, or the errno of the failure.
+  int SyncToDisk() const;
 
  private:
   int openError_;

@@ -91,4 +91,8 @@ std::string Sha256Hex(std::span<const uint8_t> bytes) {
   return hash.HexDigest();
 }
 
+std::string Sha256HexOfText(std::string_view text) {
+  return Sha256Hex(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
 }  // namespace quenrift

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace quenrift {
 
@@ -26,5 +27,7 @@ class Sha256 {
 };
 
 std::string Sha256Hex(std::span<const uint8_t> bytes);
+// The digest of a text's bytes.
+std::string Sha256HexOfText(std::string_view text);
 
 }  // namespace quenrift

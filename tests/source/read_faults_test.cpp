@@ -89,3 +89,38 @@ TEST(ReadFaults, EndLineCountsTheSectorsAndSaysWhere) {
 
 }  // namespace
 }  // namespace quenrift
+
+namespace quenrift {
+namespace {
+
+// A run taken up again goes on counting from the stretches kept of the
+// faults before: the same count, the same stretches, and a sector met again
+// still counts once.
+TEST(ReadFaults, StretchesKeptGiveTheSameFaultsBack) {
+  const ReadFaults met = FaultsAt({3, 4, 5, 9, 100});
+  const std::optional<ReadFaults> kept = ReadFaults::OfStretches(met.FirstRanges(met.rangeCount()));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->count(), 5);
+  EXPECT_EQ(kept->FirstRanges(), met.FirstRanges());
+  ReadFaults goingOn = *kept;
+  goingOn.Add(4);
+  goingOn.Add(6);
+  EXPECT_EQ(goingOn.count(), 6);
+  EXPECT_EQ(goingOn.FirstRanges(), (std::vector<SectorRun>{{3, 6}, {9, 9}, {100, 100}}));
+}
+
+TEST(ReadFaults, StretchesNoRunCouldHaveKeptAreRefused) {
+  const std::vector<std::vector<SectorRun>> cases = {
+      {{5, 3}},             // backwards
+      {{-2, 3}},            // before the first sector
+      {{1, 4}, {3, 8}},     // overlapping
+      {{1, 4}, {5, 8}},     // touching: one stretch
+      {{10, 12}, {1, 4}},   // out of order
+  };
+  for (const std::vector<SectorRun>& stretches : cases) {
+    EXPECT_FALSE(ReadFaults::OfStretches(stretches)) << StretchesText(stretches);
+  }
+}
+
+}  // namespace
+}  // namespace quenrift
