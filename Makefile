@@ -1,5 +1,5 @@
 # The one entry point: deps, build, test, demo.
-.PHONY: all deps build test fuzz fuzz-corpus demo screenshots bench bench-adversarial clean deps-windows windows test-windows
+.PHONY: all deps build package test fuzz fuzz-corpus demo screenshots bench bench-adversarial clean deps-windows windows test-windows
 
 # Seconds each fuzz target runs in `make fuzz`.
 FUZZ_SECONDS ?= 60
@@ -22,6 +22,11 @@ deps:
 build: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release
+
+# build/release/quenrift_VERSION_ARCH.deb, for `apt install ./quenrift_*.deb`:
+# both programs, their manual pages, the desktop entry and bash completion.
+package: build
+	cmake --build --preset release --target package
 
 test: deps
 	cmake --preset test >/dev/null

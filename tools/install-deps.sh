@@ -7,7 +7,8 @@ packages="g++ clang libclang-rt-14-dev cmake ninja-build make pkg-config zlib1g-
 dosfstools mtools ntfs-3g zip unzip p7zip-full imagemagick libimage-exiftool-perl
 ffmpeg sox gcab qpdf libqpdf-dev poppler-utils msitools ghostscript bc time python3 e2fsprogs exfatprogs libtsk-dev
 qt6-base-dev xvfb xauth fonts-wqy-zenhei fonts-liberation img2pdf libjpeg-turbo-progs
-mupdf-tools libnss3-tools libxml2-utils fdisk ewf-tools qemu-utils libssl-dev openssl ccache python3-reportlab"
+mupdf-tools libnss3-tools libxml2-utils fdisk ewf-tools qemu-utils libssl-dev openssl ccache python3-reportlab
+dpkg-dev desktop-file-utils man-db bash-completion"
 # Callers may name further packages, e.g. the peer carvers that bench/ compares with.
 packages="$packages $*"
 

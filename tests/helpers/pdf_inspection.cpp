@@ -6,13 +6,6 @@
 namespace quenrift {
 namespace {
 
-// What a command printed on stdout; the test fails when it fails.
-std::string Output(const ScratchDir& dir, const std::string& command) {
-  if (dir.Run(command + " >.inspection") != 0) throw std::runtime_error("failed: " + command);
-  const std::vector<uint8_t> out = dir.ReadFile(".inspection");
-  return {out.begin(), out.end()};
-}
-
 int FirstReference(const std::string& text, const std::string& key) {
   std::smatch match;
   if (!std::regex_search(text, match, std::regex(key + " *([0-9]+) +[0-9]+ +R"))) {
@@ -23,7 +16,7 @@ int FirstReference(const std::string& text, const std::string& key) {
 
 // The first object number under the given heading of each page in qpdf's list of pages.
 std::vector<int> FirstOfEachPage(const ScratchDir& dir, const std::string& file, const std::string& heading) {
-  const std::string pages = Output(dir, "qpdf --show-pages --with-images '" + file + "'");
+  const std::string pages = dir.Output("qpdf --show-pages --with-images '" + file + "'");
   std::vector<int> objects;
   const std::regex first(heading + ":\\n +(/[^:]+: )?([0-9]+) 0 R");
   for (auto it = std::sregex_iterator(pages.begin(), pages.end(), first); it != std::sregex_iterator(); ++it) {
@@ -35,7 +28,7 @@ std::vector<int> FirstOfEachPage(const ScratchDir& dir, const std::string& file,
 }  // namespace
 
 std::vector<std::string> PageTexts(const ScratchDir& dir, const std::string& file) {
-  const std::string text = Output(dir, "pdftotext -layout '" + file + "' -");
+  const std::string text = dir.Output("pdftotext -layout '" + file + "' -");
   std::vector<std::string> pages;
   size_t start = 0;
   for (size_t feed = text.find('\f'); feed != std::string::npos; feed = text.find('\f', start)) {
@@ -54,7 +47,7 @@ bool RendersCleanly(const ScratchDir& dir, const std::string& file) {
 }
 
 int64_t ObjectOffset(const ScratchDir& dir, const std::string& file, int number) {
-  const std::string xref = Output(dir, "qpdf --show-xref '" + file + "'");
+  const std::string xref = dir.Output("qpdf --show-xref '" + file + "'");
   std::smatch match;
   const std::string object = "(^|\\n)" + std::to_string(number) + "/0: ";
   if (std::regex_search(xref, match, std::regex(object + "uncompressed; offset = ([0-9]+)"))) {
@@ -75,8 +68,8 @@ std::vector<int> PageImageObjects(const ScratchDir& dir, const std::string& file
 }
 
 int PageTreeRoot(const ScratchDir& dir, const std::string& file) {
-  const int catalogue = FirstReference(Output(dir, "qpdf --show-object=trailer '" + file + "'"), "/Root");
-  return FirstReference(Output(dir, "qpdf --show-object=" + std::to_string(catalogue) + " '" + file + "'"),
+  const int catalogue = FirstReference(dir.Output("qpdf --show-object=trailer '" + file + "'"), "/Root");
+  return FirstReference(dir.Output("qpdf --show-object=" + std::to_string(catalogue) + " '" + file + "'"),
                         "/Pages");
 }
 

@@ -39,6 +39,12 @@ int RunIn(const std::string& folder, const std::string& command) {
 
 void ScratchDir::RunOrFail(const std::string& command) const { ASSERT_EQ(Run(command), 0) << command; }
 
+std::string ScratchDir::Output(const std::string& command) const {
+  if (Run("( " + command + " ) >.output") != 0) throw std::runtime_error("failed: " + command);
+  const std::vector<uint8_t> out = ReadFile(".output");
+  return {out.begin(), out.end()};
+}
+
 std::vector<uint8_t> ScratchDir::ReadFile(const std::string& name) const { return ReadWholeFile(*this / name); }
 
 void ScratchDir::WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const {

@@ -23,6 +23,8 @@ class ScratchDir {
   int Run(const std::string& command) const;
   // Runs the command and fails the current test unless it exits with 0.
   void RunOrFail(const std::string& command) const;
+  // What the command printed on stdout; throws when it fails.
+  std::string Output(const std::string& command) const;
 
   std::vector<uint8_t> ReadFile(const std::string& name) const;
   void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const;
