@@ -37,7 +37,8 @@ _quenrift_cli() {
     probe) options='--json' ;;
     rescue)
       options='--out --first --last --reason --fs --cluster --report --dfxml --rebuild-effort
-               --password --quiet --no-rebuild --no-check --no-fs --no-salvage --overwrite' ;;
+               --password --partition --quiet --no-rebuild --no-check --no-fs --no-salvage --overwrite
+               --resume' ;;
     view) options='' ;;
     backup) options='--first --last' ;;
     *) return ;;
